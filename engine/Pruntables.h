@@ -1,0 +1,11 @@
+// The operations that the window and the command-line tool call.
+#pragma once
+
+#include "host.h"
+#include "model/board.h"
+#include "model/position_text.h"
+#include "model/random_board.h"
+#include "search/driver.h"
+#include "search/report.h"
+#include "search/search_state.h"
+#include "tables/indexing.h"

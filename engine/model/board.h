@@ -1,0 +1,85 @@
+// The board, its two numberings and the solvability test.
+//
+// The window keeps a position in screen order (cell = row * 4 + column) with
+// the user's tile numbers. The solver and the tables work on the internal
+// board: cells in snake order (row 0 left to right, row 1 right to left, ...)
+// and tile labels chosen so that the internal goal is the identity for both
+// goal orientations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace tessarion {
+
+// 16 cells, each a tile number 1..15 or 0 for the blank.
+struct alignas(16) Board {
+  std::int8_t cells[16];
+
+  constexpr std::int8_t& operator[](int i) { return cells[i]; }
+  constexpr std::int8_t operator[](int i) const { return cells[i]; }
+  friend constexpr bool operator==(const Board&, const Board&) = default;
+};
+
+// The window's goal boards: 0 = "Blank in upper left corner" (tile t on
+// cell t), 1 = "Blank in lower right corner" (tile t on cell t - 1).
+using GoalOrientation = int;
+
+// Move directions of the blank on the screen.
+enum Direction : int { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
+
+// SnakeOrder[s] is the screen cell of snake cell s; the table is its own
+// inverse.
+inline constexpr std::array<std::int8_t, 16> SnakeOrder = {
+    0, 1, 2, 3, 7, 6, 5, 4, 8, 9, 10, 11, 15, 14, 13, 12};
+
+// MirrorMap[s] is the snake cell of snake cell s reflected about the main
+// diagonal; its own inverse.
+inline constexpr std::array<std::int8_t, 16> MirrorMap = {
+    0, 7, 8, 15, 14, 9, 6, 1, 2, 5, 10, 13, 12, 11, 4, 3};
+
+// NeighbourTable[s][d]: the snake cell reached from snake cell s in
+// direction d, or -1 at the edge of the board.
+inline constexpr std::int8_t NeighbourTable[16][4] = {
+    {-1, 1, -1, 7},  {0, 2, -1, 6},  {1, 3, -1, 5},    {2, -1, -1, 4},
+    {5, -1, 3, 11},  {6, 4, 2, 10},  {7, 5, 1, 9},     {-1, 6, 0, 8},
+    {-1, 9, 7, 15},  {8, 10, 6, 14}, {9, 11, 5, 13},   {10, -1, 4, 12},
+    {13, -1, 11, -1}, {14, 12, 10, -1}, {15, 13, 9, -1}, {-1, 14, 8, -1}};
+
+// True when direction d undoes the move `last` (-1 at the root undoes nothing).
+constexpr bool IsReverseMove(int d, int last) {
+  return last != -1 && (d + last) % 4 == 1;
+}
+
+// The goal board of an orientation in the window's numbering.
+Board GoalBoard(GoalOrientation orientation);
+
+// The identity board: the internal goal, and the goal of orientation 0.
+constexpr Board IdentityBoard() {
+  Board b{};
+  for (int i = 0; i < 16; ++i) b[i] = static_cast<std::int8_t>(i);
+  return b;
+}
+
+// Window board (screen cells, user numbers) -> internal board (snake cells,
+// internal labels). The argument is not changed.
+Board ToInternalBoard(const Board& board, GoalOrientation orientation);
+
+// Internal label x -> the user's tile number under the orientation.
+int UserTileOfLabel(int label, GoalOrientation orientation);
+
+// The board reflected about the main diagonal, every label passed through
+// MirrorMap as well. Applying it twice gives the board back.
+Board MirrorBoard(const Board& board);
+
+// Index of the first cell holding 0, scanning 0..15; 0 when there is none.
+int BlankCell(const Board& board);
+
+// Parity (0 or 1) of the inversions among the non-blank entries. On an
+// internal board, 0 means the goal can be reached.
+int InversionParity(const Board& board);
+
+// True when the board holds each of 0..15 exactly once.
+bool IsPermutation(const Board& board);
+
+}  // namespace tessarion

@@ -1,0 +1,32 @@
+#include "search/search_state.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace tessarion {
+
+SearchStateRecord SearchState;
+std::int32_t SolutionMoves[kMoveStackSize] = {};
+std::int32_t SolutionLength = 0;
+
+namespace {
+int boundCap = kMoveStackSize - 1;
+}
+
+int BoundCap() { return boundCap; }
+
+void SetBoundCap(int cap) { boundCap = std::clamp(cap, 1, kMoveStackSize - 1); }
+
+std::int64_t PerformanceCounter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t PerformanceFrequency() { return 1'000'000'000; }
+
+std::int64_t ElapsedMilliseconds(std::int64_t start, std::int64_t stop) {
+  return (stop - start) * 1000 / PerformanceFrequency();
+}
+
+}  // namespace tessarion
