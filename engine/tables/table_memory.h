@@ -1,0 +1,26 @@
+// Memory for the heuristic tables and the builders' work arrays.
+//
+// Blocks are zero-filled and page-aligned, and large ones are backed by huge
+// pages where the system offers them (the searches read the 7-8 tables at
+// random). Every block counts against an allocation limit that tests can
+// lower to make an allocation fail on purpose.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tessarion {
+
+// A zero-filled block of `bytes` bytes. Throws std::bad_alloc when the
+// system has no memory or the block would pass the allocation limit.
+void* AllocateTableMemory(std::size_t bytes);
+// Returns a block; `bytes` must be the size it was allocated with.
+void ReleaseTableMemory(void* block, std::size_t bytes);
+
+// Bytes held in blocks now.
+std::size_t AllocatedTableBytes();
+// Most bytes that blocks may hold together; 0 (the default) means no limit.
+void SetAllocationLimit(std::size_t bytes);
+std::size_t AllocationLimit();
+
+}  // namespace tessarion

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Tessarion (installing what is missing) and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build_dir=${TESSARION_BUILD_DIR:-build}
+cd "$build_dir"
+ctest --output-on-failure --parallel 2 --timeout 1800 "$@"

@@ -1,0 +1,181 @@
+// The driver, the solution report and the Manhattan search.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Pruntables.h"
+#include "recording_host.h"
+#include "reference_search.h"
+
+namespace tessarion {
+namespace {
+
+using testing::MakeBoard;
+using testing::RecordingHost;
+
+// Boards of the design, in the window's numbering.
+const Board kTwentyMoves = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
+const Board kTwentySixMoves = MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+const Board kTwoMoves = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12, 13, 14, 11, 15});
+const Board kOneMove = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15});
+
+struct SolveCase {
+  const char* name;
+  Board board;
+  GoalOrientation orientation;
+  int solutionMode;
+  int result;
+  std::uint64_t nodes;
+  int solutions;
+};
+
+void ExpectSolve(const SolveCase& c, HeuristicKind kind) {
+  SCOPED_TRACE(c.name);
+  RecordingHost host;
+  host.orientation = c.orientation;
+  host.solutionMode = c.solutionMode;
+  host.position = c.board;
+  EXPECT_EQ(SolveBoard(c.board, c.orientation, kind), c.result);
+  EXPECT_EQ(SearchState.NodeCount, c.nodes);
+  EXPECT_EQ(host.log.size(), 3u * c.solutions);
+}
+
+TEST(ManhattanSearch, KnownNodeCounts) {
+  const SolveCase cases[] = {
+      {"20 moves", kTwentyMoves, 1, 0, 20, 262, 1},
+      {"26 moves", kTwentySixMoves, 0, 0, 26, 2132, 1},
+      {"26 moves, all solutions", kTwentySixMoves, 0, 1, 28, 10791, 2},
+      {"goal position", GoalBoard(0), 0, 0, 12, 223, 1},
+      {"two moves", kTwoMoves, 1, 0, 2, 2, 1},
+      {"two moves, all solutions", kTwoMoves, 1, 1, 10, 89, 1},
+      {"one move", kOneMove, 1, 0, 1, 1, 1},
+  };
+  for (const SolveCase& c : cases) ExpectSolve(c, kManhattan);
+}
+
+TEST(SolutionReport, LinesMovesAndDepthTexts) {
+  RecordingHost host;
+  host.position = kTwentyMoves;
+  ASSERT_EQ(SolveBoard(kTwentyMoves, 1, kManhattan), 20);
+  ASSERT_EQ(host.log.size(), 3u);
+  EXPECT_EQ(host.log[0], std::string(170, '-'));
+  EXPECT_EQ(host.log[1], "20 moves:");
+  EXPECT_EQ(host.log[2],
+            "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | "
+            "7 | 8 | 12 | ");
+  EXPECT_EQ(SolutionLength, 20);
+  EXPECT_EQ(SolutionMoves[19], 15);
+  EXPECT_EQ(SolutionMoves[0], 12);
+  EXPECT_EQ(host.depthTexts.front(), "2");
+  EXPECT_EQ(host.depthTexts.back(), "22");
+
+  host.log.clear();
+  host.depthTexts.clear();
+  host.position = kOneMove;
+  ASSERT_EQ(SolveBoard(kOneMove, 1, kManhattan), 1);
+  EXPECT_EQ(host.log[1], "1 move:");
+  EXPECT_EQ(host.log[2], "| 15 | ");
+  EXPECT_EQ(host.depthTexts, (std::vector<std::string>{"1", "3"}));
+}
+
+TEST(SolutionReport, PlaybackEndsOnTheGoal) {
+  RecordingHost host;
+  for (GoalOrientation o = 0; o < 2; ++o)
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+      const Board start = testing::RandomWalkBoard(o, 30, seed);
+      host.orientation = o;
+      host.position = start;
+      const int rc = SolveBoard(start, o, kManhattan);
+      Board played = start;
+      ASSERT_TRUE(testing::PlaySolution(played));
+      EXPECT_EQ(played, GoalBoard(o));
+      EXPECT_EQ(SolutionLength, rc);
+    }
+}
+
+TEST(Driver, RefusesUnsolvablePositions) {
+  RecordingHost host;
+  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, kManhattan), -1);
+  Board swapped = GoalBoard(1);
+  std::swap(swapped[0], swapped[1]);
+  EXPECT_EQ(SolveBoard(swapped, 1, kManhattan), -1);
+  EXPECT_EQ(SearchState.NodeCount, 0u);
+  EXPECT_TRUE(host.log.empty());
+  EXPECT_TRUE(host.depthTexts.empty());
+}
+
+TEST(Driver, RejectsMalformedBoardsAndKinds) {
+  RecordingHost host;
+  Board twice = GoalBoard(1);
+  twice[0] = 2;
+  EXPECT_THROW(SolveBoard(twice, 1, kManhattan), std::invalid_argument);
+  EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)),
+               std::invalid_argument);
+}
+
+TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
+  RecordingHost host;
+  host.orientation = 0;
+  host.solutionMode = 1;
+  host.position = kTwentySixMoves;
+  SolveBoard(kTwentySixMoves, 0, kManhattan);
+  EXPECT_EQ(host.log.size(), 6u);
+  EXPECT_EQ(host.pumps, 1) << "no pump after the first solution, one after the second";
+}
+
+TEST(Driver, AbortFromAPumpEndsTheSolve) {
+  RecordingHost host;
+  // A position the Manhattan search needs millions of nodes for.
+  const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  host.position = hard;
+  host.onPump = [] { SearchState.AbortFlag = 1; };
+  SolveBoard(hard, 1, kManhattan);
+  EXPECT_EQ(SearchState.AbortFlag.load(), 1);
+  EXPECT_EQ(host.pumps, 1);
+  EXPECT_GE(SearchState.NodeCount, 1'000'000u);
+  EXPECT_LT(SearchState.NodeCount, 1'000'100u);
+  EXPECT_TRUE(host.log.empty());
+}
+
+TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
+  RecordingHost host;
+  struct CapReset {
+    ~CapReset() { SetBoundCap(83); }
+  } reset;
+  host.solutionMode = 1;
+  host.position = kTwoMoves;
+  SetBoundCap(6);
+  EXPECT_EQ(SolveBoard(kTwoMoves, 1, kManhattan), 4) << "shown as 2 in all-solutions mode";
+  EXPECT_EQ(host.log.size(), 3u);
+  EXPECT_EQ(host.depthTexts.back(), "8");
+
+  host.log.clear();
+  host.solutionMode = 0;
+  host.position = kTwentyMoves;
+  SetBoundCap(10);
+  EXPECT_EQ(SolveBoard(kTwentyMoves, 1, kManhattan), kNoSolutionWithinCap);
+  EXPECT_TRUE(host.log.empty());
+}
+
+TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
+  RecordingHost host;
+  for (GoalOrientation o = 0; o < 2; ++o)
+    for (int mode = 0; mode < 2; ++mode)
+      for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const Board start = testing::RandomWalkBoard(o, 34, seed * 7 + mode);
+        host.orientation = o;
+        host.solutionMode = mode;
+        host.position = start;
+        host.log.clear();
+        const int expected = testing::ReferenceSolveBoard(start, o, kManhattan);
+        const std::uint64_t expectedNodes = SearchState.NodeCount;
+        const auto expectedLog = host.log;
+        host.log.clear();
+        ASSERT_EQ(SolveBoard(start, o, kManhattan), expected);
+        ASSERT_EQ(SearchState.NodeCount, expectedNodes);
+        ASSERT_EQ(host.log, expectedLog);
+      }
+}
+
+}  // namespace
+}  // namespace tessarion

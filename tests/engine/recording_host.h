@@ -1,0 +1,55 @@
+// An engine host for tests: records the log and the search-depth texts and
+// lets a test choose the selections and react to event pumps.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace tessarion::testing {
+
+class RecordingHost : public EngineHost {
+ public:
+  RecordingHost() { SetHost(this); }
+  ~RecordingHost() override { SetHost(nullptr); }
+
+  void AppendLog(std::string_view line) override { log.emplace_back(line); }
+  void SetSearchDepthText(std::string_view text) override { depthTexts.emplace_back(text); }
+  GoalOrientation SelectedOrientation() override { return orientation; }
+  int SelectedSolutionMode() override { return solutionMode; }
+  Board PositionBeingSolved() override { return position; }
+  void ProcessEvents() override {
+    ++pumps;
+    if (onPump) onPump();
+  }
+  void ShowOutOfMemory(std::string_view message) override { memoryMessages.emplace_back(message); }
+
+  GoalOrientation orientation = 1;
+  int solutionMode = 0;
+  Board position = GoalBoard(1);
+  std::vector<std::string> log;
+  std::vector<std::string> depthTexts;
+  std::vector<std::string> memoryMessages;
+  int pumps = 0;
+  std::function<void()> onPump;
+};
+
+// A board in the window's numbering from 16 numbers in reading order.
+Board MakeBoard(std::initializer_list<int> cells);
+
+}  // namespace tessarion::testing
+
+namespace tessarion::testing {
+
+// The goal board of `orientation` after `moves` random moves of the blank
+// (window numbering), never undoing the previous move.
+Board RandomWalkBoard(GoalOrientation orientation, int moves, std::uint32_t seed);
+
+// Plays `SolutionMoves` from entry SolutionLength - 1 down to 0 on the board
+// (window numbering), each tile sliding into the blank beside it. Returns
+// false when a tile has no blank beside it.
+bool PlaySolution(Board& board);
+
+}  // namespace tessarion::testing

@@ -1,0 +1,94 @@
+#include "reference_search.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace tessarion::testing {
+
+namespace {
+
+int CellDistance(int i, int j) {
+  const int a = SnakeOrder[i], b = SnakeOrder[j];
+  return std::abs(a / 4 - b / 4) + std::abs(a % 4 - b % 4);
+}
+
+void Count() {
+  SearchState.NodeCount += 1;
+  if (SearchState.NodeCount % 1000000 == 0) Host().ProcessEvents();
+}
+
+void GoalLeaf(int blank) {
+  SearchStateRecord& s = SearchState;
+  s.MoveStack[0] = static_cast<std::int8_t>(blank);
+  if (s.FoundDepth == 0) {
+    s.StopTime = PerformanceCounter();
+    ReportSolution(Host().PositionBeingSolved(), s.Bound, Host().SelectedOrientation());
+    s.FoundDepth = static_cast<std::int8_t>(s.Bound);
+    if (Host().SelectedSolutionMode() == 0) s.FoundFlag = 1;
+    return;
+  }
+  if (s.FoundDepth < s.Bound) {
+    s.StopTime = PerformanceCounter();
+    s.FoundFlag = 1;
+    return;
+  }
+  ReportSolution(Host().PositionBeingSolved(), s.Bound, Host().SelectedOrientation());
+  Host().ProcessEvents();
+}
+
+void ReferenceManhattan(Board board, int blank, int last, int remaining) {
+  if (SearchState.FoundFlag != 0) return;
+  if (SearchState.AbortFlag != 0) return;
+  if (remaining == 0) {
+    GoalLeaf(blank);
+    return;
+  }
+  for (int d = 0; d < 4; ++d) {
+    if (last != -1 && (d + last) % 4 == 1) continue;
+    const int n = NeighbourTable[blank][d];
+    if (n == -1) continue;
+    board[blank] = board[n];
+    board[n] = 0;
+    int h = 0;
+    for (int i = 0; i < 16; ++i)
+      if (i != n) h += CellDistance(i, board[i]);
+    if (h < remaining) {
+      Count();
+      SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+      ReferenceManhattan(board, n, d, remaining - 1);
+    }
+    board[n] = board[blank];
+    board[blank] = 0;
+  }
+}
+
+}  // namespace
+
+int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
+  SearchStateRecord& s = SearchState;
+  s.FoundFlag = 0;
+  s.AbortFlag = 0;
+  std::fill(std::begin(s.MoveStack), std::end(s.MoveStack), 0);
+  s.FoundDepth = 0;
+  s.NodeCount = 0;
+  const Board internal = ToInternalBoard(board, orientation);
+  if (InversionParity(internal) == 1) return -1;
+  s.Bound = 2 - BlankCell(internal) % 2;
+  s.StartTime = PerformanceCounter();
+  do {
+    switch (kind) {
+      case kManhattan:
+        ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
+        break;
+      default:
+        std::abort();
+    }
+    Host().SetSearchDepthText(std::to_string(s.Bound));
+    s.Bound += 2;
+    Host().SetSearchDepthText(std::to_string(s.Bound));
+  } while (s.FoundFlag == 0 && s.AbortFlag == 0);
+  return s.Bound - 2;
+}
+
+}  // namespace tessarion::testing
