@@ -7,6 +7,8 @@
 #include "host.h"
 #include "search/manhattan.h"
 #include "search/node_count.h"
+#include "search/walking_distance_search.h"
+#include "tables/walking_distance.h"
 
 namespace tessarion {
 
@@ -20,15 +22,20 @@ void RunIteration(HeuristicKind kind, const Board& internal, const Board& mirror
     case kManhattan:
       SearchManhattan(internal, blank, -1, SearchState.Bound);
       break;
+    case kWalkingDistance:
+      SearchWalkingDistance(internal, mirrored, blank, WalkingDistanceIndex(internal),
+                            WalkingDistanceIndex(mirrored), -1, SearchState.Bound);
+      break;
     default:
       throw std::invalid_argument("heuristic " + std::to_string(kind) +
                                   " is not available");
   }
-  (void)mirrored;
 }
 
 void CheckKind(HeuristicKind kind) {
-  if (kind != kManhattan)
+  if (kind == kWalkingDistance && WalkingDistanceTable.Distances == nullptr)
+    throw std::invalid_argument("the walking-distance table is not built");
+  if (kind != kManhattan && kind != kWalkingDistance)
     throw std::invalid_argument("heuristic " + std::to_string(kind) +
                                 " is not available");
 }

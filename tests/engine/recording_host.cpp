@@ -15,6 +15,7 @@ Board MakeBoard(std::initializer_list<int> cells) {
 #include <random>
 
 #include "search/search_state.h"
+#include "tables/walking_distance.h"
 
 namespace tessarion::testing {
 
@@ -53,6 +54,17 @@ bool PlaySolution(Board& board) {
     board[c] = 0;
   }
   return true;
+}
+
+}  // namespace tessarion::testing
+
+namespace tessarion::testing {
+
+void EnsureWalkingDistanceTable() {
+  static std::int8_t distances[kWalkingDistanceStates];
+  if (WalkingDistanceTable.Distances != nullptr) return;
+  BuildColumnCodeTables();
+  BuildWalkingDistanceTable(distances);
 }
 
 }  // namespace tessarion::testing

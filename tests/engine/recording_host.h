@@ -47,6 +47,9 @@ namespace tessarion::testing {
 // (window numbering), never undoing the previous move.
 Board RandomWalkBoard(GoalOrientation orientation, int moves, std::uint32_t seed);
 
+// Builds the walking-distance table once per test process.
+void EnsureWalkingDistanceTable();
+
 // Plays `SolutionMoves` from entry SolutionLength - 1 down to 0 on the board
 // (window numbering), each tile sliding into the blank beside it. Returns
 // false when a tile has no blank beside it.

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tables/walking_distance.h"
+
 namespace tessarion::testing {
 
 namespace {
@@ -63,6 +65,42 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
   }
 }
 
+void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
+                              int mirroredState, int last, int remaining) {
+  if (SearchState.FoundFlag != 0) return;
+  if (SearchState.AbortFlag != 0) return;
+  if (remaining == 0) {
+    GoalLeaf(blank);
+    return;
+  }
+  const WalkingDistanceTableRecord& t = WalkingDistanceTable;
+  const int m = MirrorMap[blank];
+  for (int d = 0; d < 4; ++d) {
+    if (last != -1 && (d + last) % 4 == 1) continue;
+    const int n = NeighbourTable[blank][d];
+    if (n == -1) continue;
+    const int nm = MirrorMap[n];
+    int childState = state, childMirrored = mirroredState;
+    if (d == 0) childMirrored = t.UpLinks[mirroredState][mirrored[nm] / 4];
+    if (d == 1) childMirrored = t.DownLinks[mirroredState][mirrored[nm] / 4];
+    if (d == 2) childState = t.UpLinks[state][board[n] / 4];
+    if (d == 3) childState = t.DownLinks[state][board[n] / 4];
+    const int h = t.Distances[childState] + t.Distances[childMirrored];
+    if (h > remaining - 1) continue;
+    board[blank] = board[n];
+    board[n] = 0;
+    mirrored[m] = mirrored[nm];
+    mirrored[nm] = 0;
+    Count();
+    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+    ReferenceWalkingDistance(board, mirrored, n, childState, childMirrored, d, remaining - 1);
+    board[n] = board[blank];
+    board[blank] = 0;
+    mirrored[nm] = mirrored[m];
+    mirrored[m] = 0;
+  }
+}
+
 }  // namespace
 
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
@@ -81,6 +119,13 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
       case kManhattan:
         ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
         break;
+      case kWalkingDistance: {
+        const Board mirrored = MirrorBoard(internal);
+        ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
+                                 WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored),
+                                 -1, s.Bound);
+        break;
+      }
       default:
         std::abort();
     }
