@@ -1,0 +1,29 @@
+// The breadth-first search that fills a pattern database; used by the two
+// load-or-build operations, which own the files and the work memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tables/indexing.h"
+
+namespace tessarion {
+
+// Bytes of work memory that a build of a group of k tiles needs: one word of
+// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below).
+std::size_t PatternBuildWorkBytes(int k);
+
+// Fills `table` (GroupTableSize(k) entries) with the distances of the group,
+// using `work` (PatternBuildWorkBytes(k) zero-filled bytes, left dirty). Adds
+// one "depth: d   count:  c" line per level, pumps events from the calling
+// thread and reports progress. Returns false when the consistency check at
+// the end fails; the table is then incomplete.
+bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work);
+
+// Threads a build may use (0: one per core, the default).
+void SetPatternBuildThreads(int threads);
+
+// For tests: makes the next builds fail their consistency check.
+void FailPatternBuildCheckForTesting(bool fail);
+
+}  // namespace tessarion
