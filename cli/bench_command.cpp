@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "options.h"
 #include "stream_host.h"
+#include "table_setup.h"
 
 namespace tessarion::cli {
 
@@ -67,7 +68,7 @@ int BenchCommand(const std::vector<std::string>& args) {
     }
     goal = *g;
   }
-  HeuristicKind heuristic = kManhattan;
+  HeuristicKind heuristic = kWalkingDistance;
   if (auto v = parsed.Value("--heuristic")) {
     const auto h = HeuristicFromName(*v);
     if (!h) {
@@ -77,6 +78,8 @@ int BenchCommand(const std::vector<std::string>& args) {
     heuristic = *h;
   }
 
+  if (!PrepareTables("bench", heuristic, parsed.Value("--tables").value_or(".")))
+    return kExitFailure;
   StreamHost host(parsed.Has("--verbose") ? &std::cout : nullptr);
   host.Select(goal, 0);
   SetHost(&host);

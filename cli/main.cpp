@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "POSITION is 16 numbers 0 to 15 (0 = blank) in reading order, rows from the\n"
     "top, separated by blanks or commas, as one argument or as 16.\n"
     "G is lower-right (default) or upper-left.\n"
-    "H is manhattan (default), wd, wd555, wd636 or pdb78.\n"
+    "H is manhattan, wd (default), wd555, wd636 or pdb78.\n"
     "\n"
     "Run 'tessarion-cli COMMAND --help' for a command's details.\n";
 

@@ -5,8 +5,8 @@
 namespace tessarion::cli {
 
 namespace {
-constexpr std::string_view kHeuristicNames[kHeuristicKindCount] = {
-    "manhattan", "wd", "wd555", "wd636", "pdb78"};
+constexpr std::string_view kHeuristicNames[kHeuristicKindCount] = {"manhattan", "wd", "wd555",
+                                                                   "wd636", "pdb78"};
 }
 
 std::string_view GoalName(GoalOrientation orientation) {

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "options.h"
 #include "stream_host.h"
+#include "table_setup.h"
 
 namespace tessarion::cli {
 
@@ -30,17 +31,18 @@ constexpr const char* kSolveUsage =
     "lines and lines starting with # are skipped).\n"
     "\n"
     "  --goal G        lower-right (default) or upper-left: where the blank ends\n"
-    "  --heuristic H   the lower bound of the search (default manhattan)\n"
+    "  --heuristic H   the lower bound of the search (default wd)\n"
     "  --all           report every optimal solution, not just the first\n"
     "  --json          one JSON object per position instead of the log lines\n"
     "  --tables DIR    folder of the pattern-database files (default: .)\n"
     "\n"
-    "Exit status: 0 when every position was read, 2 when a position or an\n"
-    "option was bad, 130 when interrupted.\n";
+    "Exit status: 0 when every position was read, 1 when the tables of the\n"
+    "heuristic are missing, 2 when a position or an option was bad, 130 when\n"
+    "interrupted.\n";
 
 struct SolveSettings {
   GoalOrientation goal = 1;
-  HeuristicKind heuristic = kManhattan;
+  HeuristicKind heuristic = kWalkingDistance;
   bool all = false;
   bool json = false;
 };
@@ -81,8 +83,8 @@ bool SolveOne(const Board& board, const SolveSettings& settings, StreamHost& hos
     else if (!withinCap)
       std::cout << "no solution within " << BoundCap() << " moves\n";
     else
-      std::cout << "depth: " << length << "   nodes: " << SearchState.NodeCount
-                << "   time: " << ms << " ms\n";
+      std::cout << "depth: " << length << "   nodes: " << SearchState.NodeCount << "   time: " << ms
+                << " ms\n";
     std::cout.flush();
     return true;
   }
@@ -91,8 +93,8 @@ bool SolveOne(const Board& board, const SolveSettings& settings, StreamHost& hos
   std::cout << "{\"position\":";
   WriteIntArray(std::cout, position);
   std::cout << ",\"goal\":\"" << GoalName(settings.goal) << "\",\"heuristic\":\""
-            << HeuristicName(settings.heuristic) << "\",\"solvable\":"
-            << (solvable ? "true" : "false") << ",\"length\":";
+            << HeuristicName(settings.heuristic)
+            << "\",\"solvable\":" << (solvable ? "true" : "false") << ",\"length\":";
   if (solvable && withinCap)
     std::cout << length;
   else
@@ -108,8 +110,8 @@ bool SolveOne(const Board& board, const SolveSettings& settings, StreamHost& hos
     }
     std::cout << ']';
   }
-  std::cout << ",\"nodes\":" << (solvable ? SearchState.NodeCount : 0)
-            << ",\"time_ms\":" << ms << "}\n";
+  std::cout << ",\"nodes\":" << (solvable ? SearchState.NodeCount : 0) << ",\"time_ms\":" << ms
+            << "}\n";
   std::cout.flush();
   return true;
 }
@@ -143,8 +145,8 @@ int SolveCommand(const std::vector<std::string>& args) {
   if (auto goal = parsed.Value("--goal")) {
     const auto g = GoalFromName(*goal);
     if (!g) {
-      std::cerr << "tessarion-cli solve: --goal must be lower-right or upper-left, not '"
-                << *goal << "'\n";
+      std::cerr << "tessarion-cli solve: --goal must be lower-right or upper-left, not '" << *goal
+                << "'\n";
       return kExitUsage;
     }
     settings.goal = *g;
@@ -160,6 +162,8 @@ int SolveCommand(const std::vector<std::string>& args) {
     settings.heuristic = *h;
   }
 
+  if (!PrepareTables("solve", settings.heuristic, parsed.Value("--tables").value_or(".")))
+    return kExitFailure;
   StreamHost host(&std::cout);
   SetHost(&host);
   bool anyBad = false;
@@ -184,8 +188,7 @@ int SolveCommand(const std::vector<std::string>& args) {
       if (first == std::string::npos || line[first] == '#') continue;
       const ParsedPosition position = ParsePosition(line);
       if (!position.board) {
-        std::cerr << "tessarion-cli solve: line " << lineNumber << ": " << position.error
-                  << '\n';
+        std::cerr << "tessarion-cli solve: line " << lineNumber << ": " << position.error << '\n';
         anyBad = true;
         continue;
       }

@@ -4,8 +4,7 @@ namespace tessarion {
 
 Board GoalBoard(GoalOrientation orientation) {
   Board b{};
-  for (int c = 0; c < 16; ++c)
-    b[c] = static_cast<std::int8_t>(orientation == 1 ? (c + 1) % 16 : c);
+  for (int c = 0; c < 16; ++c) b[c] = static_cast<std::int8_t>(orientation == 1 ? (c + 1) % 16 : c);
   return b;
 }
 
@@ -13,8 +12,7 @@ Board ToInternalBoard(const Board& board, GoalOrientation orientation) {
   Board t = board;
   if (orientation == 1) {
     // Turn by 180 degrees and relabel tile k as 16 - k; the blank stays 0.
-    for (int i = 0; i < 16; ++i)
-      t[i] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
+    for (int i = 0; i < 16; ++i) t[i] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
   }
   Board internal{};
   for (int s = 0; s < 16; ++s)
@@ -29,8 +27,7 @@ int UserTileOfLabel(int label, GoalOrientation orientation) {
 
 Board MirrorBoard(const Board& board) {
   Board m{};
-  for (int s = 0; s < 16; ++s)
-    m[s] = MirrorMap[static_cast<std::size_t>(board[MirrorMap[s]] & 15)];
+  for (int s = 0; s < 16; ++s) m[s] = MirrorMap[static_cast<std::size_t>(board[MirrorMap[s]] & 15)];
   return m;
 }
 

@@ -30,26 +30,24 @@ enum Direction : int { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
 
 // SnakeOrder[s] is the screen cell of snake cell s; the table is its own
 // inverse.
-inline constexpr std::array<std::int8_t, 16> SnakeOrder = {
-    0, 1, 2, 3, 7, 6, 5, 4, 8, 9, 10, 11, 15, 14, 13, 12};
+inline constexpr std::array<std::int8_t, 16> SnakeOrder = {0, 1, 2,  3,  7,  6,  5,  4,
+                                                           8, 9, 10, 11, 15, 14, 13, 12};
 
 // MirrorMap[s] is the snake cell of snake cell s reflected about the main
 // diagonal; its own inverse.
-inline constexpr std::array<std::int8_t, 16> MirrorMap = {
-    0, 7, 8, 15, 14, 9, 6, 1, 2, 5, 10, 13, 12, 11, 4, 3};
+inline constexpr std::array<std::int8_t, 16> MirrorMap = {0, 7, 8,  15, 14, 9,  6, 1,
+                                                          2, 5, 10, 13, 12, 11, 4, 3};
 
 // NeighbourTable[s][d]: the snake cell reached from snake cell s in
 // direction d, or -1 at the edge of the board.
 inline constexpr std::int8_t NeighbourTable[16][4] = {
-    {-1, 1, -1, 7},  {0, 2, -1, 6},  {1, 3, -1, 5},    {2, -1, -1, 4},
-    {5, -1, 3, 11},  {6, 4, 2, 10},  {7, 5, 1, 9},     {-1, 6, 0, 8},
-    {-1, 9, 7, 15},  {8, 10, 6, 14}, {9, 11, 5, 13},   {10, -1, 4, 12},
+    {-1, 1, -1, 7},   {0, 2, -1, 6},    {1, 3, -1, 5},   {2, -1, -1, 4},
+    {5, -1, 3, 11},   {6, 4, 2, 10},    {7, 5, 1, 9},    {-1, 6, 0, 8},
+    {-1, 9, 7, 15},   {8, 10, 6, 14},   {9, 11, 5, 13},  {10, -1, 4, 12},
     {13, -1, 11, -1}, {14, 12, 10, -1}, {15, 13, 9, -1}, {-1, 14, 8, -1}};
 
 // True when direction d undoes the move `last` (-1 at the root undoes nothing).
-constexpr bool IsReverseMove(int d, int last) {
-  return last != -1 && (d + last) % 4 == 1;
-}
+constexpr bool IsReverseMove(int d, int last) { return last != -1 && (d + last) % 4 == 1; }
 
 // The goal board of an orientation in the window's numbering.
 Board GoalBoard(GoalOrientation orientation);

@@ -30,8 +30,8 @@ ParsedPosition ParsePosition(std::string_view text) {
     ++count;
     int value = 0;
     const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
-    const std::string shown = token.size() > 20 ? std::string(token.substr(0, 20)) + "..."
-                                                : std::string(token);
+    const std::string shown =
+        token.size() > 20 ? std::string(token.substr(0, 20)) + "..." : std::string(token);
     if (ec != std::errc() || end != token.data() + token.size()) {
       result.error = "'" + shown + "' is not a number";
       return result;

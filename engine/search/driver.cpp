@@ -19,16 +19,12 @@ namespace {
 void RunIteration(HeuristicKind kind, const Board& internal, const Board& mirrored) {
   const int blank = BlankCell(internal);
   switch (kind) {
-    case kManhattan:
-      SearchManhattan(internal, blank, -1, SearchState.Bound);
-      break;
+    case kManhattan: SearchManhattan(internal, blank, -1, SearchState.Bound); break;
     case kWalkingDistance:
       SearchWalkingDistance(internal, mirrored, blank, WalkingDistanceIndex(internal),
                             WalkingDistanceIndex(mirrored), -1, SearchState.Bound);
       break;
-    default:
-      throw std::invalid_argument("heuristic " + std::to_string(kind) +
-                                  " is not available");
+    default: throw std::invalid_argument("heuristic " + std::to_string(kind) + " is not available");
   }
 }
 
@@ -36,8 +32,7 @@ void CheckKind(HeuristicKind kind) {
   if (kind == kWalkingDistance && WalkingDistanceTable.Distances == nullptr)
     throw std::invalid_argument("the walking-distance table is not built");
   if (kind != kManhattan && kind != kWalkingDistance)
-    throw std::invalid_argument("heuristic " + std::to_string(kind) +
-                                " is not available");
+    throw std::invalid_argument("heuristic " + std::to_string(kind) + " is not available");
 }
 
 }  // namespace

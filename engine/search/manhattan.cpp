@@ -35,8 +35,7 @@ constexpr auto MakeDelta() {
       const int n = NeighbourTable[b][d];
       if (n < 0) continue;
       for (int tile = 1; tile < 16; ++tile)
-        t[b][d][tile] =
-            static_cast<std::int8_t>(kCellDistance[b][tile] - kCellDistance[n][tile]);
+        t[b][d][tile] = static_cast<std::int8_t>(kCellDistance[b][tile] - kCellDistance[n][tile]);
     }
   return t;
 }

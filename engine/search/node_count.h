@@ -32,8 +32,7 @@ inline void CountNode() {
 // True once the solve is finished or aborted; read at the entry of every
 // search call.
 inline bool SearchStopped() {
-  return (SearchState.FoundFlag |
-          SearchState.AbortFlag.load(std::memory_order_relaxed)) != 0;
+  return (SearchState.FoundFlag | SearchState.AbortFlag.load(std::memory_order_relaxed)) != 0;
 }
 
 }  // namespace tessarion

@@ -10,8 +10,7 @@ namespace {
 constexpr std::array<std::array<std::int32_t, 8>, 16> MakeFallingFactorialTable() {
   std::array<std::array<std::int32_t, 8>, 16> t{};
   for (int n = 0; n < 16; ++n)
-    for (int k = 0; k < 8; ++k)
-      t[n][k] = static_cast<std::int32_t>(FallingFactorial(n, k));
+    for (int k = 0; k < 8; ++k) t[n][k] = static_cast<std::int32_t>(FallingFactorial(n, k));
   return t;
 }
 

@@ -69,10 +69,10 @@ void ReleaseLargeTables() {
 
 bool TablesInitialised() { return initialised; }
 
-void InitialiseTables() {
-  if (initialised) return;
-  initialised = true;
+namespace {
 
+// Steps 1 to 9 of the start-up.
+void AllocateAndBuildFixedTables() {
   // Step 1-3: allocate; only the 7-8 pair may fail, and then both are absent.
   std::int8_t* distances = Allocate(kWalkingDistanceStates);
   for (int id = kTable1to5; id <= kTable10to15; ++id)
@@ -91,6 +91,14 @@ void InitialiseTables() {
   BuildWalkingDistanceTable(distances);
   FillManhattanCellDistance();
   FillPrefixBitCountTable();
+}
+
+}  // namespace
+
+void InitialiseTables() {
+  if (initialised) return;
+  initialised = true;
+  AllocateAndBuildFixedTables();
 
   // Steps 10-11: the pattern databases whose files are there.
   for (int id = kTable1to5; id <= kTable10to15; ++id) {
@@ -103,6 +111,41 @@ void InitialiseTables() {
   }
 
   SearchState.NodeCount = 0;
+}
+
+void InitialiseTablesWithoutLoading() {
+  if (initialised) return;
+  initialised = true;
+  AllocateAndBuildFixedTables();
+  SearchState.NodeCount = 0;
+}
+
+std::vector<TableId> TablesOf(int heuristicKind) {
+  switch (heuristicKind) {
+    case 2: return {kTable1to5, kTable6to10, kTable11to15};
+    case 3: return {kTable1to6, kTable7to9, kTable10to15};
+    case 4: return {kTable1to7, kTable8to15};
+    default: return {};
+  }
+}
+
+std::vector<TableId> LoadTablesOf(int heuristicKind) {
+  std::vector<TableId> missing;
+  for (TableId id : TablesOf(heuristicKind)) {
+    if (TableAbsent(id)) {
+      missing.push_back(id);
+      continue;
+    }
+    if (!TableLoaded(id)) {
+      const TableGroup g = kTableGroups[id];
+      if (g.last - g.first + 1 <= 6)
+        LoadOrBuildPatternDatabase(tables[id], g.first, g.last, true);
+      else
+        LoadOrBuildLargePatternDatabase(tables[id], g.first, g.last, true);
+    }
+    if (!TableLoaded(id)) missing.push_back(id);
+  }
+  return missing;
 }
 
 int ManhattanReadout(const Board& board, GoalOrientation orientation) {
@@ -132,8 +175,7 @@ int Pdb636Readout(const Board& board, GoalOrientation orientation) {
 }
 
 int Pdb78Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(board, orientation, {kTable1to7, kTable8to15},
-                        {kTable1to7, kTable8to15});
+  return PatternReadout(board, orientation, {kTable1to7, kTable8to15}, {kTable1to7, kTable8to15});
 }
 
 }  // namespace tessarion

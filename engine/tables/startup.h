@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/board.h"
 
@@ -25,8 +26,8 @@ struct TableGroup {
   int first;
   int last;
 };
-inline constexpr TableGroup kTableGroups[kTableCount] = {
-    {1, 5}, {6, 10}, {11, 15}, {1, 6}, {7, 9}, {10, 15}, {1, 7}, {8, 15}};
+inline constexpr TableGroup kTableGroups[kTableCount] = {{1, 5}, {6, 10},  {11, 15}, {1, 6},
+                                                         {7, 9}, {10, 15}, {1, 7},   {8, 15}};
 
 // The entries of a table; nullptr while it is absent (before the start-up,
 // or the 7-8 pair after a failed allocation or build).
@@ -43,6 +44,16 @@ void ReleaseLargeTables();
 // counter. Runs once; later calls do nothing.
 void InitialiseTables();
 bool TablesInitialised();
+
+// The same start-up without loading any pattern database, for a tool that
+// loads only the tables of the heuristic it uses (LoadTablesOf).
+void InitialiseTablesWithoutLoading();
+
+// The tables a heuristic reads (none for kinds 0 and 1).
+std::vector<TableId> TablesOf(int heuristicKind);
+// Loads the tables of a heuristic from their files where they are not loaded
+// yet (load only: nothing is built). Returns those still not loaded.
+std::vector<TableId> LoadTablesOf(int heuristicKind);
 
 // The lower bounds of a position in the window's numbering under the goal
 // orientation. The pattern-database read-outs return -1 when their tables

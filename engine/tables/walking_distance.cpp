@@ -19,8 +19,7 @@ constexpr std::int32_t kHashCount = 20 * 35 * 35 * 35;  // 857500
 // search of StateHashes from number 0.
 std::vector<std::int16_t> stateOfHash;
 
-constexpr WalkingDistanceState kSolvedState = {3, 0, 0, 0, 0, 4, 0, 0,
-                                               0, 0, 4, 0, 0, 0, 0, 4};
+constexpr WalkingDistanceState kSolvedState = {3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4};
 
 int BlankRow(const WalkingDistanceState& s) {
   for (int r = 0; r < 4; ++r)
@@ -48,8 +47,12 @@ void BuildColumnCodeTables() {
 }
 
 std::int32_t WalkingDistanceHash(const WalkingDistanceState& s) {
-  auto code3 = [&](int g) { return ColumnCodeTable3[s[g] * 64 + s[4 + g] * 16 + s[8 + g] * 4 + s[12 + g]]; };
-  auto code4 = [&](int g) { return ColumnCodeTable4[s[g] * 125 + s[4 + g] * 25 + s[8 + g] * 5 + s[12 + g]]; };
+  auto code3 = [&](int g) {
+    return ColumnCodeTable3[s[g] * 64 + s[4 + g] * 16 + s[8 + g] * 4 + s[12 + g]];
+  };
+  auto code4 = [&](int g) {
+    return ColumnCodeTable4[s[g] * 125 + s[4 + g] * 25 + s[8 + g] * 5 + s[12 + g]];
+  };
   return code3(0) + 20 * code4(1) + 700 * code4(2) + 24500 * code4(3);
 }
 

@@ -77,8 +77,7 @@ TEST(Indexing, RankIgnoresOtherTilesAndRoundTripsLargeGroups) {
       ASSERT_LT(r, GroupTableSize(g.Size()));
       Board u;
       UnrankGroup(u, g.first, g.last, r);
-      for (int c = 0; c < 16; ++c)
-        ASSERT_EQ(u[c], g.Contains(b[c]) ? b[c] : 0);
+      for (int c = 0; c < 16; ++c) ASSERT_EQ(u[c], g.Contains(b[c]) ? b[c] : 0);
       // Moving tiles outside the group (or the blank) keeps the rank.
       Board shuffled = b;
       int outside[16], count = 0;

@@ -109,8 +109,7 @@ TEST(Driver, RejectsMalformedBoardsAndKinds) {
   Board twice = GoalBoard(1);
   twice[0] = 2;
   EXPECT_THROW(SolveBoard(twice, 1, kManhattan), std::invalid_argument);
-  EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)),
-               std::invalid_argument);
+  EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)), std::invalid_argument);
 }
 
 TEST(Driver, PumpsAfterFurtherSolutionsOnly) {

@@ -65,8 +65,8 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
   }
 }
 
-void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
-                              int mirroredState, int last, int remaining) {
+void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state, int mirroredState,
+                              int last, int remaining) {
   if (SearchState.FoundFlag != 0) return;
   if (SearchState.AbortFlag != 0) return;
   if (remaining == 0) {
@@ -116,18 +116,15 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   s.StartTime = PerformanceCounter();
   do {
     switch (kind) {
-      case kManhattan:
-        ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
-        break;
+      case kManhattan: ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound); break;
       case kWalkingDistance: {
         const Board mirrored = MirrorBoard(internal);
         ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
-                                 WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored),
-                                 -1, s.Bound);
+                                 WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
+                                 s.Bound);
         break;
       }
-      default:
-        std::abort();
+      default: std::abort();
     }
     Host().SetSearchDepthText(std::to_string(s.Bound));
     s.Bound += 2;

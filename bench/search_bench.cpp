@@ -1,0 +1,124 @@
+// Search benchmark: solves a fixed set of positions and prints, per position,
+// the length, the nodes and the time, then the totals and the node-count
+// signature. A change to a search must keep the signature of every set.
+//
+//   search_bench [--set manhattan|wd|random] [--heuristic H] [--count N]
+//                [--seed S] [--tables DIR]
+//
+// The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
+// takes the walking-distance search about as long; random draws N positions
+// (100 by default) from the seeded generator.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Pruntables.h"
+
+using namespace tessarion;
+
+namespace {
+
+// Positions in reading order, 0 = blank, goal with the blank lower right.
+const char* const kManhattanSet[] = {
+#include "manhattan_set.inc"
+};
+const char* const kWalkingDistanceSet[] = {
+#include "walking_distance_set.inc"
+};
+
+class QuietHost : public NullHost {
+ public:
+  Board PositionBeingSolved() override { return position; }
+  Board position{};
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: search_bench [--set manhattan|wd|random] [--heuristic "
+               "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string set = "manhattan";
+  std::string heuristicName;
+  int count = 100;
+  unsigned seed = 2026;
+  std::string tables = ".";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const char* v = argv[++i];
+    if (a == "--set")
+      set = v;
+    else if (a == "--heuristic")
+      heuristicName = v;
+    else if (a == "--count")
+      count = std::atoi(v);
+    else if (a == "--seed")
+      seed = static_cast<unsigned>(std::atoll(v));
+    else if (a == "--tables")
+      tables = v;
+    else
+      return Usage();
+  }
+  const char* const names[] = {"manhattan", "wd", "wd555", "wd636", "pdb78"};
+  if (heuristicName.empty()) heuristicName = set == "manhattan" ? "manhattan" : "wd";
+  const auto found = std::find(std::begin(names), std::end(names), heuristicName);
+  if (found == std::end(names)) return Usage();
+  const auto kind = static_cast<HeuristicKind>(found - std::begin(names));
+
+  std::vector<Board> positions;
+  if (set == "manhattan" || set == "wd") {
+    const auto addAll = [&](const auto& list) {
+      for (const char* text : list) positions.push_back(*ParsePosition(text).board);
+    };
+    if (set == "manhattan")
+      addAll(kManhattanSet);
+    else
+      addAll(kWalkingDistanceSet);
+  } else if (set == "random") {
+    SeedRandom(seed);
+    for (int i = 0; i < count; ++i) {
+      Board b{};
+      positions.push_back(RandomBoard(b, 1));
+    }
+  } else {
+    return Usage();
+  }
+
+  QuietHost host;
+  SetHost(&host);
+  SetTableFolder(tables);
+  InitialiseTables();
+
+  std::uint64_t totalNodes = 0;
+  std::int64_t totalTicks = 0, worstTicks = 0;
+  std::printf("%-40s %6s %14s %10s\n", "position", "length", "nodes", "ms");
+  for (const Board& b : positions) {
+    host.position = b;
+    const int length = SolveBoard(b, 1, kind);
+    const std::int64_t ticks = SearchState.StopTime - SearchState.StartTime;
+    totalNodes += SearchState.NodeCount;
+    totalTicks += ticks;
+    worstTicks = std::max(worstTicks, ticks);
+    std::printf("%-40s %6d %14llu %10.3f\n", FormatPosition(b).c_str(), length,
+                static_cast<unsigned long long>(SearchState.NodeCount),
+                double(ticks) * 1000.0 / double(PerformanceFrequency()));
+  }
+  const double seconds = double(totalTicks) / double(PerformanceFrequency());
+  std::printf("\nset %s, heuristic %s, %zu positions\n", set.c_str(), heuristicName.c_str(),
+              positions.size());
+  std::printf("total nodes      %llu\n", static_cast<unsigned long long>(totalNodes));
+  std::printf("total seconds    %.3f\n", seconds);
+  std::printf("mean ms          %.3f\n", seconds * 1000.0 / double(positions.size()));
+  std::printf("largest ms       %.3f\n",
+              double(worstTicks) * 1000.0 / double(PerformanceFrequency()));
+  std::printf("nodes per second %.1f million\n", double(totalNodes) / seconds / 1e6);
+  std::printf("signature        %llu\n", static_cast<unsigned long long>(totalNodes));
+  return 0;
+}

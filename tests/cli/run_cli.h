@@ -1,0 +1,24 @@
+// Runs tessarion-cli as a child process for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessarion::testing {
+
+struct CliResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with `args`, feeding `input` to its standard input, in the
+// folder `workingFolder` (the test's own when empty). When `interruptAfterMs`
+// is positive, sends SIGINT after that many milliseconds.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
+                 int interruptAfterMs = 0, const std::string& workingFolder = "");
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace tessarion::testing
