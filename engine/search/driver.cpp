@@ -7,7 +7,10 @@
 #include "host.h"
 #include "search/manhattan.h"
 #include "search/node_count.h"
+#include "search/pattern_search.h"
 #include "search/walking_distance_search.h"
+#include "tables/indexing.h"
+#include "tables/startup.h"
 #include "tables/walking_distance.h"
 
 namespace tessarion {
@@ -24,15 +27,36 @@ void RunIteration(HeuristicKind kind, const Board& internal, const Board& mirror
       SearchWalkingDistance(internal, mirrored, blank, WalkingDistanceIndex(internal),
                             WalkingDistanceIndex(mirrored), -1, SearchState.Bound);
       break;
-    default: throw std::invalid_argument("heuristic " + std::to_string(kind) + " is not available");
+    case kWdPdb555:
+      SearchWdPdb555(internal, mirrored, blank, WalkingDistanceIndex(internal),
+                     WalkingDistanceIndex(mirrored), RankGroup(internal, 1, 5),
+                     RankGroup(internal, 6, 10), RankGroup(internal, 11, 15),
+                     RankGroup(mirrored, 1, 5), RankGroup(mirrored, 6, 10),
+                     RankGroup(mirrored, 11, 15), -1, SearchState.Bound);
+      break;
+    case kWdPdb636:
+      SearchWdPdb636(internal, mirrored, blank, WalkingDistanceIndex(internal),
+                     WalkingDistanceIndex(mirrored), RankGroup(internal, 1, 6),
+                     RankGroup(internal, 7, 9), RankGroup(internal, 10, 15),
+                     RankGroup(mirrored, 1, 6), RankGroup(mirrored, 7, 9),
+                     RankGroup(mirrored, 10, 15), -1, SearchState.Bound);
+      break;
+    case kPdb78:
+      SearchPdb78(internal, mirrored, blank, RankGroup(internal, 1, 7), RankGroup(internal, 8, 15),
+                  RankGroup(mirrored, 1, 7), RankGroup(mirrored, 8, 15), -1, SearchState.Bound);
+      break;
   }
 }
 
 void CheckKind(HeuristicKind kind) {
-  if (kind == kWalkingDistance && WalkingDistanceTable.Distances == nullptr)
+  if (kind < kManhattan || kind > kPdb78)
+    throw std::invalid_argument("heuristic " + std::to_string(kind) + " does not exist");
+  if (kind != kManhattan && WalkingDistanceTable.Distances == nullptr)
     throw std::invalid_argument("the walking-distance table is not built");
-  if (kind != kManhattan && kind != kWalkingDistance)
-    throw std::invalid_argument("heuristic " + std::to_string(kind) + " is not available");
+  for (TableId id : TablesOf(kind))
+    if (TableAbsent(id))
+      throw std::invalid_argument("the tables of heuristic " + std::to_string(kind) +
+                                  " are not there");
 }
 
 }  // namespace
