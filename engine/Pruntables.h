@@ -9,3 +9,5 @@
 #include "search/report.h"
 #include "search/search_state.h"
 #include "tables/indexing.h"
+#include "tables/pattern_database.h"
+#include "tables/startup.h"

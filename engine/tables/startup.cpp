@@ -18,6 +18,7 @@ namespace tessarion {
 namespace {
 
 std::int8_t* tables[kTableCount] = {};
+std::int8_t* distances = nullptr;
 bool initialised = false;
 
 std::size_t TableBytes(TableId id) {
@@ -69,12 +70,22 @@ void ReleaseLargeTables() {
 
 bool TablesInitialised() { return initialised; }
 
+void ResetTablesForTesting() {
+  for (int id = 0; id < kTableCount; ++id) Release(static_cast<TableId>(id));
+  if (distances) {
+    if (WalkingDistanceTable.Distances == distances) WalkingDistanceTable.Distances = nullptr;
+    ReleaseTableMemory(distances, kWalkingDistanceStates);
+    distances = nullptr;
+  }
+  initialised = false;
+}
+
 namespace {
 
 // Steps 1 to 9 of the start-up.
 void AllocateAndBuildFixedTables() {
   // Step 1-3: allocate; only the 7-8 pair may fail, and then both are absent.
-  std::int8_t* distances = Allocate(kWalkingDistanceStates);
+  distances = Allocate(kWalkingDistanceStates);
   for (int id = kTable1to5; id <= kTable10to15; ++id)
     tables[id] = Allocate(TableBytes(static_cast<TableId>(id)));
   try {

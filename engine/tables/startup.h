@@ -55,6 +55,10 @@ std::vector<TableId> TablesOf(int heuristicKind);
 // yet (load only: nothing is built). Returns those still not loaded.
 std::vector<TableId> LoadTablesOf(int heuristicKind);
 
+// Releases every table and forgets the start-up, so that a test can run it
+// again under other conditions. Not for use while a search runs.
+void ResetTablesForTesting();
+
 // The lower bounds of a position in the window's numbering under the goal
 // orientation. The pattern-database read-outs return -1 when their tables
 // cannot be used (5-5-5: tables 1-5 and 6-10 tested; 6-3-6: 1-6 and 10-15;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <vector>
+
+#include "tables/startup.h"
 #include "tables/walking_distance.h"
 
 namespace tessarion::testing {
@@ -101,6 +104,53 @@ void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
   }
 }
 
+// The pattern-database searches, every rank and state number computed from
+// scratch on the moved boards.
+struct ReferenceGrouping {
+  std::vector<TileGroup> groups;
+  std::vector<TableId> tables;
+  bool walkingDistance;
+};
+
+int PatternSum(const Board& b, const ReferenceGrouping& grouping) {
+  int sum = 0;
+  for (std::size_t k = 0; k < grouping.groups.size(); ++k)
+    sum += PatternTable(grouping.tables[k])[RankGroup(b, grouping.groups[k].first,
+                                                      grouping.groups[k].last)];
+  return sum;
+}
+
+void ReferencePattern(Board board, Board mirrored, int blank, int last, int remaining,
+                      const ReferenceGrouping& grouping) {
+  if (SearchState.FoundFlag != 0 || SearchState.AbortFlag != 0) return;
+  if (remaining == 0) {
+    GoalLeaf(blank);
+    return;
+  }
+  const int m = MirrorMap[blank];
+  for (int d = 0; d < 4; ++d) {
+    const int n = NeighbourTable[blank][d];
+    if (n == -1) continue;
+    const int nm = MirrorMap[n];
+    Board childBoard = board, childMirrored = mirrored;
+    childBoard[blank] = board[n];
+    childBoard[n] = 0;
+    childMirrored[m] = mirrored[nm];
+    childMirrored[nm] = 0;
+    if (grouping.walkingDistance &&
+        WalkingDistanceTable.Distances[WalkingDistanceIndex(childBoard)] +
+                WalkingDistanceTable.Distances[WalkingDistanceIndex(childMirrored)] >
+            remaining - 1)
+      continue;
+    if (last != -1 && (d + last) % 4 == 1) continue;
+    if (PatternSum(childBoard, grouping) >= remaining) continue;
+    if (PatternSum(childMirrored, grouping) >= remaining) continue;
+    Count();
+    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+    ReferencePattern(childBoard, childMirrored, n, d, remaining - 1, grouping);
+  }
+}
+
 }  // namespace
 
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
@@ -124,7 +174,20 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
                                  s.Bound);
         break;
       }
-      default: std::abort();
+      case kWdPdb555:
+        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+                         {{{1, 5}, {6, 10}, {11, 15}},
+                          {kTable1to5, kTable6to10, kTable11to15},
+                          true});
+        break;
+      case kWdPdb636:
+        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+                         {{{1, 6}, {7, 9}, {10, 15}}, {kTable1to6, kTable7to9, kTable10to15}, true});
+        break;
+      case kPdb78:
+        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+                         {{{1, 7}, {8, 15}}, {kTable1to7, kTable8to15}, false});
+        break;
     }
     Host().SetSearchDepthText(std::to_string(s.Bound));
     s.Bound += 2;

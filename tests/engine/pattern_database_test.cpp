@@ -1,0 +1,363 @@
+// Pattern databases: the blank regions, the fast build against the design's
+// own level-by-level method, and the table files with their faults.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <numeric>
+#include <thread>
+
+#include "recording_host.h"
+#include "reference_pattern_database.h"
+#include "tables/indexing.h"
+#include "tables/pattern_builder.h"
+#include "tables/pattern_database.h"
+#include "tables/table_memory.h"
+
+namespace tessarion {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingHost;
+
+constexpr const char* kMemoryMessage =
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.";
+
+std::vector<std::int8_t> TableOf(int first, int last, std::int8_t fill = 0) {
+  return std::vector<std::int8_t>(static_cast<std::size_t>(GroupTableSize(last - first + 1)), fill);
+}
+
+std::vector<std::string> LevelLines(const std::vector<std::string>& log) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log)
+    if (line.starts_with("depth: ")) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::int8_t> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::int8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, std::size_t bytes, char fill) {
+  std::ofstream(path, std::ios::binary) << std::string(bytes, fill);
+}
+
+// Every test works in a fresh table folder of its own.
+class PatternDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int serial = 0;
+    folder_ = fs::temp_directory_path() /
+              ("tessarion-pdb-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    SetTableFolder(folder_);
+  }
+  void TearDown() override {
+    SetTableFolder({});
+    SetAllocationLimit(0);
+    FailPatternBuildCheckForTesting(false);
+    fs::remove_all(folder_);
+  }
+  fs::path File(const std::string& name) const { return folder_ / name; }
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+  RecordingHost host_;
+};
+
+TEST(BlankRegion, FloodFillsTheEmptyCellsReachableFromTheStart) {
+  // Tiles on the snake cells 1, 6, 9, 14 (the second column) cut the board.
+  Board board{};
+  for (int c : {1, 6, 9, 14}) board[c] = 5;
+  Board work = board;
+  FloodBlankRegion(work, 0);
+  for (int c = 0; c < 16; ++c) {
+    const bool leftColumn = c == 0 || c == 7 || c == 8 || c == 15;
+    EXPECT_EQ(work[c], leftColumn ? -1 : board[c]) << "cell " << c;
+  }
+  Board untouched = board;
+  FloodBlankRegion(untouched, 1);  // holds a tile
+  EXPECT_EQ(untouched, board);
+}
+
+TEST(BlankRegion, MaskHoldsTheRegionCellsThatTouchAGroupTile) {
+  struct Case {
+    std::vector<int> tiles;  // cells holding a group tile
+    int cell;
+    std::uint16_t mask;
+  };
+  const Case cases[] = {
+      {{1, 6, 9, 14}, 0, 0x8181},  // left column, every cell beside the wall
+      {{1, 6, 9, 14}, 3, 0x2424},  // the other side: cells 2, 5, 10, 13
+      {{15}, 0, 0x4100},           // one tile in a corner: its neighbours 14 and 8
+      {{}, 0, 0},                  // no group tile: nothing touches one
+      {{0, 2, 6}, 1, 0x0002},      // a region of one cell
+  };
+  for (const Case& c : cases) {
+    Board board{};
+    for (int t : c.tiles) board[t] = 3;
+    EXPECT_EQ(BlankRegionMask(board, c.cell), c.mask) << "from cell " << c.cell;
+  }
+}
+
+TEST_F(PatternDatabaseTest, P79LogLinesAndKnownEntries) {
+  auto table = TableOf(7, 9);
+  LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+  const std::vector<std::string> expected = {"generating table p79",    "depth: 1   count:  6",
+                                             "depth: 2   count:  22",   "depth: 3   count:  71",
+                                             "depth: 4   count:  173",  "depth: 5   count:  360",
+                                             "depth: 6   count:  574",  "depth: 7   count:  685",
+                                             "depth: 8   count:  630",  "depth: 9   count:  452",
+                                             "depth: 10   count:  252", "depth: 11   count:  101",
+                                             "depth: 12   count:  28",  "depth: 13   count:  5",
+                                             "saving file p79",         "done "};
+  EXPECT_EQ(host_.log, expected);
+  EXPECT_EQ(*std::max_element(table.begin(), table.end()), 13);
+  EXPECT_EQ(table[0], 7);
+  EXPECT_EQ(table[1575], 0);
+  EXPECT_EQ(ReadFile(File("p79")), table);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"p79"});  // no temporary file left
+  EXPECT_GT(host_.pumps, 0);
+}
+
+TEST_F(PatternDatabaseTest, Group1To3) {
+  auto table = TableOf(1, 3);
+  LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
+  const auto levels = LevelLines(host_.log);
+  ASSERT_EQ(levels.size(), 15u);
+  EXPECT_EQ(levels.front(), "depth: 1   count:  4");
+  EXPECT_EQ(table[0], 3);
+}
+
+// The fast build gives the same bytes and the same level lines as the
+// design's own method, for either form and any number of threads.
+TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
+  struct Case {
+    int first, last;
+    int threads;
+    bool large;
+  };
+  const Case cases[] = {
+      {7, 9, 0, false}, {1, 3, 0, true},    {1, 5, 0, false}, {6, 10, 1, false},
+      {6, 10, 2, true}, {11, 15, 0, false}, {1, 6, 0, false}, {10, 15, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    std::vector<std::int8_t> expected;
+    const auto expectedLines = testing::ReferencePatternDatabase(expected, c.first, c.last);
+
+    host_.log.clear();
+    SetPatternBuildThreads(c.threads);
+    auto table = TableOf(c.first, c.last);
+    if (c.large)
+      EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
+    else
+      LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
+    SetPatternBuildThreads(0);
+
+    EXPECT_EQ(table, expected);
+    const auto lines = LevelLines(host_.log);
+    EXPECT_EQ(lines, expectedLines);
+    EXPECT_EQ(std::count(table.begin(), table.end(), 127), 0);
+    std::int64_t counted = 0;
+    for (const std::string& line : lines) counted += std::stoll(line.substr(line.rfind(' ')));
+    EXPECT_EQ(counted, static_cast<std::int64_t>(table.size()) - 1);
+  }
+}
+
+TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
+  auto built = TableOf(7, 9);
+  LoadOrBuildPatternDatabase(built.data(), 7, 9, false);
+  for (bool loadOnly : {true, false}) {
+    host_.log.clear();
+    auto small = TableOf(7, 9);
+    LoadOrBuildPatternDatabase(small.data(), 7, 9, loadOnly);
+    EXPECT_EQ(small, built);
+    auto large = TableOf(7, 9);
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, loadOnly), 0);
+    EXPECT_EQ(large, built);
+    const std::vector<std::string> lines = {"reading from file p79", " done"};
+    EXPECT_EQ(host_.log, (std::vector<std::string>{lines[0], lines[1], lines[0], lines[1]}));
+  }
+}
+
+TEST_F(PatternDatabaseTest, LoadOnlyWithoutAFileDoesNothing) {
+  auto table = TableOf(7, 9, 42);
+  LoadOrBuildPatternDatabase(table.data(), 7, 9, true);
+  EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_TRUE(FolderEntries().empty());
+  EXPECT_EQ(table, TableOf(7, 9, 42));
+}
+
+TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
+  auto reference = TableOf(7, 9);
+  testing::ReferencePatternDatabase(reference, 7, 9);
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{100}, std::size_t{3359},
+                                  std::size_t{3361}, std::size_t{10000}}) {
+    SCOPED_TRACE(std::to_string(bytes) + " bytes");
+    const std::string wrongSize = "file p79 has the wrong size (" + std::to_string(bytes) +
+                                  " bytes instead of 3360); not used";
+    WriteFile(File("p79"), bytes, 1);
+    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kWrongSize);
+
+    // Load only: a line, and the table stays as it was.
+    host_.log.clear();
+    auto table = TableOf(7, 9);
+    LoadOrBuildPatternDatabase(table.data(), 7, 9, true);
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
+    EXPECT_EQ(host_.log, (std::vector<std::string>{wrongSize, wrongSize}));
+    EXPECT_EQ(table, TableOf(7, 9));
+
+    // Otherwise it is built and saved as for a missing file.
+    host_.log.clear();
+    LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+    ASSERT_GE(host_.log.size(), 2u);
+    EXPECT_EQ(host_.log[0], wrongSize);
+    EXPECT_EQ(host_.log[1], "generating table p79");
+    EXPECT_EQ(host_.log.back(), "done ");
+    EXPECT_EQ(table, reference);
+    EXPECT_EQ(ReadFile(File("p79")), reference);
+    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kPresent);
+  }
+}
+
+TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
+  // A folder below a regular file cannot be created, even by root.
+  WriteFile(File("plain"), 1, 0);
+  SetTableFolder(File("plain") / "tables");
+  auto reference = TableOf(7, 9);
+  testing::ReferencePatternDatabase(reference, 7, 9);
+
+  auto small = TableOf(7, 9);
+  LoadOrBuildPatternDatabase(small.data(), 7, 9, false);
+  EXPECT_EQ(small, reference);
+  ASSERT_GE(host_.log.size(), 2u);
+  EXPECT_EQ(host_.log[host_.log.size() - 2], "saving file p79");
+  EXPECT_EQ(host_.log.back(),
+            "could not save file p79 (Not a directory); the table is kept in memory only");
+
+  auto large = TableOf(7, 9);
+  EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, false), 0);
+  EXPECT_EQ(large, reference);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
+  FailPatternBuildCheckForTesting(true);
+  auto small = TableOf(7, 9);
+  LoadOrBuildPatternDatabase(small.data(), 7, 9, false);
+  EXPECT_EQ(host_.log.front(), "generating table p79");
+  EXPECT_EQ(host_.log.back(), "FEHLER");
+  EXPECT_EQ(small, TableOf(7, 9));  // not loaded
+
+  host_.log.clear();
+  auto large = TableOf(7, 9);
+  EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, false), -1);
+  EXPECT_EQ(host_.log.back(), "Error while generating table. Aborted");
+  EXPECT_EQ(large[0], 0);
+  EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(PatternDatabaseTest, LackOfWorkMemory) {
+  SetAllocationLimit(AllocatedTableBytes() + 1000);
+  auto table = TableOf(7, 9, 42);
+  EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, false), -1);
+  EXPECT_EQ(host_.memoryMessages, std::vector<std::string>{kMemoryMessage});
+  EXPECT_TRUE(host_.log.empty());
+  EXPECT_EQ(table, TableOf(7, 9, 42));
+
+  // The small form lets the failure reach its caller, after its first line.
+  EXPECT_THROW(LoadOrBuildPatternDatabase(table.data(), 7, 9, false), std::bad_alloc);
+  EXPECT_EQ(host_.log, std::vector<std::string>{"generating table p79"});
+  EXPECT_EQ(host_.memoryMessages.size(), 1u);
+  EXPECT_TRUE(FolderEntries().empty());
+}
+
+TEST_F(PatternDatabaseTest, InspectTableFile) {
+  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kMissing);
+  WriteFile(File("p13"), 3360, 1);
+  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kPresent);
+  WriteFile(File("p13"), 3359, 1);
+  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kWrongSize);
+  fs::remove(File("p13"));
+  fs::create_directory(File("p13"));
+  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kWrongSize);
+  EXPECT_EQ(TableFile(1, 3), "p13");
+  EXPECT_EQ(TableFile(11, 15), "p1115");
+}
+
+// The host may be the window's own thread: the helper threads of a build
+// never call it.
+class ThreadCheckingHost : public RecordingHost {
+ public:
+  void ProcessEvents() override {
+    RecordingHost::ProcessEvents();
+    foreign += std::this_thread::get_id() != owner;
+  }
+  void ReportProgress(double fraction) override {
+    foreign += std::this_thread::get_id() != owner;
+    progress.push_back(fraction);
+  }
+  void AppendLog(std::string_view line) override {
+    RecordingHost::AppendLog(line);
+    foreign += std::this_thread::get_id() != owner;
+  }
+  std::thread::id owner = std::this_thread::get_id();
+  int foreign = 0;
+  std::vector<double> progress;
+};
+
+TEST_F(PatternDatabaseTest, HostIsCalledFromTheCallingThreadOnly) {
+  ThreadCheckingHost host;
+  SetPatternBuildThreads(2);
+  auto table = TableOf(1, 6);
+  LoadOrBuildPatternDatabase(table.data(), 1, 6, false);
+  SetPatternBuildThreads(0);
+  EXPECT_EQ(host.foreign, 0);
+  EXPECT_GT(host.pumps, 0);
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_TRUE(std::is_sorted(host.progress.begin(), host.progress.end()));
+  EXPECT_EQ(host.progress.back(), 1.0);
+}
+
+TEST(TableMemory, BlocksAreZeroFilledAlignedAndCounted) {
+  const std::size_t before = AllocatedTableBytes();
+  for (const std::size_t bytes : {std::size_t{1}, std::size_t{5000}, std::size_t{9} << 20}) {
+    auto* block = static_cast<std::uint8_t*>(AllocateTableMemory(bytes));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 4096, 0u);
+    EXPECT_EQ(AllocatedTableBytes(), before + bytes);
+    EXPECT_TRUE(std::all_of(block, block + bytes, [](std::uint8_t b) { return b == 0; }));
+    block[bytes - 1] = 1;
+    ReleaseTableMemory(block, bytes);
+    EXPECT_EQ(AllocatedTableBytes(), before);
+  }
+}
+
+TEST(TableMemory, LimitRefusesBlocksThatWouldPassIt) {
+  const std::size_t before = AllocatedTableBytes();
+  SetAllocationLimit(before + 10000);
+  EXPECT_EQ(AllocationLimit(), before + 10000);
+  void* fits = AllocateTableMemory(6000);
+  EXPECT_THROW(AllocateTableMemory(6000), std::bad_alloc);
+  EXPECT_EQ(AllocatedTableBytes(), before + 6000);
+  ReleaseTableMemory(fits, 6000);
+  SetAllocationLimit(0);
+  EXPECT_THROW(AllocateTableMemory(std::size_t{1} << 62), std::bad_alloc);
+  EXPECT_EQ(AllocatedTableBytes(), before);
+}
+
+}  // namespace
+}  // namespace tessarion

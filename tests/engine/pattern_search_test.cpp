@@ -1,0 +1,139 @@
+// The pattern-database searches and the read-outs, with the tables of the
+// cache folder that the test fixture builds once per run.
+#include <gtest/gtest.h>
+
+#include "Pruntables.h"
+#include "recording_host.h"
+#include "reference_search.h"
+#include "tables/pattern_database.h"
+#include "tables/startup.h"
+
+namespace tessarion {
+namespace {
+
+using testing::MakeBoard;
+using testing::RecordingHost;
+
+const Board kTwenty = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
+const Board kTwentySix = MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+
+class PatternSearchTest : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    RecordingHost quiet;
+    ResetTablesForTesting();
+    SetTableFolder(TESSARION_TABLE_CACHE);
+    InitialiseTables();
+    for (int id = 0; id < kTableCount; ++id)
+      ASSERT_TRUE(TableLoaded(static_cast<TableId>(id))) << "table " << id << " not in the cache";
+  }
+
+  // Solves and returns the result, the nodes and the log.
+  struct Outcome {
+    int result;
+    std::uint64_t nodes;
+    std::vector<std::string> log;
+  };
+  Outcome Solve(const Board& board, GoalOrientation o, int mode, HeuristicKind kind,
+                bool reference = false) {
+    host.orientation = o;
+    host.solutionMode = mode;
+    host.position = board;
+    host.log.clear();
+    const int result = reference ? testing::ReferenceSolveBoard(board, o, kind)
+                                 : SolveBoard(board, o, kind);
+    return {result, SearchState.NodeCount, host.log};
+  }
+
+  RecordingHost host;
+};
+
+TEST_F(PatternSearchTest, KnownNodeCounts) {
+  struct Case {
+    Board board;
+    GoalOrientation orientation;
+    int mode;
+    HeuristicKind kind;
+    int result;
+    std::uint64_t nodes;
+    std::size_t solutions;
+  };
+  const Case cases[] = {
+      {kTwenty, 1, 0, kWdPdb555, 20, 29, 1},        {kTwenty, 1, 0, kWdPdb636, 20, 21, 1},
+      {kTwenty, 1, 1, kWdPdb555, 22, 81, 1},        {kTwenty, 1, 1, kWdPdb636, 22, 53, 1},
+      {kTwentySix, 0, 0, kWdPdb555, 26, 216, 1},    {kTwentySix, 0, 0, kWdPdb636, 26, 97, 1},
+      {kTwentySix, 0, 1, kWdPdb555, 28, 954, 2},    {kTwentySix, 0, 1, kWdPdb636, 28, 459, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.mode);
+    const Outcome out = Solve(c.board, c.orientation, c.mode, c.kind);
+    EXPECT_EQ(out.result, c.result);
+    EXPECT_EQ(out.nodes, c.nodes);
+    EXPECT_EQ(out.log.size(), 3 * c.solutions);
+  }
+}
+
+TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
+  std::vector<std::pair<Board, GoalOrientation>> boards = {{kTwenty, 1}, {kTwentySix, 0}};
+  for (std::uint32_t seed = 1; seed <= 6; ++seed)
+    boards.emplace_back(testing::RandomWalkBoard(seed % 2, 36, seed), seed % 2);
+  for (const auto& [board, o] : boards) {
+    const Outcome manhattan = Solve(board, o, 0, kManhattan);
+    for (HeuristicKind kind : {kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
+      const Outcome out = Solve(board, o, 0, kind);
+      EXPECT_EQ(out.result, manhattan.result) << kind;
+      EXPECT_EQ(out.log, manhattan.log) << kind;
+    }
+  }
+}
+
+void ExpectSameAsDirectSearch(PatternSearchTest& test, HeuristicKind kind, const Board& board,
+                              GoalOrientation o, int mode);
+
+TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
+  // The direct search ranks every child from scratch. Random walks in both
+  // modes for every kind; fully random positions for the stronger two.
+  for (HeuristicKind kind : {kWdPdb555, kWdPdb636, kPdb78})
+    for (std::uint32_t seed = 1; seed <= 8; ++seed)
+      ExpectSameAsDirectSearch(*this, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
+                               seed % 2, seed / 5);
+  SeedRandom(11);
+  for (int i = 0; i < 3; ++i) {
+    Board b{};
+    RandomBoard(b, 1);
+    for (HeuristicKind kind : {kWdPdb636, kPdb78}) ExpectSameAsDirectSearch(*this, kind, b, 1, 0);
+  }
+}
+
+void ExpectSameAsDirectSearch(PatternSearchTest& test, HeuristicKind kind, const Board& board,
+                              GoalOrientation o, int mode) {
+  SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode << " "
+                                    << FormatPosition(board));
+  const auto expected = test.Solve(board, o, mode, kind, true);
+  const auto actual = test.Solve(board, o, mode, kind);
+  EXPECT_EQ(actual.result, expected.result);
+  EXPECT_EQ(actual.nodes, expected.nodes);
+  EXPECT_EQ(actual.log, expected.log);
+}
+
+TEST_F(PatternSearchTest, ReadOuts) {
+  for (GoalOrientation o = 0; o < 2; ++o) {
+    const Board goal = GoalBoard(o);
+    EXPECT_EQ(ManhattanReadout(goal, o), 0);
+    EXPECT_EQ(WalkingDistanceReadout(goal, o), 0);
+    EXPECT_EQ(Pdb555Readout(goal, o), 0);
+    EXPECT_EQ(Pdb636Readout(goal, o), 0);
+    EXPECT_EQ(Pdb78Readout(goal, o), 0);
+    EXPECT_EQ(ManhattanReadout(GoalBoard(1 - o), o), 24);
+  }
+  // Every read-out is a lower bound of the solution's length.
+  const int length = 20;
+  EXPECT_LE(ManhattanReadout(kTwenty, 1), length);
+  EXPECT_LE(WalkingDistanceReadout(kTwenty, 1), length);
+  EXPECT_LE(Pdb555Readout(kTwenty, 1), length);
+  EXPECT_LE(Pdb636Readout(kTwenty, 1), length);
+  EXPECT_LE(Pdb78Readout(kTwenty, 1), length);
+}
+
+}  // namespace
+}  // namespace tessarion

@@ -1,0 +1,97 @@
+// The tables' start-up under different files on disk and limits on memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Pruntables.h"
+#include "recording_host.h"
+#include "tables/pattern_database.h"
+#include "tables/startup.h"
+#include "search/manhattan.h"
+#include "tables/table_memory.h"
+#include "tables/walking_distance.h"
+
+namespace tessarion {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakeBoard;
+using testing::RecordingHost;
+
+const Board kTwenty = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
+
+// A fresh table folder holding links to some of the cache's files.
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() /
+             ("tessarion-startup-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ResetTablesForTesting();
+    SetTableFolder(folder);
+  }
+  void TearDown() override {
+    SetAllocationLimit(0);
+    ResetTablesForTesting();
+    fs::remove_all(folder);
+  }
+  void Link(const char* name) {
+    fs::create_symlink(fs::path(TESSARION_TABLE_CACHE) / name, folder / name);
+  }
+
+  fs::path folder;
+  RecordingHost host;
+};
+
+TEST_F(StartUpTest, LoadsOnlyTheFilesThatExist) {
+  Link("p15");
+  Link("p610");
+  InitialiseTables();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"reading from file p15", " done",
+                                                "reading from file p610", " done"}));
+  EXPECT_TRUE(TableLoaded(kTable1to5));
+  EXPECT_TRUE(TableLoaded(kTable6to10));
+  EXPECT_FALSE(TableLoaded(kTable11to15));
+  EXPECT_FALSE(TableAbsent(kTable11to15));
+  EXPECT_FALSE(TableLoaded(kTable8to15));
+  EXPECT_FALSE(TableAbsent(kTable8to15));
+
+  // 5-5-5 adds the zero-filled 11-15 table; the others are not usable.
+  const Board internal = ToInternalBoard(kTwenty, 1);
+  const Board mirrored = MirrorBoard(internal);
+  const auto partial = [](const Board& b) {
+    return PatternTable(kTable1to5)[RankGroup(b, 1, 5)] +
+           PatternTable(kTable6to10)[RankGroup(b, 6, 10)];
+  };
+  EXPECT_EQ(Pdb555Readout(kTwenty, 1), std::max(partial(internal), partial(mirrored)));
+  EXPECT_GT(Pdb555Readout(kTwenty, 1), 0);
+  EXPECT_EQ(Pdb636Readout(kTwenty, 1), -1);
+  EXPECT_EQ(Pdb78Readout(kTwenty, 1), -1);
+  EXPECT_EQ(ManhattanReadout(kTwenty, 1), ManhattanDistance(internal));
+  EXPECT_EQ(WalkingDistanceReadout(kTwenty, 1), WalkingDistance(internal));
+
+  // A second start-up does nothing.
+  InitialiseTables();
+  EXPECT_EQ(host.log.size(), 4u);
+}
+
+TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
+  Link("p17");
+  Link("p815");
+  // Room for everything but the 7-8 pair.
+  SetAllocationLimit(std::size_t{64} << 20);
+  InitialiseTables();
+  EXPECT_TRUE(host.log.empty()) << "the files of absent tables are not read";
+  EXPECT_TRUE(TableAbsent(kTable1to7));
+  EXPECT_TRUE(TableAbsent(kTable8to15));
+  EXPECT_FALSE(TableAbsent(kTable1to6));
+  EXPECT_EQ(Pdb78Readout(GoalBoard(1), 1), -1);
+  EXPECT_EQ(LoadTablesOf(kPdb78).size(), 2u);
+  EXPECT_THROW(SolveBoard(kTwenty, 1, kPdb78), std::invalid_argument);
+  EXPECT_EQ(SolveBoard(kTwenty, 1, kWalkingDistance), 20) << "the rest works";
+}
+
+}  // namespace
+}  // namespace tessarion
