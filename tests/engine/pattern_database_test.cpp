@@ -143,38 +143,49 @@ TEST_F(PatternDatabaseTest, Group1To3) {
 
 // The fast build gives the same bytes and the same level lines as the
 // design's own method, for either form and any number of threads.
+struct BuildCase {
+  int first, last;
+  int threads;  // 0: one per core
+  bool large;
+};
+
+void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
+  SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
+  std::vector<std::int8_t> expected;
+  const auto expectedLines = testing::ReferencePatternDatabase(expected, c.first, c.last);
+
+  fs::remove(TableFolder() / TableFile(c.first, c.last));
+  host.log.clear();
+  SetPatternBuildThreads(c.threads);
+  auto table = TableOf(c.first, c.last);
+  if (c.large)
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
+  else
+    LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
+  SetPatternBuildThreads(0);
+
+  EXPECT_EQ(table, expected);
+  const auto lines = LevelLines(host.log);
+  EXPECT_EQ(lines, expectedLines);
+  EXPECT_EQ(std::count(table.begin(), table.end(), 127), 0);
+  std::int64_t counted = 0;
+  for (const std::string& line : lines) counted += std::stoll(line.substr(line.rfind(' ')));
+  EXPECT_EQ(counted, static_cast<std::int64_t>(table.size()) - 1);
+}
+
 TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
-  struct Case {
-    int first, last;
-    int threads;
-    bool large;
+  const BuildCase cases[] = {
+      {7, 9, 0, false},  {1, 3, 0, true},  {1, 5, 0, false},
+      {6, 10, 1, false}, {6, 10, 2, true}, {11, 15, 0, false},
   };
-  const Case cases[] = {
-      {7, 9, 0, false}, {1, 3, 0, true},    {1, 5, 0, false}, {6, 10, 1, false},
-      {6, 10, 2, true}, {11, 15, 0, false}, {1, 6, 0, false}, {10, 15, 0, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
-    std::vector<std::int8_t> expected;
-    const auto expectedLines = testing::ReferencePatternDatabase(expected, c.first, c.last);
+  for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
+}
 
-    host_.log.clear();
-    SetPatternBuildThreads(c.threads);
-    auto table = TableOf(c.first, c.last);
-    if (c.large)
-      EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
-    else
-      LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
-    SetPatternBuildThreads(0);
-
-    EXPECT_EQ(table, expected);
-    const auto lines = LevelLines(host_.log);
-    EXPECT_EQ(lines, expectedLines);
-    EXPECT_EQ(std::count(table.begin(), table.end(), 127), 0);
-    std::int64_t counted = 0;
-    for (const std::string& line : lines) counted += std::stoll(line.substr(line.rfind(' ')));
-    EXPECT_EQ(counted, static_cast<std::int64_t>(table.size()) - 1);
-  }
+// The design's method takes over half a minute per six-tile group; run with
+// --gtest_also_run_disabled_tests.
+TEST_F(PatternDatabaseTest, DISABLED_FastBuildMatchesTheDesignsMethodOnSixTiles) {
+  for (const BuildCase& c : {BuildCase{1, 6, 0, false}, BuildCase{10, 15, 0, true}})
+    ExpectSameAsTheDesignsMethod(c, host_);
 }
 
 TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
