@@ -20,6 +20,11 @@ constexpr const char* kUsage =
     "        Solve POSITION, or one position per line of standard input.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
     "        Solve N random positions (1000 by default) and print the total time.\n"
+    "  tables build wd555|wd636|pdb78|all [--tables DIR]\n"
+    "        Read or build and save the pattern databases of a heuristic.\n"
+    "  tables status [--tables DIR]\n"
+    "        Tell for each table file whether it is present, of the wrong size or\n"
+    "        missing.\n"
     "\n"
     "POSITION is 16 numbers 0 to 15 (0 = blank) in reading order, rows from the\n"
     "top, separated by blanks or commas, as one argument or as 16.\n"
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
   InstallInterruptHandler();
   if (command == "solve") return SolveCommand(args);
   if (command == "bench") return BenchCommand(args);
+  if (command == "tables") return TablesCommand(args);
   std::cerr << "tessarion-cli: unknown command '" << command << "'\n\n" << kUsage;
   return kExitUsage;
 }
