@@ -1,0 +1,530 @@
+#include "main_window.h"
+
+#include <cstdlib>
+#include <exception>
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "tile_pictures.h"
+#include "user_questions.h"
+
+namespace tessarion::app {
+
+namespace {
+
+constexpr int kClientWidth = 767;
+constexpr int kClientHeight = 487;
+// Memo is anchored to all four sides: these margins stay fixed.
+constexpr int kMemoLeft = 17;
+constexpr int kMemoTop = 287;
+constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
+constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
+
+constexpr int kTilePitch = 64;
+constexpr int kTileOrigin = 2;
+
+const char* const kTileMimeType = "application/x-tessarion-tile";
+
+QLineEdit* MakeEdit(const char* name, QRect geometry, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setGeometry(geometry);
+  return edit;
+}
+
+// Labels size themselves to their text, from the given width up, so that a
+// font wider than the one the layout was measured with is not cut off.
+QLabel* MakeLabel(const char* name, const QString& text, QRect geometry, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  geometry.setWidth(qMax(geometry.width(), label->sizeHint().width()));
+  label->setGeometry(geometry);
+  return label;
+}
+
+QPushButton* MakeButton(const char* name, const QString& text, QRect geometry, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(geometry);
+  return button;
+}
+
+QString MinutesAndSeconds(qint64 seconds) {
+  const QString mmss = QStringLiteral("%1:%2")
+                           .arg((seconds / 60) % 60, seconds >= 3600 ? 2 : 1, 10, QLatin1Char('0'))
+                           .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  return seconds >= 3600 ? QString::number(seconds / 3600) + QLatin1Char(':') + mmss : mmss;
+}
+
+}  // namespace
+
+TileImage::TileImage(int tag, QWidget* parent) : QLabel(parent), Tag(tag) {}
+
+RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const QList<int>& itemTops,
+                       QWidget* parent)
+    : QGroupBox(caption, parent), buttons_(new QButtonGroup(this)) {
+  for (int i = 0; i < items.size(); ++i) {
+    auto* button = new QRadioButton(items[i], this);
+    button->setGeometry(9, itemTops[i], 0, 17);
+    buttons_->addButton(button, i);
+  }
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* e) {
+  QGroupBox::resizeEvent(e);
+  for (QAbstractButton* button : buttons_->buttons())
+    button->resize(width() - 2 * button->x(), button->height());
+}
+
+int RadioGroup::ItemIndex() const { return buttons_->checkedId(); }
+
+void RadioGroup::SetItemIndex(int index) { buttons_->button(index)->setChecked(true); }
+
+QRadioButton* RadioGroup::Button(int index) const {
+  return static_cast<QRadioButton*>(buttons_->button(index));
+}
+
+int RadioGroup::Count() const { return static_cast<int>(buttons_->buttons().size()); }
+
+QStringList RadioGroup::Items() const {
+  QStringList items;
+  for (int i = 0; i < Count(); ++i) items << Button(i)->text();
+  return items;
+}
+
+TForm1::TForm1(UserQuestions* questions, QWidget* parent)
+    : QWidget(parent), questions_(questions), host_(*this) {
+  static MessageBoxQuestions messageBoxes;
+  if (!questions_) questions_ = &messageBoxes;
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Tessarion 1.02"));
+  setWindowIcon(ProgramIcon());
+  setBackgroundRole(QPalette::Button);
+  setAutoFillBackground(true);
+  // Close to the narrow Tahoma the layout was measured with; the plain face
+  // where the condensed one is not installed.
+  QFont font;
+  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  font.setPointSize(8);
+  setFont(font);
+
+  move(0, 0);
+  resize(kClientWidth, kClientHeight);
+  CreateControls();
+  // Group captions sit on the frame's top line, as the layout expects.
+  setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
+  CreateActions();
+  SetTabOrder();
+  SetHost(&host_);
+  FormCreate();
+}
+
+TForm1::~TForm1() { SetHost(nullptr); }
+
+void TForm1::CreateControls() {
+  Label5 = MakeLabel("Label5", QStringLiteral("Searchdepth"), {537, 55, 61, 13}, this);
+  Label1 = MakeLabel("Label1", QStringLiteral("Elapsed time (ms)"), {536, 81, 84, 13}, this);
+  Label3 = MakeLabel("Label3", QStringLiteral("Nodes generated"), {537, 107, 83, 13}, this);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setGeometry(17, 13, 262, 261);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  Panel1->setLineWidth(1);
+  Panel1->setAcceptDrops(true);
+  Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
+  Panel1->installEventFilter(this);
+  connect(Panel1, &QWidget::customContextMenuRequested, this, &TForm1::ShowBoardMenu);
+  for (int k = 1; k <= 15; ++k) {
+    auto* image = new TileImage(k, Panel1);
+    image->setObjectName(QStringLiteral("Image%1").arg(k));
+    image->setGeometry(kTileOrigin + kTilePitch * ((k - 1) % 4),
+                       kTileOrigin + kTilePitch * ((k - 1) / 4), 68, 69);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    image->setPixmap(TilePicture(k));
+    // Only the picture takes clicks and drops; the rest of the control lets
+    // them through to what lies below.
+    image->setMask(QRegion(0, 0, kTilePictureSize, kTilePictureSize));
+    image->setAcceptDrops(true);
+    image->setContextMenuPolicy(Qt::PreventContextMenu);
+    image->installEventFilter(this);
+  }
+
+  Heuristic = new RadioGroup(
+      QStringLiteral("Heuristic "),
+      {QStringLiteral("Manhattan Distance"), QStringLiteral("Walking Distance (WD)"),
+       QStringLiteral("WD+555 Pattern Database"), QStringLiteral("WD+636 Pattern Database"),
+       QStringLiteral("78 Pattern Database")},
+      {12, 36, 60, 84, 108}, this);
+  Heuristic->setObjectName(QStringLiteral("Heuristic"));
+  Heuristic->setGeometry(293, 11, 182, 132);
+  Heuristic->SetItemIndex(1);
+
+  Memo = new QPlainTextEdit(this);
+  Memo->setObjectName(QStringLiteral("Memo"));
+  Memo->setGeometry(kMemoLeft, kMemoTop, 740, 188);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo->setReadOnly(true);
+  Memo->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Memo, &QWidget::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
+
+  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, this);
+
+  Type = new RadioGroup(
+      QStringLiteral("Goal State"),
+      {QStringLiteral("Blank in upper left corner"), QStringLiteral("Blank in lower right corner")},
+      {16, 37}, this);
+  Type->setObjectName(QStringLiteral("Type"));
+  Type->setGeometry(293, 154, 222, 63);
+  Type->SetItemIndex(1);
+
+  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, this);
+  ApplySolution =
+      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, this);
+  ApplySolution->setEnabled(false);
+
+  Time = MakeEdit("Time", {633, 78, 110, 21}, this);
+  Nodes = MakeEdit("Nodes", {633, 103, 110, 21}, this);
+
+  SolNum = new RadioGroup(QStringLiteral("Compute"),
+                          {QStringLiteral("One solution"), QStringLiteral("All solutions")},
+                          {15, 33}, this);
+  SolNum->setObjectName(QStringLiteral("SolNum"));
+  SolNum->setGeometry(642, 219, 101, 55);
+  SolNum->SetItemIndex(0);
+
+  ManhattanDist = MakeEdit("ManhattanDist", {476, 21, 39, 21}, this);
+  WalkingDist = MakeEdit("WalkingDist", {476, 45, 39, 21}, this);
+  _78Dist = MakeEdit("_78Dist", {476, 118, 39, 21}, this);
+  WD663Dist = MakeEdit("WD663Dist", {476, 93, 39, 21}, this);
+  WD555Dist = MakeEdit("WD555Dist", {476, 69, 39, 21}, this);
+  Searchdepth = MakeEdit("Searchdepth", {633, 52, 110, 21}, this);
+
+  Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(537, 33, 185, 89);
+  Memo1->hide();
+  Button2 = MakeButton("Button2", QStringLiteral("Button2"), {647, 145, 75, 25}, this);
+  Button2->hide();
+  Label2 = MakeLabel("Label2", QString(), {750, 620, 0, 0}, this);
+  Label2->setEnabled(false);
+  Label2->hide();
+
+  TableProgress = new QProgressBar(this);
+  TableProgress->setObjectName(QStringLiteral("TableProgress"));
+  TableProgress->setGeometry(537, 150, 206, 20);
+  TableProgress->setRange(0, 1000);
+  TableProgress->setFormat(QStringLiteral("%p%"));
+  TableProgress->hide();
+  TableProgressText = MakeLabel("TableProgressText", QString(), {537, 174, 206, 30}, this);
+  TableProgressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  TableProgressText->setWordWrap(true);
+  TableProgressText->hide();
+
+  Timer1 = new TagTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(20);
+  Timer1->Tag = 8;
+
+  connect(ButtonSolve, &QPushButton::clicked, this, &TForm1::ButtonSolveClick);
+  connect(BRandom, &QPushButton::clicked, this, &TForm1::BRandomClick);
+  connect(ApplySolution, &QPushButton::clicked, this, &TForm1::ApplySolutionClick);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  // A radio group's click handler runs whenever an item becomes selected,
+  // by the user or by the program.
+  auto onSelect = [this](RadioGroup* group, void (TForm1::*handler)()) {
+    connect(group->Buttons(), &QButtonGroup::idToggled, this, [this, handler](int, bool checked) {
+      if (checked) (this->*handler)();
+    });
+  };
+  onSelect(Heuristic, &TForm1::HeuristicClick);
+  onSelect(Type, &TForm1::TypeClick);
+  onSelect(SolNum, &TForm1::SolNumClick);
+}
+
+void TForm1::SetTabOrder() {
+  // Panel1 takes no focus; the radio groups take it on their buttons.
+  QList<QWidget*> order;
+  auto addGroup = [&order](RadioGroup* group) {
+    for (int i = 0; i < group->Count(); ++i) order << group->Button(i);
+  };
+  addGroup(Heuristic);
+  order << Memo << ButtonSolve;
+  addGroup(Type);
+  order << BRandom << ApplySolution << Time << Nodes;
+  addGroup(SolNum);
+  order << ManhattanDist << WalkingDist << _78Dist << WD663Dist << WD555Dist << Searchdepth << Memo1
+        << Button2;
+  for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::CreateActions() {
+  auto add = [this](const QString& text, const QKeySequence& keys, void (TForm1::*slot)()) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    return action;
+  };
+  add(QStringLiteral("Paste position"), QKeySequence::Paste, &TForm1::PastePosition)
+      ->setObjectName(QStringLiteral("PastePositionAction"));
+  add(QStringLiteral("Enter position..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+      &TForm1::EnterPosition)
+      ->setObjectName(QStringLiteral("EnterPositionAction"));
+  add(QStringLiteral("Copy position"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+      &TForm1::CopyPosition)
+      ->setObjectName(QStringLiteral("CopyPositionAction"));
+  add(QStringLiteral("Copy solution"), QKeySequence::Copy, &TForm1::CopySolution)
+      ->setObjectName(QStringLiteral("CopySolutionAction"));
+}
+
+void TForm1::ShowBoardMenu(const QPoint& pos) {
+  QMenu menu(this);
+  menu.addActions(actions());
+  menu.exec(Panel1->mapToGlobal(pos));
+}
+
+void TForm1::ShowMemoMenu(const QPoint& pos) {
+  QMenu* menu = Memo->createStandardContextMenu(pos);
+  menu->addSeparator();
+  menu->addActions(actions());
+  menu->exec(Memo->viewport()->mapToGlobal(pos));
+  delete menu;
+}
+
+void TForm1::FormCreate() {
+  for (int k = 1; k <= 15; ++k)
+    TileImages[k] = findChild<TileImage*>(QStringLiteral("Image%1").arg(k));
+  Board = GoalBoard(1);
+}
+
+bool TForm1::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) FormActivate();
+  return QWidget::event(e);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // Where the window is never activated (an X server without a window
+  // manager), the start-up still runs once the window is on screen.
+  if (!startupStarted_) QTimer::singleShot(0, this, &TForm1::FormActivate);
+}
+
+void TForm1::FormActivate() {
+  if (startupStarted_) return;
+  startupStarted_ = true;
+  BeginTableWork();
+  SetTableName(QStringLiteral("Loading tables"));
+  const bool ok = Guarded([] { InitialiseTables(); });
+  EndTableWork();
+  if (!ok) std::exit(EXIT_FAILURE);  // everything else needs the tables
+  startupFinished_ = true;
+  RefreshDisplay();
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  bool canClose = true;
+  FormCloseQuery(canClose);
+  if (canClose)
+    e->accept();
+  else
+    e->ignore();
+}
+
+void TForm1::FormCloseQuery(bool& canClose) {
+  if (!questions_->ConfirmQuit(this)) {
+    canClose = false;
+    return;
+  }
+  // Whatever runs (a solve, a build, a playback) ends with the process.
+  std::exit(0);
+}
+
+void TForm1::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Memo->setGeometry(kMemoLeft, kMemoTop, qMax(0, width() - kMemoLeft - kMemoRightMargin),
+                    qMax(0, height() - kMemoTop - kMemoBottomMargin));
+}
+
+void TForm1::RefreshDisplay() {
+  for (int c = 0; c < 16; ++c) {
+    const int t = Board[c];
+    if (t != 0)
+      TileImages[t]->move((c % 4) * kTilePitch + kTileOrigin, (c / 4) * kTilePitch + kTileOrigin);
+  }
+  const GoalOrientation o = Type->ItemIndex();
+  ManhattanDist->setText(QString::number(ManhattanReadout(Board, o)));
+  const int w = WalkingDistanceReadout(Board, o);
+  WalkingDist->setText(QString::number(w));
+  _78Dist->setText(QString::number(Pdb78Readout(Board, o)));
+  // The additive sets are shown together with the walking distance they are
+  // searched with.
+  auto withWalkingDistance = [w](int p) { return QString::number(p == -1 ? -1 : qMax(p, w)); };
+  WD663Dist->setText(withWalkingDistance(Pdb636Readout(Board, o)));
+  WD555Dist->setText(withWalkingDistance(Pdb555Readout(Board, o)));
+}
+
+void TForm1::AddMemoLine(const QString& line) {
+  QTextDocument* document = Memo->document();
+  if (memoLineCount_ == 0) {
+    Memo->setPlainText(line);
+  } else if (document->isEmpty()) {
+    // A log of empty lines so far: appending would fill the first line.
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(line);
+  } else {
+    Memo->appendPlainText(line);
+  }
+  ++memoLineCount_;
+}
+
+QStringList TForm1::MemoLines() const {
+  if (memoLineCount_ == 0) return {};
+  return Memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+tessarion::Board TForm1::PositionBeingSolved() const {
+  return positionBeingSolved_ ? *positionBeingSolved_ : Board;
+}
+
+void TForm1::BeginTableWork() {
+  if (tableWork_++ == 0) {
+    ButtonSolve->setEnabled(false);
+    Heuristic->setEnabled(false);
+  }
+  progressClock_.invalidate();
+  lastFraction_ = 0;
+}
+
+void TForm1::EndTableWork() {
+  if (--tableWork_ > 0) return;
+  ButtonSolve->setEnabled(true);
+  Heuristic->setEnabled(true);
+  TableProgress->hide();
+  TableProgressText->hide();
+}
+
+void TForm1::SetTableName(const QString& name) {
+  tableName_ = name;
+  progressClock_.invalidate();
+  lastFraction_ = 0;
+}
+
+void TForm1::ShowTableProgress(double fraction) {
+  fraction = qBound(0.0, fraction, 1.0);
+  // A fraction that falls belongs to the next table of the same work.
+  if (!progressClock_.isValid() || fraction < lastFraction_) progressClock_.start();
+  lastFraction_ = fraction;
+  TableProgress->setValue(qRound(fraction * 1000));
+  const qint64 elapsed = progressClock_.elapsed();
+  QString left = QStringLiteral("estimating the time left");
+  if (fraction >= 1)
+    left = QStringLiteral("finishing");
+  else if (fraction >= 0.02 && elapsed >= 1000)
+    left = QStringLiteral("about %1 left")
+               .arg(MinutesAndSeconds(qRound64(elapsed * (1 - fraction) / fraction / 1000)));
+  TableProgressText->setText(tableName_ + QStringLiteral(": ") + left);
+  TableProgress->show();
+  TableProgressText->show();
+}
+
+QMimeData* TForm1::TileMimeData(int tile) {
+  auto* data = new QMimeData;
+  data->setData(
+      QString::fromLatin1(kTileMimeType),
+      QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(tile));
+  return data;
+}
+
+TileImage* TForm1::DraggedTile(const QMimeData* mime) const {
+  if (!mime) return nullptr;
+  const QList<QByteArray> fields = mime->data(QString::fromLatin1(kTileMimeType)).split(' ');
+  if (fields.size() != 2 || fields[0].toLongLong() != QCoreApplication::applicationPid())
+    return nullptr;
+  bool ok = false;
+  const int tile = fields[1].toInt(&ok);
+  return ok && tile >= 1 && tile <= 15 ? TileImages[tile] : nullptr;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  auto* image = dynamic_cast<TileImage*>(watched);
+  if (!image && watched != Panel1) return QWidget::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (!image) break;
+      {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        pressPoint_ = mouse->position().toPoint();
+        Image1MouseDown(image, mouse->button());
+      }
+      return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(e);
+      bool accept = false;
+      TileImage* source = DraggedTile(drag->mimeData());
+      if (image)
+        Image1DragOver(image, source, accept);
+      else
+        Panel1DragOver(Panel1, source, accept);
+      if (accept)
+        drag->acceptProposedAction();
+      else
+        drag->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(e);
+      TileImage* source = DraggedTile(drop->mimeData());
+      if (image) {
+        Image1DragDrop(image, source);
+      } else {
+        const QPoint at = drop->position().toPoint();
+        Panel1DragDrop(Panel1, source, at.x(), at.y());
+      }
+      drop->acceptProposedAction();
+      return true;
+    }
+    default: break;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+bool TForm1::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    questions_->ShowError(this, QString::fromLocal8Bit(e.what()));
+  }
+  return false;
+}
+
+}  // namespace tessarion::app

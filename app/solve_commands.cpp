@@ -1,0 +1,198 @@
+// Solve/Abort with its statistics, the choice of heuristic with the building
+// of missing tables, the solution mode and the hidden benchmark.
+#include <cstdint>
+#include <string>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "main_window.h"
+#include "model/random_board.h"
+#include "search/driver.h"
+#include "search/report.h"
+#include "search/search_state.h"
+#include "tables/pattern_database.h"
+#include "user_questions.h"
+
+namespace tessarion::app {
+
+namespace {
+
+const QString kAbortCaption = QStringLiteral("Abort");
+const QString kSolveCaption = QStringLiteral("Solve!");
+
+const QString kAsk555 = QStringLiteral(
+    "The first time you use this heuristcs some tables of about 1.5 MB will be created and saved "
+    "to your hard disk. This will take about 1 minute.\nContinue?");
+const QString kAsk636 = QStringLiteral(
+    "The first time you use this heuristcs some tables of about 12 MB will be created and saved "
+    "to your hard disk. This will take a few minutes.\nContinue?");
+const QString kAsk78 = QStringLiteral(
+    "The first time you use this heuristcs some tables of about 570 MB will be created and saved "
+    "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
+    "be solved within less than 0.005s on average.\nContinue?");
+const QString kNoMemoryFor78 = QStringLiteral(
+    "You do not have enough memory to use this heuristics.\nYou must have at least Windows 64 "
+    "bit with 6 GB of RAM.");
+
+QString Dashes() { return QString::fromStdString(DashLine()); }
+
+}  // namespace
+
+void TForm1::ButtonSolveClick() {
+  // A. This click came through the running solve's event handling: stop it.
+  if (QString(ButtonSolve->text()).remove(QLatin1Char('&')) == kAbortCaption) {
+    SearchState.AbortFlag = 1;
+    ButtonSolve->setText(kSolveCaption);
+    AddMemoLine(QStringLiteral("aborted"));
+    return;
+  }
+  // A solve that is still unwinding, the start-up and table builds refuse a
+  // new solve: it would reset the running one or read unfinished tables.
+  if (solveRunning_ || tableWork_ > 0 || !startupFinished_) return;
+
+  // B1-B3. The run's state.
+  ButtonSolve->setText(kAbortCaption);
+  BRandom->setEnabled(false);
+  ApplySolution->setEnabled(false);
+  Type->setEnabled(false);
+  Heuristic->setEnabled(false);
+  Time->clear();
+  Nodes->clear();
+  solveRunning_ = true;
+  positionBeingSolved_ = Board;
+
+  // B4-B6.
+  const std::int64_t frequency = PerformanceFrequency();
+  AddMemoLine(QString());
+  AddMemoLine(Dashes());
+  int rc = 0;
+  const bool ran = Guarded([&] {
+    rc = SolveBoard(*positionBeingSolved_, Type->ItemIndex(),
+                    static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+  });
+
+  // B7. The statistics.
+  if (!ran) {
+    // The failure has been shown; no statistics.
+  } else if (rc == -1) {
+    Time->setText(QStringLiteral("-----"));
+    Nodes->setText(QStringLiteral("-----"));
+    Searchdepth->setText(QStringLiteral("unsolvable"));
+  } else if (SearchState.AbortFlag == 0) {
+    const std::int64_t ms = (SearchState.StopTime - SearchState.StartTime) * 1000 / frequency;
+    Time->setText(QString::number(ms));
+    Nodes->setText(QString::number(SearchState.NodeCount));
+    Searchdepth->setText(QString::number(rc - 2 * SolNum->ItemIndex()));
+    AddMemoLine(Dashes());
+  }
+
+  // B8. Back to idle.
+  positionBeingSolved_.reset();
+  solveRunning_ = false;
+  ButtonSolve->setText(kSolveCaption);
+  BRandom->setEnabled(true);
+  ApplySolution->setEnabled(SolNum->ItemIndex() == 0);
+  Type->setEnabled(true);
+  Heuristic->setEnabled(true);
+}
+
+void TForm1::HeuristicClick() {
+  switch (Heuristic->ItemIndex()) {
+    case kWdPdb555:
+      AskAndBuildSmallTables(kTable1to5, {kTable1to5, kTable6to10, kTable11to15}, kAsk555);
+      break;
+    case kWdPdb636:
+      AskAndBuildSmallTables(kTable1to6, {kTable1to6, kTable7to9, kTable10to15}, kAsk636);
+      break;
+    case kPdb78: AskAndBuildLargeTables(); break;
+    default: break;  // Manhattan and walking distance need no files
+  }
+}
+
+void TForm1::AskAndBuildSmallTables(TableId tested, std::initializer_list<TableId> tables,
+                                    const QString& question) {
+  if (TableLoaded(tested)) return;
+  if (questions_->Confirm(this, question)) {
+    BeginTableWork();
+    Guarded([&] {
+      for (TableId id : tables) {
+        const TableGroup g = kTableGroups[id];
+        SetTableName(QStringLiteral("Building ") +
+                     QString::fromStdString(TableFile(g.first, g.last)));
+        LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
+      }
+    });
+    EndTableWork();
+  } else {
+    Heuristic->SetItemIndex(kWalkingDistance);
+  }
+  Heuristic->Button(kWalkingDistance)->setFocus();
+}
+
+void TForm1::AskAndBuildLargeTables() {
+  if (TableAbsent(kTable8to15)) {
+    questions_->ShowError(this, kNoMemoryFor78);
+    FallBackToWalkingDistance();
+    return;
+  }
+  if (TableLoaded(kTable8to15) && TableLoaded(kTable1to7)) return;
+  if (!questions_->Confirm(this, kAsk78)) {
+    FallBackToWalkingDistance();
+    return;
+  }
+  int a = 0;
+  int b = 0;
+  BeginTableWork();
+  const bool ran = Guarded([&] {
+    for (auto [id, result] : {std::pair{kTable8to15, &a}, std::pair{kTable1to7, &b}}) {
+      if (TableLoaded(id)) continue;
+      const TableGroup g = kTableGroups[id];
+      SetTableName(QStringLiteral("Building ") +
+                   QString::fromStdString(TableFile(g.first, g.last)));
+      *result = LoadOrBuildLargePatternDatabase(PatternTable(id), g.first, g.last, false);
+    }
+  });
+  EndTableWork();
+  if (ran && (a == -1 || b == -1)) {
+    // A failed build leaves the pair unusable for the rest of the process.
+    ReleaseLargeTables();
+    FallBackToWalkingDistance();
+  }
+}
+
+void TForm1::FallBackToWalkingDistance() {
+  Heuristic->SetItemIndex(kWalkingDistance);
+  Heuristic->Button(kWalkingDistance)->setFocus();
+}
+
+void TForm1::SolNumClick() {
+  // The end of a running solve sets "Apply Solution" by the mode then chosen.
+  if (solveRunning_) return;
+  ApplySolution->setEnabled(SolNum->ItemIndex() == 0);
+}
+
+void TForm1::Button2Click() { RunBenchmark(1000); }
+
+void TForm1::RunBenchmark(int count) {
+  if (solveRunning_ || tableWork_ > 0 || !startupFinished_) return;
+  solveRunning_ = true;
+  std::int64_t total = 0;
+  const std::int64_t frequency = PerformanceFrequency();
+  const bool ran = Guarded([&] {
+    for (int i = 0; i < count; ++i) {
+      tessarion::Board board{};
+      RandomBoard(board, Type->ItemIndex());
+      // The reports name the tiles of this board, not of the window's.
+      positionBeingSolved_ = board;
+      SolveBoard(board, Type->ItemIndex(), static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+      total += SearchState.StopTime - SearchState.StartTime;
+    }
+  });
+  positionBeingSolved_.reset();
+  solveRunning_ = false;
+  if (ran) AddMemoLine(QString::number(total * 1000 / frequency));
+}
+
+}  // namespace tessarion::app

@@ -1,0 +1,36 @@
+#include "user_questions.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace tessarion::app {
+
+bool MessageBoxQuestions::ConfirmQuit(QWidget* parent) {
+  // "Confirm" is the customary title of a confirmation box. Only No keeps
+  // the program running.
+  return QMessageBox::question(
+             parent, QStringLiteral("Confirm"), QStringLiteral("Do you really want to quit?"),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::No;
+}
+
+bool MessageBoxQuestions::Confirm(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void MessageBoxQuestions::ShowError(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QString(), text, QMessageBox::Ok);
+}
+
+std::optional<QString> MessageBoxQuestions::AskPosition(QWidget* parent, const QString& text) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(
+      parent, QStringLiteral("Enter position"),
+      QStringLiteral("16 numbers 0 to 15 in reading order, rows from the top (0 = blank):"),
+      QLineEdit::Normal, text, &ok);
+  if (!ok) return std::nullopt;
+  return answer;
+}
+
+}  // namespace tessarion::app
