@@ -3,7 +3,9 @@
 // A move moves one tile, so it changes one group's rank on the board and one
 // on the mirrored board. The searches carry the ranks and the table values of
 // both boards down the tree and read only the two entries that a move
-// changes; a group's other entries are the parent's.
+// changes; a group's other entries are the parent's. A node works out the
+// ranks of all its children first and fetches their entries from memory
+// together, then tests the children in order.
 #include "search/pattern_search.h"
 
 #include <array>
@@ -20,23 +22,33 @@ namespace tessarion {
 
 namespace {
 
-// The tile groups of a heuristic: the group of every label and its digit
-// weight in that group's rank.
+// The tile groups of a heuristic and what the rank update needs of them.
 template <int G>
 struct Grouping {
   std::array<TileGroup, G> groups;
+  // Group of every label (-1 for the blank) and its digit weight there.
   std::array<std::int8_t, 16> groupOf;
   std::array<std::int32_t, 16> weight;
+  // passed[x][t]: what tile t on a cell that x passes over adds to the change
+  // of x's group's rank: x's weight unless t is a lower-labelled tile of x's
+  // group, plus t's own weight when t is a higher-labelled one.
+  std::array<std::array<std::int32_t, 16>, 16> passed;
 };
 
 template <int G>
 constexpr Grouping<G> MakeGrouping(std::array<TileGroup, G> groups) {
-  Grouping<G> g{groups, {}, {}};
+  Grouping<G> g{groups, {}, {}, {}};
   g.groupOf[0] = -1;
   for (int i = 0; i < G; ++i)
     for (int t = groups[i].first; t <= groups[i].last; ++t) {
       g.groupOf[t] = static_cast<std::int8_t>(i);
       g.weight[t] = DigitWeight(groups[i], t);
+    }
+  for (int x = 1; x < 16; ++x)
+    for (int t = 0; t < 16; ++t) {
+      const bool sameGroup = t != 0 && g.groupOf[t] == g.groupOf[x];
+      if (!sameGroup) g.passed[x][t] = g.weight[x];
+      else if (t > x) g.passed[x][t] = g.weight[x] + g.weight[t];
     }
   return g;
 }
@@ -49,17 +61,6 @@ static_assert(k555.weight[1] == 32760 && k555.weight[5] == 1);
 static_assert(k636.weight[1] == 360360 && k636.weight[7] == 210 && k636.weight[15] == 1);
 static_assert(k78.weight[1] == 3603600 && k78.weight[8] == 32432400 && k78.weight[15] == 1);
 
-// Ranks and table values of both boards at a node.
-template <int G>
-struct GroupValues {
-  std::int32_t rank[G];
-  std::int32_t mirroredRank[G];
-  std::int8_t value[G];
-  std::int8_t mirroredValue[G];
-  int sum;
-  int mirroredSum;
-};
-
 // Change of the rank of x's group when tile x moves from cell a to the blank
 // on cell b of `board` (read before the move). Every cell strictly between
 // holds a tile: it shifts x's digit unless it is a lower-labelled tile of the
@@ -67,35 +68,14 @@ struct GroupValues {
 template <int G>
 inline std::int32_t RankChange(const Board& board, int x, int a, int b,
                                const Grouping<G>& grouping) {
-  const std::int32_t w = grouping.weight[x];
-  if (b == a + 1) return w;
-  if (b == a - 1) return -w;
-  const int group = grouping.groupOf[x];
-  std::int32_t c = 0, s = 0;
+  const auto& passed = grouping.passed[x];
+  std::int32_t change = grouping.weight[x];
   if (b > a) {
-    for (int u = a + 1; u < b; ++u) {
-      const int t = board[u];
-      if (grouping.groupOf[t] != group) {
-        ++c;
-      } else if (t > x) {
-        ++c;
-        s += grouping.weight[t];
-      }
-    }
-    ++c;
-  } else {
-    for (int u = a - 1; u > b; --u) {
-      const int t = board[u];
-      if (grouping.groupOf[t] != group) {
-        --c;
-      } else if (t > x) {
-        --c;
-        s -= grouping.weight[t];
-      }
-    }
-    --c;
+    for (int u = a + 1; u < b; ++u) change += passed[board[u]];
+    return change;
   }
-  return c * w + s;
+  for (int u = b + 1; u < a; ++u) change += passed[board[u]];
+  return -change;
 }
 
 // Goal rows of a label on the board and on the mirrored board.
@@ -108,6 +88,17 @@ constexpr auto MakeRows(bool mirrored) {
 constexpr auto kRow = MakeRows(false);
 constexpr auto kMirroredRow = MakeRows(true);
 
+// Ranks and table values of both boards at a node.
+template <int G>
+struct GroupValues {
+  std::int32_t rank[G];
+  std::int32_t mirroredRank[G];
+  std::int8_t value[G];
+  std::int8_t mirroredValue[G];
+  int sum;
+  int mirroredSum;
+};
+
 // The state of the running iteration: both boards, changed in place and
 // restored, and the tables.
 struct SearchContext {
@@ -119,6 +110,16 @@ struct SearchContext {
   const std::array<std::int16_t, 4>* downLinks;
 };
 SearchContext context_;
+
+// What a node works out for one of its children before testing any.
+struct ChildPlan {
+  int n, d, x;
+  int state, mirroredState;
+  int group, mirroredGroup;
+  std::int32_t rank, mirroredRank;
+  const std::int8_t* entry;
+  const std::int8_t* mirroredEntry;
+};
 
 template <int G, bool kWalkingDistance, const Grouping<G>& grouping>
 void Expand(int blank, int last, int remaining, int state, int mirroredState,
@@ -133,44 +134,76 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
   }
   const int m = MirrorMap[blank];
   const MoveList& moves = kMoveLists[blank][last + 1];
+
+  // Step 3. For every child: the walking distance (one link, one new
+  // distance read), then the new ranks of the moving tile's group on both
+  // boards and a prefetch of the two table entries they address. A move
+  // along a row passes no cell on the board and up to six on the mirrored
+  // board; a move along a column the other way round.
+  ChildPlan plans[4];
+  int planned = 0;
   for (int i = 0; i < moves.count; ++i) {
-    // Step 3. The move: tile x from n onto the blank, x' from n' on the
-    // mirrored board.
+    ChildPlan& plan = plans[planned];
     const int n = moves.to[i];
     const int d = moves.dir[i];
-    const int nm = MirrorMap[n];
     const int x = ctx.board[n];
+    const int nm = MirrorMap[n];
     const int xm = MirrorMap[x];
     assert(ctx.mirrored[nm] == xm);
-
-    // Step 4. Walking distance: one link, two distance reads.
-    int childState = state, childMirrored = mirroredState;
+    plan.n = n;
+    plan.d = d;
+    plan.x = x;
+    plan.state = state;
+    plan.mirroredState = mirroredState;
     if constexpr (kWalkingDistance) {
-      switch (d) {
-        case kLeft: childMirrored = ctx.upLinks[mirroredState][kMirroredRow[x]]; break;
-        case kRight: childMirrored = ctx.downLinks[mirroredState][kMirroredRow[x]]; break;
-        case kUp: childState = ctx.upLinks[state][kRow[x]]; break;
-        default: childState = ctx.downLinks[state][kRow[x]]; break;
-      }
-      if (ctx.distances[childState] + ctx.distances[childMirrored] > remaining - 1) continue;
+      if (d < kUp)
+        plan.mirroredState =
+            (d == kLeft ? ctx.upLinks : ctx.downLinks)[mirroredState][kMirroredRow[x]];
+      else
+        plan.state = (d == kUp ? ctx.upLinks : ctx.downLinks)[state][kRow[x]];
+      if (ctx.distances[plan.state] + ctx.distances[plan.mirroredState] > remaining - 1)
+        continue;
     }
+    plan.group = grouping.groupOf[x];
+    plan.mirroredGroup = grouping.groupOf[xm];
+    std::int32_t change, mirroredChange;
+    if (d < kUp) {
+      change = (blank - n) * grouping.weight[x];
+      mirroredChange = RankChange(ctx.mirrored, xm, nm, m, grouping);
+    } else {
+      change = RankChange(ctx.board, x, n, blank, grouping);
+      mirroredChange = (m - nm) * grouping.weight[xm];
+    }
+    plan.rank = node.rank[plan.group] + change;
+    plan.mirroredRank = node.mirroredRank[plan.mirroredGroup] + mirroredChange;
+    plan.entry = ctx.table[plan.group] + plan.rank;
+    plan.mirroredEntry = ctx.table[plan.mirroredGroup] + plan.mirroredRank;
+    __builtin_prefetch(plan.entry);
+    __builtin_prefetch(plan.mirroredEntry);
+    ++planned;
+  }
 
-    // Step 5. The board's sum, then the mirrored board's.
+  for (int i = 0; i < planned; ++i) {
+    const ChildPlan& plan = plans[i];
+    // Step 4. The board's sum, then the mirrored board's.
+    const int value = *plan.entry;
+    const int sum = node.sum + value - node.value[plan.group];
+    if (sum >= remaining) continue;
+    const int mirroredValue = *plan.mirroredEntry;
+    const int mirroredSum =
+        node.mirroredSum + mirroredValue - node.mirroredValue[plan.mirroredGroup];
+    if (mirroredSum >= remaining) continue;
+
+    // Step 5. Count, make the move on both boards, search, undo.
     GroupValues<G> child = node;
-    const int g = grouping.groupOf[x];
-    child.rank[g] += RankChange(ctx.board, x, n, blank, grouping);
-    const std::int8_t value = ctx.table[g][child.rank[g]];
-    child.sum += value - child.value[g];
-    child.value[g] = value;
-    if (child.sum >= remaining) continue;
-    const int gm = grouping.groupOf[xm];
-    child.mirroredRank[gm] += RankChange(ctx.mirrored, xm, nm, m, grouping);
-    const std::int8_t mirroredValue = ctx.table[gm][child.mirroredRank[gm]];
-    child.mirroredSum += mirroredValue - child.mirroredValue[gm];
-    child.mirroredValue[gm] = mirroredValue;
-    if (child.mirroredSum >= remaining) continue;
-
-    // Step 6. Count, make the move on both boards, search, undo.
+    child.rank[plan.group] = plan.rank;
+    child.value[plan.group] = static_cast<std::int8_t>(value);
+    child.sum = sum;
+    child.mirroredRank[plan.mirroredGroup] = plan.mirroredRank;
+    child.mirroredValue[plan.mirroredGroup] = static_cast<std::int8_t>(mirroredValue);
+    child.mirroredSum = mirroredSum;
+    const int n = plan.n, x = plan.x;
+    const int nm = MirrorMap[n], xm = MirrorMap[x];
     CountNode();
     SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
     ctx.board[blank] = static_cast<std::int8_t>(x);
@@ -184,11 +217,12 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
       assert(child.mirroredRank[k] == RankGroup(ctx.mirrored, tg.first, tg.last));
     }
     if constexpr (kWalkingDistance) {
-      assert(childState == WalkingDistanceIndex(ctx.board));
-      assert(childMirrored == WalkingDistanceIndex(ctx.mirrored));
+      assert(plan.state == WalkingDistanceIndex(ctx.board));
+      assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
     }
 #endif
-    Expand<G, kWalkingDistance, grouping>(n, d, remaining - 1, childState, childMirrored, child);
+    Expand<G, kWalkingDistance, grouping>(n, plan.d, remaining - 1, plan.state,
+                                          plan.mirroredState, child);
     ctx.board[n] = static_cast<std::int8_t>(x);
     ctx.board[blank] = 0;
     ctx.mirrored[nm] = static_cast<std::int8_t>(xm);
