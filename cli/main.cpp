@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "        Solve POSITION, or one position per line of standard input.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
     "        Solve N random positions (1000 by default) and print the total time.\n"
+    "  readout [--goal G] [--json] [--tables DIR] [POSITION]\n"
+    "        Print the five lower bounds of POSITION as the window shows them.\n"
     "  tables build wd555|wd636|pdb78|all [--tables DIR]\n"
     "        Read or build and save the pattern databases of a heuristic.\n"
     "  tables status [--tables DIR]\n"
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
   if (command == "solve") return SolveCommand(args);
   if (command == "bench") return BenchCommand(args);
   if (command == "tables") return TablesCommand(args);
+  if (command == "readout") return ReadoutCommand(args);
   std::cerr << "tessarion-cli: unknown command '" << command << "'\n\n" << kUsage;
   return kExitUsage;
 }
