@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 
 #include "model/position_text.h"
@@ -39,6 +40,12 @@ Board MakeBoard(const char* text) {
 void ShowBoard(TForm1& form, const Board& board) {
   form.Board = board;
   form.RefreshDisplay();
+}
+
+QStringList ClickSolve(TForm1& form) {
+  const qsizetype before = form.MemoLines().size();
+  QTest::mouseClick(form.ButtonSolve, Qt::LeftButton);
+  return form.MemoLines().mid(before);
 }
 
 bool WaitForSlide(TForm1& form) {

@@ -61,6 +61,13 @@ class WorkingFolder {
   QString previous_;
 };
 
+// A window with scripted answers, in a fresh working folder.
+struct WindowUnderTest {
+  WorkingFolder folder;
+  ScriptedQuestions questions;
+  TForm1 form{&questions};
+};
+
 // Shows the window and waits until its table start-up has finished. Returns
 // false when it does not finish.
 bool StartForm(TForm1& form);
@@ -69,6 +76,9 @@ bool StartForm(TForm1& form);
 Board MakeBoard(const char* text);
 // Sets the window's board and refreshes the picture, as an edit does.
 void ShowBoard(TForm1& form, const Board& board);
+
+// Clicks "Solve!" and returns the log lines the solve added.
+QStringList ClickSolve(TForm1& form);
 
 // Waits until the running slide has ended. Returns false on a timeout.
 bool WaitForSlide(TForm1& form);

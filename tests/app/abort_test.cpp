@@ -1,0 +1,110 @@
+// A long solve: what is disabled and refused while it runs, and "Abort"
+// clicked through the solve's event handling.
+#include <memory>
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "form_fixture.h"
+#include "search/search_state.h"
+
+namespace tessarion::app::testing {
+
+class TestAbort : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void abortFromATimer();
+
+ private:
+  std::unique_ptr<WindowUnderTest> window_;
+};
+
+void TestAbort::initTestCase() {
+  window_ = std::make_unique<WindowUnderTest>();
+  QVERIFY(StartForm(window_->form));
+}
+
+void TestAbort::abortFromATimer() {
+  TForm1& form = window_->form;
+  form.Heuristic->SetItemIndex(0);  // Manhattan: this position takes very long
+  QVERIFY(form.SetPositionText(QStringLiteral("0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1")));
+  const Board solved = form.Board;
+
+  struct DuringTheSolve {
+    bool ran = false;
+    QString caption;
+    bool randomEnabled = true, applyEnabled = true, typeEnabled = true, heuristicEnabled = true;
+    bool solNumEnabled = false, applyAfterModeChange = true;
+    Board afterClick{}, afterDrop{}, afterPaste{};
+    bool dropAccepted = true;
+    QString lastLineAfterAbort;
+  } seen;
+  QTimer::singleShot(300, &form, [&] {
+    seen.ran = true;
+    seen.caption = form.ButtonSolve->text();
+    seen.randomEnabled = form.BRandom->isEnabled();
+    seen.applyEnabled = form.ApplySolution->isEnabled();
+    seen.typeEnabled = form.Type->isEnabled();
+    seen.heuristicEnabled = form.Heuristic->isEnabled();
+    seen.solNumEnabled = form.SolNum->isEnabled();
+    // Choosing a mode does not enable "Apply Solution" in the middle of a run.
+    form.SolNum->SetItemIndex(1);
+    form.SolNum->SetItemIndex(0);
+    seen.applyAfterModeChange = form.ApplySolution->isEnabled();
+    // The board stays as it is: tile 12 lies beside the blank.
+    QTest::mouseClick(form.TileImages[12], Qt::LeftButton, {}, QPoint(30, 30));
+    seen.afterClick = form.Board;
+    seen.dropAccepted =
+        SendDragAndDrop(form.TileImages[1], QPoint(30, 30), TForm1::TileMimeData(12));
+    seen.afterDrop = form.Board;
+    form.SetPositionText(QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"));
+    seen.afterPaste = form.Board;
+    QTest::mouseClick(form.ButtonSolve, Qt::LeftButton);
+    seen.lastLineAfterAbort = form.MemoLines().last();
+  });
+  const QStringList log = ClickSolve(form);
+
+  QVERIFY(seen.ran);
+  QCOMPARE(seen.caption, QStringLiteral("Abort"));
+  QVERIFY(!seen.randomEnabled);
+  QVERIFY(!seen.applyEnabled);
+  QVERIFY(!seen.typeEnabled);
+  QVERIFY(!seen.heuristicEnabled);
+  QVERIFY(seen.solNumEnabled);
+  QVERIFY(!seen.applyAfterModeChange);
+  QCOMPARE(seen.afterClick, solved);
+  QVERIFY(!form.Timer1->isActive());
+  QVERIFY(!seen.dropAccepted);
+  QCOMPARE(seen.afterDrop, solved);
+  QCOMPARE(seen.afterPaste, solved);
+  QCOMPARE(seen.lastLineAfterAbort, QStringLiteral("aborted"));
+
+  // The run's closing line is not written and no statistics are shown.
+  QCOMPARE(log.size(), 3);
+  QCOMPARE(log.last(), QStringLiteral("aborted"));
+  QVERIFY(form.Time->text().isEmpty());
+  QVERIFY(form.Nodes->text().isEmpty());
+  bool isNumber = false;
+  QVERIFY(form.Searchdepth->text().toInt(&isNumber) > 0);
+  QVERIFY(isNumber);
+  QVERIFY(SearchState.NodeCount > 0);
+  // Back to idle.
+  QCOMPARE(form.ButtonSolve->text(), QStringLiteral("Solve!"));
+  QVERIFY(form.BRandom->isEnabled());
+  QVERIFY(form.ApplySolution->isEnabled());
+  QVERIFY(form.Type->isEnabled());
+  QVERIFY(form.Heuristic->isEnabled());
+  QVERIFY(!form.SolveRunning());
+  QCOMPARE(form.Board, solved);
+  QVERIFY(window_->questions.errors.isEmpty());
+}
+
+}  // namespace tessarion::app::testing
+
+QTEST_MAIN(tessarion::app::testing::TestAbort)
+#include "abort_test.moc"

@@ -1,0 +1,243 @@
+// Editing the board: a click slides a tile into the blank beside it with the
+// 8-pixel animation, drags swap tiles or move one onto the blank, and "Goal
+// State" and "Random" reset the board.
+#include <memory>
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "form_fixture.h"
+
+namespace tessarion::app::testing {
+
+namespace {
+
+const char* const kStart = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0";
+
+QPoint Step(int direction) {
+  switch (direction) {
+    case 0: return {-8, 0};
+    case 1: return {8, 0};
+    case 2: return {0, -8};
+    default: return {0, 8};
+  }
+}
+
+// Every tile image stands on the cell the board gives it.
+bool ImagesOnTheirCells(const TForm1& form) {
+  for (int c = 0; c < 16; ++c)
+    if (form.Board[c] != 0 && form.TileImages[form.Board[c]]->pos() != CellOrigin(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+class TestBoardEditing : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void init();
+  void slide_data();
+  void slide();
+  void secondClickDuringASlide();
+  void drop_data();
+  void drop();
+  void goalState();
+  void randomDisablesApplySolution();
+
+ private:
+  std::unique_ptr<WindowUnderTest> window_;
+};
+
+void TestBoardEditing::initTestCase() {
+  window_ = std::make_unique<WindowUnderTest>();
+  QVERIFY(StartForm(window_->form));
+}
+
+void TestBoardEditing::init() {
+  QVERIFY(WaitForSlide(window_->form));
+  window_->form.Type->SetItemIndex(1);
+}
+
+void TestBoardEditing::slide_data() {
+  QTest::addColumn<QString>("position");
+  QTest::addColumn<int>("cell");
+  QTest::addColumn<int>("button");
+  QTest::addColumn<int>("direction");  // -1: no slide
+  QTest::addColumn<QString>("after");
+  QTest::addColumn<QString>("manhattan");
+
+  const int left = Qt::LeftButton;
+  QTest::newRow("left of the blank moves right")
+      << kStart << 14 << left << 1 << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 0 15"
+      << "1";
+  QTest::newRow("right of the blank moves left")
+      << "1 2 3 4 5 6 7 8 9 10 11 12 13 0 14 15" << 14 << left << 0
+      << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 0 15"
+      << "1";
+  QTest::newRow("below the blank moves up")
+      << "1 2 3 4 5 6 7 8 9 10 11 0 13 14 15 12" << 15 << left << 2 << kStart << "0";
+  QTest::newRow("above the blank moves down")
+      << kStart << 11 << left << 3 << "1 2 3 4 5 6 7 8 9 10 11 0 13 14 15 12"
+      << "1";
+  // The blank one cell further in reading order is on the next row.
+  QTest::newRow("column 3 never slides into column 0")
+      << "1 2 3 4 0 5 6 7 8 9 10 11 12 13 14 15" << 3 << left << -1 << ""
+      << "";
+  QTest::newRow("column 0 never slides into column 3")
+      << "1 2 3 0 4 5 6 7 8 9 10 11 12 13 14 15" << 4 << left << -1 << ""
+      << "";
+  // These begin a drag instead, which the test platform ends at once.
+  QTest::newRow("no blank beside") << kStart << 0 << left << -1 << ""
+                                   << "";
+  QTest::newRow("right button") << kStart << 14 << int(Qt::RightButton) << -1 << ""
+                                << "";
+  QTest::newRow("middle button") << kStart << 14 << int(Qt::MiddleButton) << -1 << ""
+                                 << "";
+}
+
+void TestBoardEditing::slide() {
+  QFETCH(QString, position);
+  QFETCH(int, cell);
+  QFETCH(int, button);
+  QFETCH(int, direction);
+  QFETCH(QString, after);
+  QFETCH(QString, manhattan);
+
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(position));
+  const Board before = form.Board;
+  const QString readOut = form.ManhattanDist->text();
+  TileImage* image = form.TileImages[form.Board[cell]];
+
+  QTest::mouseClick(image, Qt::MouseButton(button), {}, QPoint(30, 30));
+
+  if (direction < 0) {
+    QCOMPARE(form.Board, before);
+    QVERIFY(!form.Timer1->isActive());
+    QCOMPARE(image->pos(), CellOrigin(cell));
+    QCOMPARE(form.ManhattanDist->text(), readOut);
+    return;
+  }
+  // The board takes the move at once; the picture follows 8 pixels a tick.
+  QCOMPARE(form.Board, MakeBoard(after.toLatin1()));
+  QVERIFY(form.Timer1->isActive());
+  QCOMPARE(form.SlidingTile, image);
+  QCOMPARE(form.SlideDirection, direction);
+  QTRY_VERIFY(form.Timer1->Tag <= 6);
+  QCOMPARE(image->pos(), CellOrigin(cell) + Step(direction) * (8 - form.Timer1->Tag));
+  QCOMPARE(form.ManhattanDist->text(), readOut);
+  QVERIFY(WaitForSlide(form));
+  QCOMPARE(form.Timer1->Tag, 8);
+  QCOMPARE(image->pos(), CellOrigin(cell) + Step(direction) * 8);
+  QVERIFY(ImagesOnTheirCells(form));
+  QCOMPARE(form.ManhattanDist->text(), manhattan);
+}
+
+void TestBoardEditing::secondClickDuringASlide() {
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QString::fromLatin1(kStart)));
+  QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+
+  QTest::mouseClick(form.TileImages[15], Qt::LeftButton, {}, QPoint(30, 30));
+  QTRY_VERIFY(form.Timer1->Tag <= 6);
+  // A click on the tile on its way is ignored; another tile starts at once
+  // and the running count goes on.
+  QTest::mouseClick(form.TileImages[15], Qt::LeftButton, {}, QPoint(30, 30));
+  QTest::mouseClick(form.TileImages[14], Qt::LeftButton, {}, QPoint(30, 30));
+  QCOMPARE(form.Board, MakeBoard("1 2 3 4 5 6 7 8 9 10 11 12 13 0 14 15"));
+  QCOMPARE(form.SlidingTile, form.TileImages[14]);
+
+  QVERIFY(WaitForSlide(form));
+  QCOMPARE(ticks.count(), 8);
+  QVERIFY(ImagesOnTheirCells(form));
+  QCOMPARE(form.ManhattanDist->text(), QStringLiteral("2"));
+}
+
+void TestBoardEditing::drop_data() {
+  QTest::addColumn<int>("tile");         // the dragged tile; 0: something else
+  QTest::addColumn<int>("targetImage");  // the tile dropped on; 0: the panel
+  QTest::addColumn<QPoint>("point");     // where on the panel
+  QTest::addColumn<bool>("accepted");
+  QTest::addColumn<QString>("after");
+
+  QTest::newRow("onto another tile: swap")
+      << 1 << 15 << QPoint() << true << "15 2 3 4 5 6 7 8 9 10 11 12 13 14 1 0";
+  QTest::newRow("onto itself: nothing") << 5 << 5 << QPoint() << true << kStart;
+  QTest::newRow("onto the blank, from far away")
+      << 1 << 0 << CellCenter(15) << true << "0 2 3 4 5 6 7 8 9 10 11 12 13 14 15 1";
+  QTest::newRow("onto the blank's corner") << 12 << 0 << (CellOrigin(15) + QPoint(62, 62)) << true
+                                           << "1 2 3 4 5 6 7 8 9 10 11 0 13 14 15 12";
+  QTest::newRow("onto the panel below the last row")
+      << 1 << 0 << QPoint(200, 259) << true << kStart;
+  QTest::newRow("onto the panel at a tile's cell") << 1 << 0 << CellCenter(5) << true << kStart;
+  QTest::newRow("something else than a tile") << 0 << 15 << QPoint() << false << kStart;
+}
+
+void TestBoardEditing::drop() {
+  QFETCH(int, tile);
+  QFETCH(int, targetImage);
+  QFETCH(QPoint, point);
+  QFETCH(bool, accepted);
+  QFETCH(QString, after);
+
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QString::fromLatin1(kStart)));
+  form.SolNum->SetItemIndex(1);
+  form.SolNum->SetItemIndex(0);  // enables "Apply Solution"
+  QMimeData* data = tile ? TForm1::TileMimeData(tile) : new QMimeData;
+  if (!tile) data->setText(QStringLiteral("15"));
+  QWidget* target = targetImage ? static_cast<QWidget*>(form.TileImages[targetImage]) : form.Panel1;
+
+  QCOMPARE(SendDragAndDrop(target, targetImage ? QPoint(30, 30) : point, data), accepted);
+
+  QCOMPARE(form.Board, MakeBoard(after.toLatin1()));
+  QVERIFY(ImagesOnTheirCells(form));
+  QVERIFY(!form.Timer1->isActive());
+  QVERIFY(form.ApplySolution->isEnabled());
+}
+
+void TestBoardEditing::goalState() {
+  TForm1& form = window_->form;
+  form.SolNum->SetItemIndex(1);
+  form.SolNum->SetItemIndex(0);
+  QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12")));
+
+  form.Type->Button(0)->click();
+  QCOMPARE(form.Board, IdentityBoard());
+  QVERIFY(ImagesOnTheirCells(form));
+  QCOMPARE(form.ManhattanDist->text(), QStringLiteral("0"));
+  QVERIFY(form.ApplySolution->isEnabled());
+
+  form.Type->Button(1)->click();
+  QCOMPARE(form.Board, GoalBoard(1));
+  QVERIFY(ImagesOnTheirCells(form));
+  QVERIFY(form.ApplySolution->isEnabled());
+}
+
+void TestBoardEditing::randomDisablesApplySolution() {
+  TForm1& form = window_->form;
+  for (int goal : {0, 1}) {
+    form.Type->SetItemIndex(goal);
+    form.SolNum->SetItemIndex(1);
+    form.SolNum->SetItemIndex(0);
+    QVERIFY(form.ApplySolution->isEnabled());
+
+    QTest::mouseClick(form.BRandom, Qt::LeftButton);
+
+    QVERIFY(!form.ApplySolution->isEnabled());
+    QVERIFY(IsPermutation(form.Board));
+    QCOMPARE(InversionParity(ToInternalBoard(form.Board, goal)), 0);
+    QVERIFY(ImagesOnTheirCells(form));
+  }
+}
+
+}  // namespace tessarion::app::testing
+
+QTEST_MAIN(tessarion::app::testing::TestBoardEditing)
+#include "editing_test.moc"

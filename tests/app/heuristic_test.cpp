@@ -1,0 +1,162 @@
+// Choosing a pattern-database heuristic: the build questions answered No and
+// Yes, the tables built into the working folder with their log lines and
+// progress, and "Solve!" refused while they are built.
+#include <memory>
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "form_fixture.h"
+#include "tables/startup.h"
+
+namespace tessarion::app::testing {
+
+namespace {
+
+const char* const kAsk555 =
+    "The first time you use this heuristcs some tables of about 1.5 MB will be created and saved "
+    "to your hard disk. This will take about 1 minute.\nContinue?";
+const char* const kAsk636 =
+    "The first time you use this heuristcs some tables of about 12 MB will be created and saved "
+    "to your hard disk. This will take a few minutes.\nContinue?";
+const char* const kAsk78 =
+    "The first time you use this heuristcs some tables of about 570 MB will be created and saved "
+    "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
+    "be solved within less than 0.005s on average.\nContinue?";
+
+}  // namespace
+
+class TestHeuristicChoice : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase();
+  void declined_data();
+  void declined();
+  void accepted();
+  void builtTablesAskNoMore();
+
+ private:
+  std::unique_ptr<WindowUnderTest> window_;
+};
+
+void TestHeuristicChoice::initTestCase() {
+  window_ = std::make_unique<WindowUnderTest>();
+  QVERIFY(StartForm(window_->form));
+  QVERIFY(QTest::qWaitForWindowActive(&window_->form));
+}
+
+void TestHeuristicChoice::declined_data() {
+  QTest::addColumn<int>("item");
+  QTest::addColumn<QString>("question");
+  QTest::newRow("WD+555") << 2 << kAsk555;
+  QTest::newRow("WD+636") << 3 << kAsk636;
+  QTest::newRow("78") << 4 << kAsk78;
+}
+
+void TestHeuristicChoice::declined() {
+  QFETCH(int, item);
+  QFETCH(QString, question);
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  questions.questions.clear();
+  questions.confirmAnswer = false;
+  const QStringList log = form.MemoLines();
+
+  form.Heuristic->Button(item)->click();
+
+  // One question; No falls back to the walking distance and builds nothing.
+  QCOMPARE(questions.questions, QStringList{question});
+  QCOMPARE(form.Heuristic->ItemIndex(), 1);
+  QVERIFY(form.Heuristic->Button(1)->hasFocus());
+  QCOMPARE(form.MemoLines(), log);
+  for (const char* file : {"p15", "p610", "p1115", "p16", "p79", "p1015", "p17", "p815"})
+    QVERIFY2(!window_->folder.Has(QString::fromLatin1(file)), file);
+  QVERIFY(questions.errors.isEmpty());
+}
+
+void TestHeuristicChoice::accepted() {
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  questions.questions.clear();
+  questions.confirmAnswer = true;
+  const qsizetype before = form.MemoLines().size();
+  QSignalSpy progress(form.TableProgress, &QProgressBar::valueChanged);
+
+  // Watch the window while the tables are built, and try to solve.
+  bool watched = false;
+  bool solveEnabled = false;
+  bool solveStarted = false;
+  QTimer watcher;
+  watcher.setInterval(0);
+  connect(&watcher, &QTimer::timeout, &form, [&] {
+    if (!form.TableWorkRunning()) return;
+    watched = true;
+    solveEnabled |= form.ButtonSolve->isEnabled();
+    form.ButtonSolveClick();
+    solveStarted |= form.ButtonSolve->text() != QStringLiteral("Solve!");
+  });
+  watcher.start();
+  form.Heuristic->Button(2)->click();
+  watcher.stop();
+
+  QCOMPARE(questions.questions, QStringList{kAsk555});
+  QVERIFY(watched);
+  QVERIFY(!solveEnabled);
+  QVERIFY(!solveStarted);
+  QVERIFY(progress.count() > 0);
+  QCOMPARE(progress.last().first().toInt(), 1000);
+  QVERIFY(!form.TableProgress->isVisible());
+  QVERIFY(form.ButtonSolve->isEnabled());
+  QVERIFY(form.Heuristic->isEnabled());
+
+  // The three tables are built and saved in the working folder, in order.
+  const QStringList log = form.MemoLines().mid(before);
+  qsizetype at = 0;
+  for (const QString name : {"p15", "p610", "p1115"}) {
+    for (const QString& line :
+         QStringList{"generating table " + name, "saving file " + name, "done "}) {
+      at = log.indexOf(line, at);
+      QVERIFY2(at >= 0, qPrintable(line));
+    }
+    QCOMPARE(QFileInfo(window_->folder.Path() + '/' + name).size(), 524160);
+  }
+  QVERIFY(log.indexOf(QRegularExpression(QStringLiteral("^depth: 1   count:  \\d+$"))) > 0);
+  QVERIFY(TableLoaded(kTable1to5) && TableLoaded(kTable6to10) && TableLoaded(kTable11to15));
+  // The choice stays, with the focus on the walking distance's button.
+  QCOMPARE(form.Heuristic->ItemIndex(), 2);
+  QVERIFY(form.Heuristic->Button(1)->hasFocus());
+  QVERIFY(questions.errors.isEmpty());
+}
+
+void TestHeuristicChoice::builtTablesAskNoMore() {
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  questions.questions.clear();
+  form.Heuristic->Button(1)->click();
+  form.Heuristic->Button(2)->click();
+  QVERIFY(questions.questions.isEmpty());
+  QCOMPARE(form.Heuristic->ItemIndex(), 2);
+
+  // The read-out appears at the next change of the board, and the heuristic
+  // solves.
+  QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12")));
+  bool isNumber = false;
+  QVERIFY(form.WD555Dist->text().toInt(&isNumber) >= form.WalkingDist->text().toInt());
+  QVERIFY(isNumber);
+  ClickSolve(form);
+  QCOMPARE(form.Searchdepth->text(), QStringLiteral("20"));
+  QVERIFY(questions.errors.isEmpty());
+}
+
+}  // namespace tessarion::app::testing
+
+QTEST_MAIN(tessarion::app::testing::TestHeuristicChoice)
+#include "heuristic_test.moc"
