@@ -185,7 +185,8 @@ void TForm1::CreateControls() {
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setGeometry(kMemoLeft, kMemoTop, 740, 188);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Long move lines wrap at the pane's width rather than scroll sideways.
+  Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo->setReadOnly(true);
   Memo->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo, &QWidget::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
@@ -446,9 +447,11 @@ void TForm1::ShowTableProgress(double fraction) {
   QString left = QStringLiteral("estimating the time left");
   if (fraction >= 1)
     left = QStringLiteral("finishing");
-  else if (fraction >= 0.02 && elapsed >= 1000)
-    left = QStringLiteral("about %1 left")
-               .arg(MinutesAndSeconds(qRound64(elapsed * (1 - fraction) / fraction / 1000)));
+  else if (fraction >= 0.02 && elapsed >= 1000) {
+    const qint64 seconds = qRound64(elapsed * (1 - fraction) / fraction / 1000);
+    left = seconds > 0 ? QStringLiteral("about %1 left").arg(MinutesAndSeconds(seconds))
+                       : QStringLiteral("almost done");
+  }
   TableProgressText->setText(tableName_ + QStringLiteral(": ") + left);
   TableProgress->show();
   TableProgressText->show();

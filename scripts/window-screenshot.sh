@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the window (docs/window.png): opens the window
+# on a virtual X server, pastes a position, solves it and grabs the screen.
+# Needs the Debian packages xvfb xauth imagemagick x11-apps xdotool xclip, and
+# a build in build/ (or $TESSARION_BUILD_DIR).
+# Usage: scripts/window-screenshot.sh [output.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/window.png}")
+program=$(realpath "${TESSARION_BUILD_DIR:-build}/bin/tessarion")
+position="15 7 8 13 1 2 5 0 3 6 9 14 10 4 12 11"
+
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 9))
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+export DISPLAY=$display
+mkdir -m 700 "$work/runtime"
+# The window keeps its table files in the working folder: an empty one here.
+(cd "$work" && XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb exec "$program") &
+app=$!
+sleep 2
+echo -n "$position" | xclip -selection clipboard 2>/dev/null
+xdotool mousemove 243 239 click 1   # the blank cell: focus without a change
+sleep 0.3
+xdotool key ctrl+v
+sleep 0.5
+xdotool mousemove 578 249 click 1   # Solve!
+sleep 2
+xdotool mousemove 760 480
+sleep 0.3
+# No window manager: the window's client area stands at 0,0.
+/usr/bin/import -window root "$work/screen.png"
+mkdir -p "$(dirname "$out")"
+/usr/bin/convert "$work/screen.png" -crop 767x487+0+0 +repage "$out"
+echo "$out"
