@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include <QAction>
 #include <QButtonGroup>
@@ -524,6 +525,8 @@ bool TForm1::Guarded(const std::function<void()>& work) {
   try {
     work();
     return true;
+  } catch (const std::bad_alloc&) {
+    questions_->ShowError(this, QStringLiteral("There is not enough memory to do this."));
   } catch (const std::exception& e) {
     questions_->ShowError(this, QString::fromLocal8Bit(e.what()));
   }

@@ -38,6 +38,11 @@ const QString kNoMemoryFor78 = QStringLiteral(
 
 QString Dashes() { return QString::fromStdString(DashLine()); }
 
+// What the progress shows while a table is read or built.
+QString TableTitle(const TableGroup& g) {
+  return QStringLiteral("Table ") + QString::fromStdString(TableFile(g.first, g.last));
+}
+
 }  // namespace
 
 void TForm1::ButtonSolveClick() {
@@ -119,8 +124,7 @@ void TForm1::AskAndBuildSmallTables(TableId tested, std::initializer_list<TableI
     Guarded([&] {
       for (TableId id : tables) {
         const TableGroup g = kTableGroups[id];
-        SetTableName(QStringLiteral("Building ") +
-                     QString::fromStdString(TableFile(g.first, g.last)));
+        SetTableName(TableTitle(g));
         LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
       }
     });
@@ -147,10 +151,11 @@ void TForm1::AskAndBuildLargeTables() {
   BeginTableWork();
   const bool ran = Guarded([&] {
     for (auto [id, result] : {std::pair{kTable8to15, &a}, std::pair{kTable1to7, &b}}) {
-      if (TableLoaded(id)) continue;
+      // After a failure the pair is given up: building the other table would
+      // only cost time.
+      if (TableLoaded(id) || a == -1) continue;
       const TableGroup g = kTableGroups[id];
-      SetTableName(QStringLiteral("Building ") +
-                   QString::fromStdString(TableFile(g.first, g.last)));
+      SetTableName(TableTitle(g));
       *result = LoadOrBuildLargePatternDatabase(PatternTable(id), g.first, g.last, false);
     }
   });

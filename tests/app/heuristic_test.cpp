@@ -15,6 +15,7 @@
 
 #include "form_fixture.h"
 #include "tables/startup.h"
+#include "tables/table_memory.h"
 
 namespace tessarion::app::testing {
 
@@ -31,6 +32,10 @@ const char* const kAsk78 =
     "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
     "be solved within less than 0.005s on average.\nContinue?";
 
+const char* const kNoMemoryFor78 =
+    "You do not have enough memory to use this heuristics.\nYou must have at least Windows 64 bit "
+    "with 6 GB of RAM.";
+
 }  // namespace
 
 class TestHeuristicChoice : public QObject {
@@ -42,6 +47,7 @@ class TestHeuristicChoice : public QObject {
   void declined();
   void accepted();
   void builtTablesAskNoMore();
+  void withoutMemory();
 
  private:
   std::unique_ptr<WindowUnderTest> window_;
@@ -154,6 +160,47 @@ void TestHeuristicChoice::builtTablesAskNoMore() {
   ClickSolve(form);
   QCOMPARE(form.Searchdepth->text(), QStringLiteral("20"));
   QVERIFY(questions.errors.isEmpty());
+}
+
+void TestHeuristicChoice::withoutMemory() {
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  questions.questions.clear();
+  questions.confirmAnswer = true;
+  // No room for a build's work arrays.
+  SetAllocationLimit(AllocatedTableBytes() + (std::size_t{1} << 20));
+
+  // 6-3-6: the failure is shown; the choice stays and nothing is loaded.
+  form.Heuristic->Button(3)->click();
+  QCOMPARE(questions.questions, QStringList{kAsk636});
+  QCOMPARE(questions.errors, QStringList{"There is not enough memory to do this."});
+  QCOMPARE(form.Heuristic->ItemIndex(), 3);
+  QVERIFY(!TableLoaded(kTable1to6));
+  QVERIFY(form.ButtonSolve->isEnabled());
+
+  // 7-8: the memory message; both tables are given up for good.
+  questions.questions.clear();
+  questions.errors.clear();
+  form.Heuristic->Button(4)->click();
+  QCOMPARE(questions.questions, QStringList{kAsk78});
+  QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
+  QCOMPARE(form.Heuristic->ItemIndex(), 1);
+  QVERIFY(form.Heuristic->Button(1)->hasFocus());
+  QVERIFY(TableAbsent(kTable1to7) && TableAbsent(kTable8to15));
+  QVERIFY(!window_->folder.Has(QStringLiteral("p815")));
+
+  // From now on the message comes at once, every time.
+  SetAllocationLimit(0);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    questions.questions.clear();
+    questions.errors.clear();
+    form.Heuristic->Button(4)->click();
+    QVERIFY(questions.questions.isEmpty());
+    QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
+    QCOMPARE(form.Heuristic->ItemIndex(), 1);
+  }
+  form.RefreshDisplay();
+  QCOMPARE(form._78Dist->text(), QStringLiteral("-1"));
 }
 
 }  // namespace tessarion::app::testing
