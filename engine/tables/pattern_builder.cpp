@@ -23,6 +23,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -43,40 +44,52 @@ namespace {
 std::atomic<int> buildThreads{0};
 std::atomic<bool> failCheck{false};
 
-constexpr std::array<std::uint16_t, 16> MakeNeighbourMasks() {
-  std::array<std::uint16_t, 16> masks{};
-  for (int c = 0; c < 16; ++c)
-    for (int d = 0; d < 4; ++d)
-      if (NeighbourTable[c][d] >= 0)
-        masks[c] |= static_cast<std::uint16_t>(1u << NeighbourTable[c][d]);
-  return masks;
-}
-constexpr std::array<std::uint16_t, 16> kNeighbourMask = MakeNeighbourMasks();
+// Regions and moves are worked out on screen-order masks (bit 4 * row +
+// column), where the neighbours of a cell are shifts; ranks use snake cells.
+// SnakeOrder maps cells both ways.
+constexpr unsigned kNotLeftColumn = 0xEEEEu;
+constexpr unsigned kNotRightColumn = 0x7777u;
 
-// RegionTable()[free * 16 + c]: the connected part of the free cells `free`
-// that holds cell c (0 when c is not free).
-const std::uint16_t* RegionTable() {
-  static const std::unique_ptr<std::uint16_t[]> table = [] {
-    auto t = std::make_unique<std::uint16_t[]>(65536 * 16);
+constexpr unsigned Grow(unsigned r) {
+  return r | ((r >> 1) & kNotRightColumn) | ((r << 1) & kNotLeftColumn) | (r >> 4) |
+         ((r << 4) & 0xFFFFu);
+}
+
+// Snake-order mask <-> screen-order mask: rows 1 and 3 run backwards.
+inline unsigned SnakeToScreenMask(unsigned m) {
+  constexpr std::uint8_t kReverse[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+  return (m & 0x0F0Fu) | (unsigned{kReverse[(m >> 4) & 15]} << 4) |
+         (unsigned{kReverse[(m >> 12) & 15]} << 12);
+}
+
+// For every mask of free cells and every cell: the connected part of the
+// free cells that holds the cell, and the ordinal (among the free cells) of
+// that part's lowest cell, which names the part in the search's words.
+struct RegionTables {
+  std::uint16_t cells[65536 * 16];
+  std::uint8_t ordinal[65536 * 16];
+};
+
+const RegionTables& Regions() {
+  static const std::unique_ptr<RegionTables> tables = [] {
+    auto t = std::make_unique<RegionTables>();
     for (unsigned free = 0; free < 65536; ++free) {
-      unsigned left = free;
-      while (left) {
+      for (unsigned left = free; left;) {
         unsigned region = left & -left;
-        for (;;) {
-          unsigned grown = region;
-          for (unsigned r = region; r; r &= r - 1) grown |= kNeighbourMask[std::countr_zero(r)];
-          grown &= free;
-          if (grown == region) break;
+        for (unsigned grown = Grow(region) & free; grown != region; grown = Grow(region) & free)
           region = grown;
+        const auto ordinal =
+            static_cast<std::uint8_t>(std::popcount(free & ((region & -region) - 1)));
+        for (unsigned r = region; r; r &= r - 1) {
+          t->cells[free * 16 + std::countr_zero(r)] = static_cast<std::uint16_t>(region);
+          t->ordinal[free * 16 + std::countr_zero(r)] = ordinal;
         }
-        for (unsigned r = region; r; r &= r - 1)
-          t[free * 16 + std::countr_zero(r)] = static_cast<std::uint16_t>(region);
         left &= ~region;
       }
     }
     return t;
   }();
-  return table.get();
+  return *tables;
 }
 
 // The bit of `mask` with the given ordinal among its set bits.
@@ -96,6 +109,19 @@ struct alignas(64) ThreadCounts {
   std::atomic<bool> fault{false};
 };
 
+// Eight bytes of the word array read at once; the words are only ever
+// changed by aligned atomic operations.
+using WordGroup [[gnu::may_alias]] = std::uint64_t;
+
+// Eight lanes of 32-bit integers, one per tile of the group.
+using Lanes [[gnu::vector_size(32)]] = std::int32_t;
+
+inline std::int32_t LaneSum(Lanes v) {
+  std::int32_t sum = 0;
+  for (int i = 0; i < 8; ++i) sum += v[i];
+  return sum;
+}
+
 template <int K>
 class LevelSearch {
  public:
@@ -104,13 +130,20 @@ class LevelSearch {
   static constexpr int kHalf = static_cast<int>(sizeof(Word)) * 4;
   static constexpr unsigned kCodeMask = (1u << kFree) - 1;
   static_assert(kFree <= kHalf);
+  static constexpr int kWordsPerLine = 64 / sizeof(Word);
+  // kCodeMask in every word of eight bytes.
+  static constexpr std::uint64_t kGroupCodeMask =
+      kCodeMask * (sizeof(Word) == 2 ? 0x0001000100010001ull : 0x0000000100000001ull);
 
   LevelSearch(std::int8_t* table, TileGroup group, void* work)
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
-        regions_(RegionTable()) {
-    for (int m = 0; m < K; ++m) weight_[m] = DigitWeight(group, group.first + m);
+        regions_(Regions()) {
+    for (int m = 0; m < 8; ++m) {
+      weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
+      tileIndex_[m] = m;
+    }
   }
 
   std::int32_t Size() const { return size_; }
@@ -118,38 +151,53 @@ class LevelSearch {
   // The goal placement, its blank region (around cell 0) on the frontier of
   // level 1.
   void Seed(std::int32_t goalRank, const Board& goal) {
-    unsigned free = 0;
+    unsigned occupied = 0;
     for (int c = 0; c < 16; ++c)
-      if (goal[c] == 0) free |= 1u << c;
-    const unsigned region = regions_[free * 16 + 0];
-    const unsigned ordinal = std::popcount(free & ((1u << std::countr_zero(region)) - 1));
-    words_[goalRank] = static_cast<Word>(OpenBits(ordinal, FrontierLow(1)));
+      if (goal[c] != 0) occupied |= 1u << c;
+    const unsigned free = ~SnakeToScreenMask(occupied) & 0xFFFFu;
+    words_[goalRank] = static_cast<Word>(OpenBits(regions_.ordinal[free * 16 + 0], FrontierLow(1)));
   }
 
   // Expands the frontier states of placements [begin, end) for level `depth`
   // and writes the entries of the placements first reached at depth - 1.
+  // `begin` is a multiple of a cache line's words.
   void ExpandRange(std::int32_t begin, std::int32_t end, int depth, ThreadCounts& counts) const {
     const unsigned frontierLow = FrontierLow(depth);
-    Pending pending;
-    pending.newLow = FrontierLow(depth) ^ 1u;
-    for (std::int32_t p = begin; p < end; ++p) {
-      const Word w = std::atomic_ref<Word>(words_[p]).load(std::memory_order_relaxed);
-      const unsigned low = w & kCodeMask;
-      const unsigned high = (w >> kHalf) & kCodeMask;
-      const unsigned frontier = high & (frontierLow ? low : ~low);
-      if (!frontier) continue;
-      // No expanded region yet: the placement was first reached last level.
-      if (!(low & ~high)) table_[p] = static_cast<std::int8_t>(depth - 1);
-      // Only this thread changes this placement's open codes; others may add
-      // new codes to unseen regions meanwhile.
-      const Word close = static_cast<Word>((frontier << kHalf) | (frontierLow ? 0u : frontier));
-      std::atomic_ref<Word>(words_[p]).fetch_xor(close, std::memory_order_relaxed);
-      ExpandPlacement(p, frontier, pending, counts);
+    Successors successors;
+    successors.newLow = frontierLow ^ 1u;
+    for (std::int32_t line = begin; line < end; line += kWordsPerLine) {
+      // Step 1. Skip a cache line of placements without frontier states.
+      const auto* group = reinterpret_cast<const WordGroup*>(words_ + line);
+      std::uint64_t any = 0;
+      for (int g = 0; g < 8; ++g) {
+        const std::uint64_t x = __atomic_load_n(group + g, __ATOMIC_RELAXED);
+        any |= (x >> kHalf) & (frontierLow ? x : ~x);
+      }
+      if (!(any & kGroupCodeMask)) continue;
+
+      // Step 2. Expand the placements of the line that have some.
+      for (std::int32_t p = line; p < std::min(end, line + kWordsPerLine); ++p) {
+        const Word w = std::atomic_ref<Word>(words_[p]).load(std::memory_order_relaxed);
+        const unsigned low = w & kCodeMask;
+        const unsigned high = (w >> kHalf) & kCodeMask;
+        const unsigned frontier = high & (frontierLow ? low : ~low);
+        if (!frontier) continue;
+        // No expanded region yet: the placement was first reached last level.
+        if (!(low & ~high)) table_[p] = static_cast<std::int8_t>(depth - 1);
+        // Only this thread changes this placement's open codes; others may
+        // add new codes to its unseen regions meanwhile.
+        const Word close = static_cast<Word>((frontier << kHalf) | (frontierLow ? 0u : frontier));
+        std::atomic_ref<Word>(words_[p]).fetch_xor(close, std::memory_order_relaxed);
+        ExpandPlacement(p, frontier, successors);
+        if (successors.filled >= Successors::kBatch) {
+          successors.Swap(*this);
+          if (successors.states >= 4096) Flush(successors, counts);
+        }
+      }
     }
-    for (int i = 0; i < pending.filled; ++i)
-      Record(pending.ring[(pending.head + i) % Pending::kDistance], pending);
-    pending.filled = 0;
-    Flush(pending, counts);
+    successors.Swap(*this);
+    successors.Swap(*this);
+    Flush(successors, counts);
   }
 
   // After the last level: writes the entries of the placements first reached
@@ -167,23 +215,35 @@ class LevelSearch {
   }
 
  private:
-  // A successor waiting for its word to arrive in the cache.
+  // A successor state: a placement and the ordinal of its region's code.
   struct Successor {
     std::int32_t rank;
     std::uint32_t ordinal;
   };
 
-  // A ring of successors: each word is prefetched when its successor is
-  // found and updated kDistance successors later, so that many cache misses
+  // Successors in two batches: the words of one batch are prefetched while
+  // the other fills, and updated when it is full, so that many cache misses
   // are in flight at once.
-  struct Pending {
-    static constexpr int kDistance = 32;
-    Successor ring[kDistance];
-    int head = 0;
-    int filled = 0;
+  struct Successors {
+    // A placement has at most 24 moves (the edges of the board), so a batch
+    // never passes kBatch + 32 entries.
+    static constexpr int kBatch = 64;
+    Successor batch[2][kBatch + 32];
+    int filled = 0;       // in the batch being filled
+    int waiting = 0;      // in the other batch
+    int current = 0;      // the batch being filled
     unsigned newLow = 0;  // low bit of the code of new states
     std::int64_t placements = 0;
     std::int64_t states = 0;
+
+    // Updates the words of the waiting batch and starts filling it anew.
+    void Swap(const LevelSearch& search) {
+      const Successor* done = batch[current ^ 1];
+      for (int i = 0; i < waiting; ++i) search.Record(done[i], *this);
+      waiting = filled;
+      filled = 0;
+      current ^= 1;
+    }
   };
 
   static constexpr unsigned FrontierLow(int depth) { return static_cast<unsigned>(depth) & 1u; }
@@ -191,95 +251,105 @@ class LevelSearch {
     return (1u << (ordinal + kHalf)) | (lowBit << ordinal);
   }
 
-  void Flush(Pending& pending, ThreadCounts& counts) const {
-    counts.placements.fetch_add(pending.placements, std::memory_order_relaxed);
-    counts.states.fetch_add(pending.states, std::memory_order_relaxed);
-    pending.placements = 0;
-    pending.states = 0;
+  void Flush(Successors& successors, ThreadCounts& counts) const {
+    counts.placements.fetch_add(successors.placements, std::memory_order_relaxed);
+    counts.states.fetch_add(successors.states, std::memory_order_relaxed);
+    successors.placements = 0;
+    successors.states = 0;
   }
 
   // Marks the successor's region new unless it has been seen.
-  void Record(const Successor& s, Pending& pending) const {
+  void Record(const Successor& s, Successors& successors) const {
     const unsigned seen = (1u << s.ordinal) | (1u << (s.ordinal + kHalf));
     std::atomic_ref<Word> word(words_[s.rank]);
     if (word.load(std::memory_order_relaxed) & seen) return;
-    const Word old = word.fetch_or(static_cast<Word>(OpenBits(s.ordinal, pending.newLow)),
+    const Word old = word.fetch_or(static_cast<Word>(OpenBits(s.ordinal, successors.newLow)),
                                    std::memory_order_relaxed);
     if (old & seen) return;  // another thread was first
-    ++pending.states;
-    if (old == 0) ++pending.placements;
+    ++successors.states;
+    if (old == 0) ++successors.placements;
   }
 
-  void ExpandPlacement(std::int32_t p, unsigned frontier, Pending& pending,
-                       ThreadCounts& counts) const {
-    // Step 1. Decode the placement: cells, occupied mask, lower-labelled
-    // tiles of each tile, and the digit weight of the tile on each cell.
+  // A decoded placement.
+  struct Placement {
+    std::int32_t rank;
+    unsigned occupiedSnake;  // snake-order mask of the tiles
+    unsigned occupied;       // the same in screen order
+    unsigned free;           // screen-order mask of the free cells
+    unsigned lower[K];       // snake cells of the lower-labelled tiles
+    std::int8_t label[16];   // tile index on each snake cell, -1 when free
+    Lanes cells;             // snake cell of each tile (-1 past the group)
+  };
+
+  // The move of the tile beside screen cell j, at j + kOffset, into j.
+  template <int kOffset>
+  [[gnu::always_inline]] void Move(const Placement& pl, int j, Successors& successors) const {
+    const int n = j + kOffset;
+    const int js = SnakeOrder[j], ns = SnakeOrder[n];
+    const int m = pl.label[ns];
+    std::int32_t delta = weight_[m];
+    if constexpr (kOffset == 4 || kOffset == -4) {
+      // The moving tile's digit changes by the cells passed less the
+      // lower-labelled tiles passed; each higher-labelled tile passed changes
+      // its digit by one.
+      const int lo = std::min(js, ns), hi = std::max(js, ns);
+      const unsigned between = pl.occupiedSnake & ((1u << hi) - 1) & ~((2u << lo) - 1);
+      delta *= hi - lo - std::popcount(between & pl.lower[m]);
+      const Lanes passed = (pl.cells > lo) & (pl.cells < hi) & (tileIndex_ > m);
+      delta += LaneSum(passed & weight_);
+    }
+    const unsigned nextFree = pl.free ^ (1u << j) ^ (1u << n);
+    Successor& s = successors.batch[successors.current][successors.filled++];
+    s.rank = js > ns ? pl.rank + delta : pl.rank - delta;
+    s.ordinal = regions_.ordinal[nextFree * 16 + n];
+    __builtin_prefetch(&words_[s.rank], 1, 1);
+  }
+
+  void ExpandPlacement(std::int32_t p, unsigned frontier, Successors& successors) const {
+    // Step 1. Decode the placement.
+    Placement pl;
+    pl.rank = p;
     unsigned digit[K];
     std::int32_t index = p;
     for (int m = K - 1; m >= 0; --m) {
       digit[m] = static_cast<unsigned>(index % (16 - m));
       index /= 16 - m;
     }
-    unsigned occupied = 0;
-    unsigned lower[K];
-    std::int8_t tileAt[16];
-    std::int32_t cellWeight[16];
+    pl.occupiedSnake = 0;
+    pl.cells = Lanes{} - 1;
+    std::memset(pl.label, -1, sizeof pl.label);
     for (int m = 0; m < K; ++m) {
-      const unsigned bit = NthSetBit(~occupied & 0xFFFFu, digit[m]);
+      const unsigned bit = NthSetBit(~pl.occupiedSnake & 0xFFFFu, digit[m]);
       const int cell = std::countr_zero(bit);
-      lower[m] = occupied;
-      occupied |= bit;
-      tileAt[cell] = static_cast<std::int8_t>(m);
-      cellWeight[cell] = weight_[m];
+      pl.lower[m] = pl.occupiedSnake;
+      pl.occupiedSnake |= bit;
+      pl.label[cell] = static_cast<std::int8_t>(m);
+      pl.cells[m] = cell;
     }
-    const unsigned free = ~occupied & 0xFFFFu;
+    pl.occupied = SnakeToScreenMask(pl.occupiedSnake);
+    pl.free = ~pl.occupied & 0xFFFFu;
 
-    // Step 2. Every move out of every frontier region.
+    // Step 2. Every move into every frontier region, by direction.
     for (unsigned f = frontier; f; f &= f - 1) {
-      const int start = std::countr_zero(NthSetBit(free, std::countr_zero(f)));
-      const unsigned region = regions_[free * 16 + start];
-      for (unsigned r = region; r; r &= r - 1) {
-        const int j = std::countr_zero(r);
-        for (unsigned movers = kNeighbourMask[j] & occupied; movers; movers &= movers - 1) {
-          const int n = std::countr_zero(movers);
-          const int m = tileAt[n];
-          // The moving tile's digit changes by the cells passed less the
-          // lower-labelled tiles passed; each higher-labelled tile passed
-          // changes its digit by one.
-          const int lo = std::min(j, n), hi = std::max(j, n);
-          const unsigned between = occupied & ((1u << hi) - 1) & ~((2u << lo) - 1);
-          std::int32_t delta = (hi - lo - std::popcount(between & lower[m])) * weight_[m];
-          for (unsigned h = between & ~lower[m]; h; h &= h - 1)
-            delta += cellWeight[std::countr_zero(h)];
-          const std::int32_t q = j > n ? p + delta : p - delta;
-
-          const unsigned nextFree = free ^ (1u << j) ^ (1u << n);
-          const unsigned nextRegion = regions_[nextFree * 16 + n];
-          const unsigned ordinal =
-              std::popcount(nextFree & ((1u << std::countr_zero(nextRegion)) - 1));
-          Push({q, ordinal}, pending);
-        }
-      }
-    }
-    if (pending.states > 4096) Flush(pending, counts);
-  }
-
-  void Push(const Successor& s, Pending& pending) const {
-    __builtin_prefetch(&words_[s.rank], 1, 1);
-    if (pending.filled == Pending::kDistance) {
-      Record(pending.ring[pending.head], pending);
-      pending.ring[pending.head] = s;
-      pending.head = (pending.head + 1) % Pending::kDistance;
-    } else {
-      pending.ring[(pending.head + pending.filled++) % Pending::kDistance] = s;
+      const int start = std::countr_zero(NthSetBit(pl.free, std::countr_zero(f)));
+      const unsigned region = regions_.cells[pl.free * 16 + start];
+      for (unsigned r = region & (pl.occupied << 1) & kNotLeftColumn; r; r &= r - 1)
+        Move<-1>(pl, std::countr_zero(r), successors);
+      for (unsigned r = region & (pl.occupied >> 1) & kNotRightColumn; r; r &= r - 1)
+        Move<1>(pl, std::countr_zero(r), successors);
+      for (unsigned r = region & (pl.occupied << 4); r; r &= r - 1)
+        Move<-4>(pl, std::countr_zero(r), successors);
+      for (unsigned r = region & (pl.occupied >> 4); r; r &= r - 1)
+        Move<4>(pl, std::countr_zero(r), successors);
     }
   }
 
   std::int8_t* table_;
   Word* words_;
   std::int32_t size_;
-  const std::uint16_t* regions_;
-  std::int32_t weight_[K];
+  const RegionTables& regions_;
+  Lanes weight_;     // digit weight of each tile, 0 past the group
+  Lanes tileIndex_;  // 0, 1, ..., 7
 };
 
 // Runs body(begin, end, counts) over [0, size) in chunks on every thread;
@@ -397,7 +467,9 @@ bool Build(std::int8_t* table, TileGroup group, void* work) {
 }  // namespace
 
 std::size_t PatternBuildWorkBytes(int k) {
-  return static_cast<std::size_t>(GroupTableSize(k)) * (k == 8 ? 2 : 4);
+  // Whole cache lines: the scan reads a line at a time.
+  const std::size_t bytes = static_cast<std::size_t>(GroupTableSize(k)) * (k == 8 ? 2 : 4);
+  return (bytes + 63) / 64 * 64;
 }
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
