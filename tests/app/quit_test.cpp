@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -102,6 +103,13 @@ void TestQuit::noLeavesEverythingAsItWas() {
 
 void TestQuit::yesEndsTheProcessAtOnce() {
   QProcess child;
+  // The process ends without releasing anything, on purpose: a leak checker
+  // in a sanitizer build must not turn that into a failure.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+  child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kQuitDuringASolve)});
   QVERIFY(child.waitForFinished(60000));
   const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
