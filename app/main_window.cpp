@@ -93,7 +93,7 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const Q
 void RadioGroup::resizeEvent(QResizeEvent* e) {
   QGroupBox::resizeEvent(e);
   for (QAbstractButton* button : buttons_->buttons())
-    button->resize(width() - 2 * button->x(), button->height());
+    button->resize(width() - button->x() - 3, button->height());
 }
 
 int RadioGroup::ItemIndex() const { return buttons_->checkedId(); }
@@ -121,10 +121,10 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
   setWindowIcon(ProgramIcon());
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
-  // Close to the narrow Tahoma the layout was measured with; the plain face
-  // where the condensed one is not installed.
-  QFont font;
-  font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
+  // As narrow as the Tahoma the layout was measured with: the condensed face
+  // where it is installed, the plain one narrowed otherwise.
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setStretch(QFont::SemiCondensed);
   font.setPointSize(8);
   setFont(font);
 

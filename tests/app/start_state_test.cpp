@@ -172,11 +172,13 @@ void TestStartState::radioGroups() {
   QVERIFY(group);
   QCOMPARE(group->Items(), items);
   QCOMPARE(group->ItemIndex(), selected);
-  // Each item's button lies inside the frame, one below the other.
+  // Each item's button lies inside the frame, one below the other, wide
+  // enough for its caption.
   for (int i = 0; i < group->Count(); ++i) {
     QRadioButton* button = group->Button(i);
     QVERIFY(button->isVisible());
     QVERIFY(group->rect().contains(button->geometry()));
+    QVERIFY2(button->width() >= button->sizeHint().width(), "the whole caption shows");
     if (i > 0) QVERIFY(button->y() >= group->Button(i - 1)->geometry().bottom());
   }
 }
