@@ -43,6 +43,8 @@ namespace {
 
 std::atomic<int> buildThreads{0};
 std::atomic<bool> failCheck{false};
+std::atomic<std::size_t> testStretchBytes{0};
+std::atomic<int> testCapacity{0};
 
 // Regions and moves are worked out on screen-order masks (bit 4 * row +
 // column), where the neighbours of a cell are shifts; ranks use snake cells.
@@ -62,35 +64,74 @@ inline unsigned SnakeToScreenMask(unsigned m) {
          (unsigned{kReverse[(m >> 12) & 15]} << 12);
 }
 
-// For every mask of free cells and every cell: the connected part of the
-// free cells that holds the cell, and the ordinal (among the free cells) of
-// that part's lowest cell, which names the part in the search's words.
-struct RegionTables {
-  std::uint16_t cells[65536 * 16];
-  std::uint8_t ordinal[65536 * 16];
-};
-
-const RegionTables& Regions() {
-  static const std::unique_ptr<RegionTables> tables = [] {
-    auto t = std::make_unique<RegionTables>();
+// The regions of every mask of f free cells. A region is named by the
+// ordinal, among the free cells, of its lowest cell; the table holds for each
+// mask the names of the regions of its cells, four bits a cell (15 on the
+// cells that are not free). The masks are numbered densely, by high byte and
+// then by the rank of the low byte among the bytes with as many bits, so that
+// the table stays small enough for the nearest caches (12870 masks for 8
+// tiles).
+class RegionNames {
+ public:
+  explicit RegionNames(int freeCells) {
+    auto choose8 = [](int x) {
+      return x < 0 || x > 8 ? 0 : int(FallingFactorial(8, x) / FallingFactorial(x, x));
+    };
+    std::int32_t next = 0;
+    for (unsigned h = 0; h < 256; ++h) {
+      start_[h] = next;
+      next += choose8(freeCells - std::popcount(h));
+    }
+    std::array<int, 9> seen{};
+    for (unsigned l = 0; l < 256; ++l)
+      lowRank_[l] = static_cast<std::uint8_t>(seen[std::popcount(l)]++);
+    names_.resize(std::size_t(next));
     for (unsigned free = 0; free < 65536; ++free) {
+      if (std::popcount(free) != freeCells) continue;
+      std::uint64_t names = ~std::uint64_t{0};
       for (unsigned left = free; left;) {
         unsigned region = left & -left;
         for (unsigned grown = Grow(region) & free; grown != region; grown = Grow(region) & free)
           region = grown;
-        const auto ordinal =
-            static_cast<std::uint8_t>(std::popcount(free & ((region & -region) - 1)));
-        for (unsigned r = region; r; r &= r - 1) {
-          t->cells[free * 16 + std::countr_zero(r)] = static_cast<std::uint16_t>(region);
-          t->ordinal[free * 16 + std::countr_zero(r)] = ordinal;
-        }
+        const std::uint64_t name = std::popcount(free & ((region & -region) - 1));
+        for (unsigned r = region; r; r &= r - 1) names ^= (name ^ 15) << (4 * std::countr_zero(r));
         left &= ~region;
       }
+      names_[Index(free)] = names;
     }
-    return t;
-  }();
-  return *tables;
-}
+  }
+
+  // The name of the region of `cell` (free) in the free cells `free`.
+  unsigned Name(unsigned free, int cell) const {
+    return unsigned(names_[Index(free)] >> (4 * cell)) & 15;
+  }
+
+  // The cells of the region named `name` in the free cells `free`.
+  unsigned Cells(unsigned free, unsigned name) const {
+    // Zero nibbles of names ^ name are the region's cells.
+    const std::uint64_t x = names_[Index(free)] ^ (name * 0x1111111111111111ull);
+    const std::uint64_t nonzero = (x | x >> 1 | x >> 2 | x >> 3) & 0x1111111111111111ull;
+    return ~unsigned(PackNibbleBits(nonzero)) & 0xFFFFu;
+  }
+
+ private:
+  unsigned Index(unsigned free) const { return start_[free >> 8] + lowRank_[free & 255]; }
+
+  // Bit 4c of x to bit c.
+  static unsigned PackNibbleBits(std::uint64_t x) {
+#if defined(__BMI2__)
+    return unsigned(_pext_u64(x, 0x1111111111111111ull));
+#else
+    unsigned packed = 0;
+    for (int c = 0; c < 16; ++c) packed |= unsigned(x >> (4 * c) & 1) << c;
+    return packed;
+#endif
+  }
+
+  std::array<std::int32_t, 256> start_;
+  std::array<std::uint8_t, 256> lowRank_;
+  std::vector<std::uint64_t> names_;
+};
 
 // The bit of `mask` with the given ordinal among its set bits.
 inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
@@ -102,15 +143,8 @@ inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
 #endif
 }
 
-// Counts of one thread, read by the calling thread for progress.
-struct alignas(64) ThreadCounts {
-  std::atomic<std::int64_t> placements{0};  // first reached at this level
-  std::atomic<std::int64_t> states{0};      // found at this level
-  std::atomic<bool> fault{false};
-};
-
-// Eight bytes of the word array read at once; the words are only ever
-// changed by aligned atomic operations.
+// Eight bytes of the word array read or changed at once; all changes are
+// aligned atomic operations.
 using WordGroup [[gnu::may_alias]] = std::uint64_t;
 
 // Eight lanes of 32-bit integers, one per tile of the group.
@@ -122,6 +156,61 @@ inline std::int32_t LaneSum(Lanes v) {
   return sum;
 }
 
+int BuildThreads() {
+  const int threads = buildThreads.load();
+  return threads > 0 ? threads
+                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// How a build lays out its work memory: the words, then for the large groups
+// every thread's buckets of far successors.
+//
+// The word array of a large group is far larger than the caches, and a
+// successor's word lies anywhere in it when a high-order tile moves. Such
+// successors are gathered in buckets, one per stretch of the array, and a
+// full bucket is applied in one go: its updates then fall on one stretch
+// whose pages and lines stay at hand, instead of each paying a trip through
+// the page tables and to memory.
+struct WorkLayout {
+  std::size_t wordBytes = 0;
+  int threads = 1;
+  int bucketShift = 0;  // a bucket covers 2^bucketShift words; 0: no buckets
+  std::int32_t buckets = 0;
+  std::int32_t capacity = 0;  // entries per bucket
+  std::size_t Bytes() const {
+    return wordBytes + std::size_t(threads) * std::size_t(buckets) * std::size_t(capacity) *
+                           sizeof(std::uint32_t);
+  }
+};
+
+WorkLayout LayoutFor(int k) {
+  WorkLayout layout;
+  const std::size_t wordSize = k == 8 ? 2 : 4;
+  // Whole cache lines: the scan reads a line at a time.
+  layout.wordBytes = (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
+  layout.threads = BuildThreads();
+  const std::size_t testStretch = testStretchBytes.load();
+  if (k >= 7 || testStretch) {
+    const std::size_t stretchBytes = testStretch ? testStretch : std::size_t{512} << 10;
+    constexpr std::size_t kAllBuckets = std::size_t{256} << 20;
+    layout.bucketShift = std::countr_zero(stretchBytes / wordSize);
+    layout.buckets = (GroupTableSize(k) >> layout.bucketShift) + 1;
+    const std::size_t perBucket =
+        kAllBuckets / (std::size_t(layout.threads) * std::size_t(layout.buckets) * 4);
+    layout.capacity =
+        testCapacity.load()
+            ? testCapacity.load()
+            : static_cast<std::int32_t>(std::clamp<std::size_t>(perBucket, 1024, 16384));
+  }
+  return layout;
+}
+
+// A successor state: a placement and the ordinal of its region's code.
+struct Successor {
+  std::int32_t rank;
+  std::uint32_t ordinal;
+};
+
 template <int K>
 class LevelSearch {
  public:
@@ -131,15 +220,42 @@ class LevelSearch {
   static constexpr unsigned kCodeMask = (1u << kFree) - 1;
   static_assert(kFree <= kHalf);
   static constexpr int kWordsPerLine = 64 / sizeof(Word);
+  static constexpr int kWordsPerGroup = 8 / sizeof(Word);
   // kCodeMask in every word of eight bytes.
   static constexpr std::uint64_t kGroupCodeMask =
       kCodeMask * (sizeof(Word) == 2 ? 0x0001000100010001ull : 0x0000000100000001ull);
 
-  LevelSearch(std::int8_t* table, TileGroup group, void* work)
+  // The state of one thread during a level.
+  struct alignas(64) ThreadWork {
+    // Read by the calling thread for progress.
+    std::atomic<std::int64_t> sharedPlacements{0};
+    std::atomic<std::int64_t> sharedStates{0};
+
+    // Near successors in two batches: the words of one batch are prefetched
+    // while the other fills, and updated when it is full. A placement has at
+    // most 24 moves (the edges of the board), so a batch never passes
+    // kBatch + 32 entries.
+    static constexpr int kBatch = 64;
+    Successor batch[2][kBatch + 32];
+    int filled = 0;   // in the batch being filled
+    int waiting = 0;  // in the other batch
+    int current = 0;  // the batch being filled
+
+    std::uint32_t* bucketData = nullptr;  // this thread's buckets, one after another
+    std::vector<std::int32_t> bucketFill;
+
+    unsigned newLow = 0;  // low bit of the code of new states
+    std::int64_t placements = 0;
+    std::int64_t states = 0;
+    bool fault = false;
+  };
+
+  LevelSearch(std::int8_t* table, TileGroup group, void* work, const WorkLayout& layout)
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
-        regions_(Regions()) {
+        regions_(16 - K),
+        layout_(layout) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
       tileIndex_[m] = m;
@@ -148,6 +264,14 @@ class LevelSearch {
 
   std::int32_t Size() const { return size_; }
 
+  void Attach(ThreadWork& work, int thread) const {
+    if (!layout_.bucketShift) return;
+    work.bucketData =
+        reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(words_) + layout_.wordBytes) +
+        std::size_t(thread) * std::size_t(layout_.buckets) * std::size_t(layout_.capacity);
+    work.bucketFill.assign(std::size_t(layout_.buckets), 0);
+  }
+
   // The goal placement, its blank region (around cell 0) on the frontier of
   // level 1.
   void Seed(std::int32_t goalRank, const Board& goal) {
@@ -155,119 +279,128 @@ class LevelSearch {
     for (int c = 0; c < 16; ++c)
       if (goal[c] != 0) occupied |= 1u << c;
     const unsigned free = ~SnakeToScreenMask(occupied) & 0xFFFFu;
-    words_[goalRank] = static_cast<Word>(OpenBits(regions_.ordinal[free * 16 + 0], FrontierLow(1)));
+    words_[goalRank] = static_cast<Word>(OpenBits(regions_.Name(free, 0), FrontierLow(1)));
+  }
+
+  void StartLevel(ThreadWork& work, int depth) const {
+    work.newLow = FrontierLow(depth) ^ 1u;
+    work.sharedPlacements.store(0);
+    work.sharedStates.store(0);
   }
 
   // Expands the frontier states of placements [begin, end) for level `depth`
   // and writes the entries of the placements first reached at depth - 1.
-  // `begin` is a multiple of a cache line's words.
-  void ExpandRange(std::int32_t begin, std::int32_t end, int depth, ThreadCounts& counts) const {
+  // `begin` and `end` are multiples of a cache line's words.
+  void ExpandRange(std::int32_t begin, std::int32_t end, int depth, ThreadWork& work) const {
     const unsigned frontierLow = FrontierLow(depth);
-    Successors successors;
-    successors.newLow = frontierLow ^ 1u;
     for (std::int32_t line = begin; line < end; line += kWordsPerLine) {
-      // Step 1. Skip a cache line of placements without frontier states.
-      const auto* group = reinterpret_cast<const WordGroup*>(words_ + line);
+      // Step 1. Find the frontier codes of a cache line of placements, eight
+      // bytes at a time, and skip the line when it has none.
+      auto* group = reinterpret_cast<WordGroup*>(words_ + line);
+      std::uint64_t codes[8], frontier[8];
       std::uint64_t any = 0;
       for (int g = 0; g < 8; ++g) {
-        const std::uint64_t x = __atomic_load_n(group + g, __ATOMIC_RELAXED);
-        any |= (x >> kHalf) & (frontierLow ? x : ~x);
+        codes[g] = __atomic_load_n(group + g, __ATOMIC_RELAXED);
+        frontier[g] = (codes[g] >> kHalf) & (frontierLow ? codes[g] : ~codes[g]) & kGroupCodeMask;
+        any |= frontier[g];
       }
-      if (!(any & kGroupCodeMask)) continue;
+      if (!any) continue;
 
-      // Step 2. Expand the placements of the line that have some.
-      for (std::int32_t p = line; p < std::min(end, line + kWordsPerLine); ++p) {
-        const Word w = std::atomic_ref<Word>(words_[p]).load(std::memory_order_relaxed);
-        const unsigned low = w & kCodeMask;
-        const unsigned high = (w >> kHalf) & kCodeMask;
-        const unsigned frontier = high & (frontierLow ? low : ~low);
-        if (!frontier) continue;
-        // No expanded region yet: the placement was first reached last level.
-        if (!(low & ~high)) table_[p] = static_cast<std::int8_t>(depth - 1);
-        // Only this thread changes this placement's open codes; others may
-        // add new codes to its unseen regions meanwhile.
-        const Word close = static_cast<Word>((frontier << kHalf) | (frontierLow ? 0u : frontier));
-        std::atomic_ref<Word>(words_[p]).fetch_xor(close, std::memory_order_relaxed);
-        ExpandPlacement(p, frontier, successors);
-        if (successors.filled >= Successors::kBatch) {
-          successors.Swap(*this);
-          if (successors.states >= 4096) Flush(successors, counts);
+      // Step 2. Close the frontier codes, eight bytes at a time: only this
+      // thread changes them, while others may add new codes to unseen regions
+      // meanwhile. Then expand the frontier regions of each placement.
+      for (int g = 0; g < 8; ++g) {
+        if (!frontier[g]) continue;
+        __atomic_fetch_xor(group + g, (frontier[g] << kHalf) | (frontierLow ? 0 : frontier[g]),
+                           __ATOMIC_RELAXED);
+        const std::uint64_t closed = codes[g] & ~(codes[g] >> kHalf) & kGroupCodeMask;
+        for (int i = 0; i < kWordsPerGroup; ++i) {
+          const int shift = i * 8 * static_cast<int>(sizeof(Word));
+          const auto mine = static_cast<unsigned>(frontier[g] >> shift) & kCodeMask;
+          if (!mine) continue;
+          const std::int32_t p = line + g * kWordsPerGroup + i;
+          // No expanded region yet: the placement was first reached last level.
+          if (!((closed >> shift) & kCodeMask)) table_[p] = static_cast<std::int8_t>(depth - 1);
+          ExpandPlacement(p, mine, work);
+          if (work.filled >= ThreadWork::kBatch) {
+            SwapBatches(work);
+            if (work.states >= 4096) Publish(work);
+          }
         }
       }
     }
-    successors.Swap(*this);
-    successors.Swap(*this);
-    Flush(successors, counts);
+  }
+
+  // Applies what the thread still holds at the end of a level.
+  void FinishLevel(ThreadWork& work) const {
+    SwapBatches(work);
+    SwapBatches(work);
+    if (layout_.bucketShift)
+      for (std::int32_t b = 0; b < layout_.buckets; ++b) ApplyBucket(work, b);
+    Publish(work);
   }
 
   // After the last level: writes the entries of the placements first reached
   // at `depth` and checks that every placement was reached.
-  bool FinishRange(std::int32_t begin, std::int32_t end, int depth) const {
-    bool ok = true;
+  void FinishRange(std::int32_t begin, std::int32_t end, int depth, ThreadWork& work) const {
     for (std::int32_t p = begin; p < end; ++p) {
       const Word w = words_[p];
       const unsigned low = w & kCodeMask;
       const unsigned high = (w >> kHalf) & kCodeMask;
-      ok &= w != 0;
+      work.fault |= w == 0;
       if (!(low & ~high)) table_[p] = static_cast<std::int8_t>(depth);
     }
-    return ok;
   }
 
  private:
-  // A successor state: a placement and the ordinal of its region's code.
-  struct Successor {
-    std::int32_t rank;
-    std::uint32_t ordinal;
-  };
-
-  // Successors in two batches: the words of one batch are prefetched while
-  // the other fills, and updated when it is full, so that many cache misses
-  // are in flight at once.
-  struct Successors {
-    // A placement has at most 24 moves (the edges of the board), so a batch
-    // never passes kBatch + 32 entries.
-    static constexpr int kBatch = 64;
-    Successor batch[2][kBatch + 32];
-    int filled = 0;       // in the batch being filled
-    int waiting = 0;      // in the other batch
-    int current = 0;      // the batch being filled
-    unsigned newLow = 0;  // low bit of the code of new states
-    std::int64_t placements = 0;
-    std::int64_t states = 0;
-
-    // Updates the words of the waiting batch and starts filling it anew.
-    void Swap(const LevelSearch& search) {
-      const Successor* done = batch[current ^ 1];
-      for (int i = 0; i < waiting; ++i) search.Record(done[i], *this);
-      waiting = filled;
-      filled = 0;
-      current ^= 1;
-    }
-  };
-
   static constexpr unsigned FrontierLow(int depth) { return static_cast<unsigned>(depth) & 1u; }
   static constexpr unsigned OpenBits(unsigned ordinal, unsigned lowBit) {
     return (1u << (ordinal + kHalf)) | (lowBit << ordinal);
   }
 
-  void Flush(Successors& successors, ThreadCounts& counts) const {
-    counts.placements.fetch_add(successors.placements, std::memory_order_relaxed);
-    counts.states.fetch_add(successors.states, std::memory_order_relaxed);
-    successors.placements = 0;
-    successors.states = 0;
+  void Publish(ThreadWork& work) const {
+    work.sharedPlacements.fetch_add(work.placements, std::memory_order_relaxed);
+    work.sharedStates.fetch_add(work.states, std::memory_order_relaxed);
+    work.placements = 0;
+    work.states = 0;
   }
 
-  // Marks the successor's region new unless it has been seen.
-  void Record(const Successor& s, Successors& successors) const {
-    const unsigned seen = (1u << s.ordinal) | (1u << (s.ordinal + kHalf));
-    std::atomic_ref<Word> word(words_[s.rank]);
+  // Marks the region `ordinal` of placement `rank` new unless it has been seen.
+  void Record(std::int32_t rank, unsigned ordinal, ThreadWork& work) const {
+    const unsigned seen = (1u << ordinal) | (1u << (ordinal + kHalf));
+    std::atomic_ref<Word> word(words_[rank]);
     if (word.load(std::memory_order_relaxed) & seen) return;
-    const Word old = word.fetch_or(static_cast<Word>(OpenBits(s.ordinal, successors.newLow)),
-                                   std::memory_order_relaxed);
+    const Word old =
+        word.fetch_or(static_cast<Word>(OpenBits(ordinal, work.newLow)), std::memory_order_relaxed);
     if (old & seen) return;  // another thread was first
-    ++successors.states;
-    if (old == 0) ++successors.placements;
+    ++work.states;
+    if (old == 0) ++work.placements;
+  }
+
+  // Updates the words of the waiting batch and starts filling it anew.
+  void SwapBatches(ThreadWork& work) const {
+    const Successor* done = work.batch[work.current ^ 1];
+    for (int i = 0; i < work.waiting; ++i) Record(done[i].rank, done[i].ordinal, work);
+    work.waiting = work.filled;
+    work.filled = 0;
+    work.current ^= 1;
+  }
+
+  // Applies the far successors gathered in bucket b.
+  [[gnu::noinline]] void ApplyBucket(ThreadWork& work, std::int32_t b) const {
+    constexpr int kAhead = 32;
+    const std::uint32_t* entries = work.bucketData + std::size_t(b) * std::size_t(layout_.capacity);
+    const std::int32_t count = work.bucketFill[std::size_t(b)];
+    const std::int32_t base = b << layout_.bucketShift;
+    const std::uint32_t offsetMask = (1u << layout_.bucketShift) - 1;
+    for (std::int32_t i = 0; i < std::min(count, kAhead); ++i)
+      __builtin_prefetch(&words_[base + std::int32_t(entries[i] & offsetMask)], 1, 1);
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (i + kAhead < count)
+        __builtin_prefetch(&words_[base + std::int32_t(entries[i + kAhead] & offsetMask)], 1, 1);
+      Record(base + std::int32_t(entries[i] & offsetMask), entries[i] >> layout_.bucketShift, work);
+    }
+    work.bucketFill[std::size_t(b)] = 0;
   }
 
   // A decoded placement.
@@ -283,7 +416,7 @@ class LevelSearch {
 
   // The move of the tile beside screen cell j, at j + kOffset, into j.
   template <int kOffset>
-  [[gnu::always_inline]] void Move(const Placement& pl, int j, Successors& successors) const {
+  [[gnu::always_inline]] void Move(const Placement& pl, int j, ThreadWork& work) const {
     const int n = j + kOffset;
     const int js = SnakeOrder[j], ns = SnakeOrder[n];
     const int m = pl.label[ns];
@@ -298,19 +431,33 @@ class LevelSearch {
       const Lanes passed = (pl.cells > lo) & (pl.cells < hi) & (tileIndex_ > m);
       delta += LaneSum(passed & weight_);
     }
+    const std::int32_t q = js > ns ? pl.rank + delta : pl.rank - delta;
     const unsigned nextFree = pl.free ^ (1u << j) ^ (1u << n);
-    Successor& s = successors.batch[successors.current][successors.filled++];
-    s.rank = js > ns ? pl.rank + delta : pl.rank - delta;
-    s.ordinal = regions_.ordinal[nextFree * 16 + n];
-    __builtin_prefetch(&words_[s.rank], 1, 1);
+    const unsigned ordinal = regions_.Name(nextFree, n);
+    if (layout_.bucketShift) {
+      if ((q ^ pl.rank) >> layout_.bucketShift) {
+        const std::int32_t b = q >> layout_.bucketShift;
+        std::int32_t& fill = work.bucketFill[std::size_t(b)];
+        work.bucketData[std::size_t(b) * std::size_t(layout_.capacity) + std::size_t(fill)] =
+            (std::uint32_t(q) & ((1u << layout_.bucketShift) - 1)) |
+            (ordinal << layout_.bucketShift);
+        if (++fill == layout_.capacity) ApplyBucket(work, b);
+        return;
+      }
+    }
+    Successor& s = work.batch[work.current][work.filled++];
+    s.rank = q;
+    s.ordinal = ordinal;
+    __builtin_prefetch(&words_[q], 1, 1);
   }
 
-  void ExpandPlacement(std::int32_t p, unsigned frontier, Successors& successors) const {
+  void ExpandPlacement(std::int32_t p, unsigned frontier, ThreadWork& work) const {
     // Step 1. Decode the placement.
     Placement pl;
     pl.rank = p;
     unsigned digit[K];
     std::int32_t index = p;
+#pragma GCC unroll 8
     for (int m = K - 1; m >= 0; --m) {
       digit[m] = static_cast<unsigned>(index % (16 - m));
       index /= 16 - m;
@@ -318,6 +465,7 @@ class LevelSearch {
     pl.occupiedSnake = 0;
     pl.cells = Lanes{} - 1;
     std::memset(pl.label, -1, sizeof pl.label);
+#pragma GCC unroll 8
     for (int m = 0; m < K; ++m) {
       const unsigned bit = NthSetBit(~pl.occupiedSnake & 0xFFFFu, digit[m]);
       const int cell = std::countr_zero(bit);
@@ -331,44 +479,46 @@ class LevelSearch {
 
     // Step 2. Every move into every frontier region, by direction.
     for (unsigned f = frontier; f; f &= f - 1) {
-      const int start = std::countr_zero(NthSetBit(pl.free, std::countr_zero(f)));
-      const unsigned region = regions_.cells[pl.free * 16 + start];
+      const unsigned region = regions_.Cells(pl.free, std::countr_zero(f));
       for (unsigned r = region & (pl.occupied << 1) & kNotLeftColumn; r; r &= r - 1)
-        Move<-1>(pl, std::countr_zero(r), successors);
+        Move<-1>(pl, std::countr_zero(r), work);
       for (unsigned r = region & (pl.occupied >> 1) & kNotRightColumn; r; r &= r - 1)
-        Move<1>(pl, std::countr_zero(r), successors);
+        Move<1>(pl, std::countr_zero(r), work);
       for (unsigned r = region & (pl.occupied << 4); r; r &= r - 1)
-        Move<-4>(pl, std::countr_zero(r), successors);
+        Move<-4>(pl, std::countr_zero(r), work);
       for (unsigned r = region & (pl.occupied >> 4); r; r &= r - 1)
-        Move<4>(pl, std::countr_zero(r), successors);
+        Move<4>(pl, std::countr_zero(r), work);
     }
   }
 
   std::int8_t* table_;
   Word* words_;
   std::int32_t size_;
-  const RegionTables& regions_;
+  RegionNames regions_;
+  WorkLayout layout_;
   Lanes weight_;     // digit weight of each tile, 0 past the group
   Lanes tileIndex_;  // 0, 1, ..., 7
 };
 
-// Runs body(begin, end, counts) over [0, size) in chunks on every thread;
-// the calling thread pumps events and reports progress between its chunks.
-template <class Body, class Progress>
-void ForEachChunk(std::int32_t size, std::vector<ThreadCounts>& counts, Body&& body,
+// Runs body(begin, end, thread) over [0, size) in chunks on `threads`
+// threads, then finish(thread) on each; the calling thread (thread 0) pumps
+// events and reports progress between its chunks.
+template <class Body, class Finish, class Progress>
+void ForEachChunk(std::int32_t size, int threads, Body&& body, Finish&& finish,
                   Progress&& progress) {
   constexpr std::int32_t kChunk = 8192;
   using Clock = std::chrono::steady_clock;
   constexpr auto kPumpInterval = std::chrono::milliseconds(25);
   constexpr auto kProgressInterval = std::chrono::milliseconds(200);
   std::atomic<std::int32_t> next{0};
-  auto work = [&](ThreadCounts& mine, bool caller) {
+  auto work = [&](int thread) {
+    const bool caller = thread == 0;
     auto lastPump = Clock::now();
     auto lastProgress = lastPump;
     for (;;) {
       const std::int32_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
       if (begin >= size) break;
-      body(begin, std::min(size, begin + kChunk), mine);
+      body(begin, std::min(size, begin + kChunk), thread);
       if (!caller) continue;
       const auto now = Clock::now();
       if (now - lastPump >= kPumpInterval) {
@@ -380,43 +530,48 @@ void ForEachChunk(std::int32_t size, std::vector<ThreadCounts>& counts, Body&& b
         lastProgress = now;
       }
     }
+    finish(thread);
   };
   std::vector<std::thread> helpers;
-  const int threads = static_cast<int>(counts.size());
-  if (size > kChunk) {
-    for (int t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work, std::ref(counts[static_cast<std::size_t>(t)]), false);
-      } catch (const std::system_error&) {
-        break;  // carry on with the threads there are
-      }
+  for (int t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(work, t);
+    } catch (const std::system_error&) {
+      break;  // the threads started take over the work
     }
   }
-  work(counts[0], true);
+  work(0);
   for (std::thread& h : helpers) h.join();
 }
 
 template <int K>
-bool Build(std::int8_t* table, TileGroup group, void* work) {
-  LevelSearch<K> search(table, group, work);
+bool Build(std::int8_t* table, TileGroup group, void* memory) {
+  const WorkLayout layout = LayoutFor(K);
+  LevelSearch<K> search(table, group, memory, layout);
+  using ThreadWork = typename LevelSearch<K>::ThreadWork;
   const std::int32_t size = search.Size();
-  int threads = buildThreads.load();
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<ThreadCounts> counts(static_cast<std::size_t>(threads));
+  // Small tables are not worth a second thread.
+  const int threads = size > (std::int32_t{1} << 16) ? layout.threads : 1;
+  std::vector<std::unique_ptr<ThreadWork>> work;
+  for (int t = 0; t < threads; ++t) {
+    work.push_back(std::make_unique<ThreadWork>());
+    search.Attach(*work.back(), t);
+  }
 
   Board goal{};
   for (int t = group.first; t <= group.last; ++t) goal[t] = static_cast<std::int8_t>(t);
-  search.Seed(RankGroup(goal, group.first, group.last), goal);
+  const std::int32_t goalRank = RankGroup(goal, group.first, group.last);
+  search.Seed(goalRank, goal);
 
   std::int64_t reached = 1;
   int depth = 0;
-  auto sum = [&](auto member) {
+  auto sum = [&](std::atomic<std::int64_t> ThreadWork::*member) {
     std::int64_t total = 0;
-    for (ThreadCounts& c : counts) total += (c.*member).load(std::memory_order_relaxed);
+    for (auto& w : work) total += ((*w).*member).load(std::memory_order_relaxed);
     return total;
   };
   auto progress = [&] {
-    Host().ReportProgress(double(reached + sum(&ThreadCounts::placements)) / double(size));
+    Host().ReportProgress(double(reached + sum(&ThreadWork::sharedPlacements)) / double(size));
   };
   // Entry 0 is held back until the table is complete, so that a half-built
   // table never tests as present.
@@ -424,40 +579,37 @@ bool Build(std::int8_t* table, TileGroup group, void* work) {
   bool ok = true;
   while (reached < size) {
     ++depth;
-    for (ThreadCounts& c : counts) {
-      c.placements.store(0);
-      c.states.store(0);
-    }
+    for (auto& w : work) search.StartLevel(*w, depth);
     ForEachChunk(
-        size, counts,
-        [&](std::int32_t begin, std::int32_t end, ThreadCounts& mine) {
-          search.ExpandRange(begin, end, depth, mine);
+        size, threads,
+        [&](std::int32_t begin, std::int32_t end, int t) {
+          search.ExpandRange(begin, end, depth, *work[std::size_t(t)]);
         },
-        progress);
+        [&](int t) { search.FinishLevel(*work[std::size_t(t)]); }, progress);
     if (table[0] != 0) {
       firstEntry = table[0];
       table[0] = 0;
     }
-    const std::int64_t found = sum(&ThreadCounts::placements);
+    const std::int64_t found = sum(&ThreadWork::sharedPlacements);
     Host().AppendLog("depth: " + std::to_string(depth) + "   count:  " + std::to_string(found));
     reached += found;
     // A level that finds no state ends the search; placements left over
     // would mean the moves or the regions are wrong.
-    if (sum(&ThreadCounts::states) == 0 && reached < size) {
+    if (sum(&ThreadWork::sharedStates) == 0 && reached < size) {
       ok = false;
       break;
     }
   }
   if (ok) {
     ForEachChunk(
-        size, counts,
-        [&](std::int32_t begin, std::int32_t end, ThreadCounts& mine) {
-          if (!search.FinishRange(begin, end, depth)) mine.fault.store(true);
+        size, threads,
+        [&](std::int32_t begin, std::int32_t end, int t) {
+          search.FinishRange(begin, end, depth, *work[std::size_t(t)]);
         },
-        progress);
-    for (ThreadCounts& c : counts) ok &= !c.fault.load();
+        [](int) {}, progress);
+    for (auto& w : work) ok &= !w->fault;
     if (table[0] == 0) table[0] = firstEntry;
-    ok &= table[0] != 0 && table[RankGroup(goal, group.first, group.last)] == 0;
+    ok &= table[0] != 0 && table[goalRank] == 0;
   }
   if (failCheck.load()) ok = false;
   if (ok) Host().ReportProgress(1.0);
@@ -466,11 +618,7 @@ bool Build(std::int8_t* table, TileGroup group, void* work) {
 
 }  // namespace
 
-std::size_t PatternBuildWorkBytes(int k) {
-  // Whole cache lines: the scan reads a line at a time.
-  const std::size_t bytes = static_cast<std::size_t>(GroupTableSize(k)) * (k == 8 ? 2 : 4);
-  return (bytes + 63) / 64 * 64;
-}
+std::size_t PatternBuildWorkBytes(int k) { return LayoutFor(k).Bytes(); }
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
   switch (group.Size()) {
@@ -489,5 +637,10 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
 void SetPatternBuildThreads(int threads) { buildThreads.store(threads); }
 
 void FailPatternBuildCheckForTesting(bool fail) { failCheck.store(fail); }
+
+void SetPatternBuildBucketsForTesting(std::size_t stretchBytes, int capacity) {
+  testStretchBytes.store(stretchBytes);
+  testCapacity.store(capacity);
+}
 
 }  // namespace tessarion
