@@ -46,22 +46,33 @@ std::atomic<bool> failCheck{false};
 std::atomic<std::size_t> testStretchBytes{0};
 std::atomic<int> testCapacity{0};
 
-// Regions and moves are worked out on screen-order masks (bit 4 * row +
-// column), where the neighbours of a cell are shifts; ranks use snake cells.
-// SnakeOrder maps cells both ways.
-constexpr unsigned kNotLeftColumn = 0xEEEEu;
-constexpr unsigned kNotRightColumn = 0x7777u;
+// Cells and masks are in snake order (bit c for snake cell c). A cell's
+// neighbours in its row are c - 1 and c + 1; the rows r and r + 1 form a
+// block of eight cells in which cell 4r + x lies above or below 4r + 7 - x,
+// so the vertical neighbours of a set of cells are the block's byte with its
+// bits reversed.
+constexpr unsigned kNotRowStart = 0xEEEEu;  // cells with a neighbour at c - 1
+constexpr unsigned kNotRowEnd = 0x7777u;    // cells with a neighbour at c + 1
 
-constexpr unsigned Grow(unsigned r) {
-  return r | ((r >> 1) & kNotRightColumn) | ((r << 1) & kNotLeftColumn) | (r >> 4) |
-         ((r << 4) & 0xFFFFu);
+constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
+  std::array<std::uint8_t, 256> reversed{};
+  for (unsigned v = 0; v < 256; ++v)
+    for (unsigned b = 0; b < 8; ++b)
+      if (v & (1u << b)) reversed[v] |= static_cast<std::uint8_t>(0x80u >> b);
+  return reversed;
+}
+constexpr std::array<std::uint8_t, 256> kReversedByte = MakeReversedBytes();
+
+// The cells of rows block..block+1 whose vertical neighbour in the other row
+// of the two is in `cells`.
+inline unsigned VerticalPartners(unsigned cells, int block) {
+  return unsigned{kReversedByte[(cells >> (4 * block)) & 0xFFu]} << (4 * block);
 }
 
-// Snake-order mask <-> screen-order mask: rows 1 and 3 run backwards.
-inline unsigned SnakeToScreenMask(unsigned m) {
-  constexpr std::uint8_t kReverse[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-  return (m & 0x0F0Fu) | (unsigned{kReverse[(m >> 4) & 15]} << 4) |
-         (unsigned{kReverse[(m >> 12) & 15]} << 12);
+constexpr unsigned Grow(unsigned r) {
+  unsigned grown = r | ((r << 1) & kNotRowStart) | ((r >> 1) & kNotRowEnd);
+  for (int block = 0; block < 3; ++block) grown |= VerticalPartners(r, block);
+  return grown;
 }
 
 // The regions of every mask of f free cells. A region is named by the
@@ -237,9 +248,10 @@ class LevelSearch {
     // kBatch + 32 entries.
     static constexpr int kBatch = 64;
     Successor batch[2][kBatch + 32];
-    int filled = 0;   // in the batch being filled
-    int waiting = 0;  // in the other batch
-    int current = 0;  // the batch being filled
+    Successor* next = batch[0];  // where the batch being filled goes on
+    int waiting = 0;             // successors in the other batch
+    int current = 0;             // the batch being filled
+    int Filled() const { return static_cast<int>(next - batch[current]); }
 
     std::uint32_t* bucketData = nullptr;  // this thread's buckets, one after another
     std::vector<std::int32_t> bucketFill;
@@ -278,7 +290,7 @@ class LevelSearch {
     unsigned occupied = 0;
     for (int c = 0; c < 16; ++c)
       if (goal[c] != 0) occupied |= 1u << c;
-    const unsigned free = ~SnakeToScreenMask(occupied) & 0xFFFFu;
+    const unsigned free = ~occupied & 0xFFFFu;
     words_[goalRank] = static_cast<Word>(OpenBits(regions_.Name(free, 0), FrontierLow(1)));
   }
 
@@ -322,7 +334,7 @@ class LevelSearch {
           // No expanded region yet: the placement was first reached last level.
           if (!((closed >> shift) & kCodeMask)) table_[p] = static_cast<std::int8_t>(depth - 1);
           ExpandPlacement(p, mine, work);
-          if (work.filled >= ThreadWork::kBatch) {
+          if (work.Filled() >= ThreadWork::kBatch) {
             SwapBatches(work);
             if (work.states >= 4096) Publish(work);
           }
@@ -381,9 +393,9 @@ class LevelSearch {
   void SwapBatches(ThreadWork& work) const {
     const Successor* done = work.batch[work.current ^ 1];
     for (int i = 0; i < work.waiting; ++i) Record(done[i].rank, done[i].ordinal, work);
-    work.waiting = work.filled;
-    work.filled = 0;
+    work.waiting = work.Filled();
     work.current ^= 1;
+    work.next = work.batch[work.current];
   }
 
   // Applies the far successors gathered in bucket b.
@@ -406,48 +418,40 @@ class LevelSearch {
   // A decoded placement.
   struct Placement {
     std::int32_t rank;
-    unsigned occupiedSnake;  // snake-order mask of the tiles
-    unsigned occupied;       // the same in screen order
-    unsigned free;           // screen-order mask of the free cells
-    unsigned lower[K];       // snake cells of the lower-labelled tiles
-    std::int8_t label[16];   // tile index on each snake cell, -1 when free
-    Lanes cells;             // snake cell of each tile (-1 past the group)
+    unsigned occupied;      // the tiles' cells
+    unsigned free;          // the other cells
+    unsigned lower[K];      // cells of the lower-labelled tiles of each tile
+    std::int8_t label[16];  // tile index on each cell, -1 when free
+    Lanes cells;            // cell of each tile (-1 past the group)
   };
 
-  // The move of the tile beside screen cell j, at j + kOffset, into j.
-  template <int kOffset>
-  [[gnu::always_inline]] void Move(const Placement& pl, int j, ThreadWork& work) const {
-    const int n = j + kOffset;
-    const int js = SnakeOrder[j], ns = SnakeOrder[n];
-    const int m = pl.label[ns];
+  // The move of the tile on cell n into the free cell j. kUp: n < j, so the
+  // tile goes to a higher cell and its rank rises.
+  template <bool kUp, bool kVertical>
+  [[gnu::always_inline]] void Move(const Placement& pl, int j, int n, ThreadWork& work) const {
+    const int m = pl.label[n];
     std::int32_t delta = weight_[m];
-    if constexpr (kOffset == 4 || kOffset == -4) {
+    if constexpr (kVertical) {
       // The moving tile's digit changes by the cells passed less the
       // lower-labelled tiles passed; each higher-labelled tile passed changes
       // its digit by one.
-      const int lo = std::min(js, ns), hi = std::max(js, ns);
-      const unsigned between = pl.occupiedSnake & ((1u << hi) - 1) & ~((2u << lo) - 1);
+      const int lo = kUp ? n : j, hi = kUp ? j : n;
+      const unsigned between = pl.occupied & ((1u << hi) - 1) & ~((2u << lo) - 1);
       delta *= hi - lo - std::popcount(between & pl.lower[m]);
       const Lanes passed = (pl.cells > lo) & (pl.cells < hi) & (tileIndex_ > m);
       delta += LaneSum(passed & weight_);
     }
-    const std::int32_t q = js > ns ? pl.rank + delta : pl.rank - delta;
-    const unsigned nextFree = pl.free ^ (1u << j) ^ (1u << n);
-    const unsigned ordinal = regions_.Name(nextFree, n);
-    if (layout_.bucketShift) {
-      if ((q ^ pl.rank) >> layout_.bucketShift) {
-        const std::int32_t b = q >> layout_.bucketShift;
-        std::int32_t& fill = work.bucketFill[std::size_t(b)];
-        work.bucketData[std::size_t(b) * std::size_t(layout_.capacity) + std::size_t(fill)] =
-            (std::uint32_t(q) & ((1u << layout_.bucketShift) - 1)) |
-            (ordinal << layout_.bucketShift);
-        if (++fill == layout_.capacity) ApplyBucket(work, b);
-        return;
-      }
+    const std::int32_t q = kUp ? pl.rank + delta : pl.rank - delta;
+    const unsigned ordinal = regions_.Name(pl.free ^ (1u << j) ^ (1u << n), n);
+    if (layout_.bucketShift && ((q ^ pl.rank) >> layout_.bucketShift)) {
+      const std::int32_t b = q >> layout_.bucketShift;
+      std::int32_t& fill = work.bucketFill[std::size_t(b)];
+      work.bucketData[std::size_t(b) * std::size_t(layout_.capacity) + std::size_t(fill)] =
+          (std::uint32_t(q) & ((1u << layout_.bucketShift) - 1)) | (ordinal << layout_.bucketShift);
+      if (++fill == layout_.capacity) ApplyBucket(work, b);
+      return;
     }
-    Successor& s = work.batch[work.current][work.filled++];
-    s.rank = q;
-    s.ordinal = ordinal;
+    *work.next++ = Successor{q, ordinal};
     __builtin_prefetch(&words_[q], 1, 1);
   }
 
@@ -462,32 +466,36 @@ class LevelSearch {
       digit[m] = static_cast<unsigned>(index % (16 - m));
       index /= 16 - m;
     }
-    pl.occupiedSnake = 0;
+    pl.occupied = 0;
     pl.cells = Lanes{} - 1;
     std::memset(pl.label, -1, sizeof pl.label);
 #pragma GCC unroll 8
     for (int m = 0; m < K; ++m) {
-      const unsigned bit = NthSetBit(~pl.occupiedSnake & 0xFFFFu, digit[m]);
+      const unsigned bit = NthSetBit(~pl.occupied & 0xFFFFu, digit[m]);
       const int cell = std::countr_zero(bit);
-      pl.lower[m] = pl.occupiedSnake;
-      pl.occupiedSnake |= bit;
+      pl.lower[m] = pl.occupied;
+      pl.occupied |= bit;
       pl.label[cell] = static_cast<std::int8_t>(m);
       pl.cells[m] = cell;
     }
-    pl.occupied = SnakeToScreenMask(pl.occupiedSnake);
     pl.free = ~pl.occupied & 0xFFFFu;
 
-    // Step 2. Every move into every frontier region, by direction.
+    // Step 2. Every move into every frontier region: along the rows, then
+    // between the rows of each block.
     for (unsigned f = frontier; f; f &= f - 1) {
       const unsigned region = regions_.Cells(pl.free, std::countr_zero(f));
-      for (unsigned r = region & (pl.occupied << 1) & kNotLeftColumn; r; r &= r - 1)
-        Move<-1>(pl, std::countr_zero(r), work);
-      for (unsigned r = region & (pl.occupied >> 1) & kNotRightColumn; r; r &= r - 1)
-        Move<1>(pl, std::countr_zero(r), work);
-      for (unsigned r = region & (pl.occupied << 4); r; r &= r - 1)
-        Move<-4>(pl, std::countr_zero(r), work);
-      for (unsigned r = region & (pl.occupied >> 4); r; r &= r - 1)
-        Move<4>(pl, std::countr_zero(r), work);
+      for (unsigned r = region & (pl.occupied << 1) & kNotRowStart; r; r &= r - 1)
+        Move<true, false>(pl, std::countr_zero(r), std::countr_zero(r) - 1, work);
+      for (unsigned r = region & (pl.occupied >> 1) & kNotRowEnd; r; r &= r - 1)
+        Move<false, false>(pl, std::countr_zero(r), std::countr_zero(r) + 1, work);
+      for (int block = 0; block < 3; ++block) {
+        const unsigned movers = region & VerticalPartners(pl.occupied, block);
+        const int pair = 8 * block + 7;  // j + n
+        for (unsigned r = movers & (0xF0u << (4 * block)); r; r &= r - 1)
+          Move<true, true>(pl, std::countr_zero(r), pair - std::countr_zero(r), work);
+        for (unsigned r = movers & (0x0Fu << (4 * block)); r; r &= r - 1)
+          Move<false, true>(pl, std::countr_zero(r), pair - std::countr_zero(r), work);
+      }
     }
   }
 
