@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "commands.h"
 #include "search/search_state.h"
 
 namespace tessarion::cli {
@@ -27,6 +28,13 @@ void StreamHost::AppendLog(std::string_view line) {
   if (!log_) return;
   if (progressShowing_) FinishProgress();
   *log_ << line << '\n';
+}
+
+void StreamHost::ProcessEvents() {
+  // The interrupt handler sets the abort flag at once, but a solve that
+  // starts afterwards clears it: an interrupt during the start-up would be
+  // lost until that solve ends. Here it reaches the solve at its next pump.
+  if (Interrupted()) SearchState.AbortFlag.store(1, std::memory_order_relaxed);
 }
 
 void StreamHost::ShowOutOfMemory(std::string_view message) {

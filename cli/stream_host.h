@@ -19,7 +19,8 @@ class StreamHost : public EngineHost {
   GoalOrientation SelectedOrientation() override { return orientation_; }
   int SelectedSolutionMode() override { return solutionMode_; }
   Board PositionBeingSolved() override { return position_; }
-  void ProcessEvents() override {}
+  // Passes an interrupt on to the solve in progress.
+  void ProcessEvents() override;
   void ShowOutOfMemory(std::string_view message) override;
   void ReportProgress(double fraction) override;
 

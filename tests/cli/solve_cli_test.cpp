@@ -152,6 +152,18 @@ TEST(SolveCli, InterruptAbortsTheSolve) {
   EXPECT_EQ(r.out, "\n" + kDashes + "\n");
 }
 
+TEST(SolveCli, InterruptDuringTheStartUpIsNotLost) {
+  // Early enough, the interrupt comes before the handler is in place (the
+  // tool dies of it) or before the solve begins; it must end the run either way.
+  for (const int ms : {1, 3, 5, 10, 20, 50}) {
+    SCOPED_TRACE(std::to_string(ms) + " ms");
+    const CliResult r = RunCli(
+        {"solve", "--heuristic", "manhattan", "0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1"}, "", ms);
+    EXPECT_EQ(r.status, 130);
+    EXPECT_TRUE(r.err.empty() || r.err == "aborted\n") << r.err;
+  }
+}
+
 TEST(BenchCli, SeededRunsRepeat) {
   const std::regex summary("20 positions, (\\d+) nodes, \\d+ ms\n");
   std::smatch first, second;
