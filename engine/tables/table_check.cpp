@@ -1,0 +1,83 @@
+#include "tables/table_check.h"
+
+#include <cstring>
+
+namespace tessarion {
+
+namespace {
+
+struct KnownLargest {
+  TileGroup group;
+  int largest;
+};
+// Measured on the built tables.
+constexpr KnownLargest kKnownLargest[] = {
+    {{1, 5}, 22}, {{6, 10}, 21},  {{11, 15}, 24}, {{1, 6}, 27},
+    {{7, 9}, 13}, {{10, 15}, 27}, {{1, 7}, 33},   {{8, 15}, 38},
+};
+
+using Bytes [[gnu::vector_size(32)]] = std::uint8_t;
+
+// True when every entry lies in 1..largest: entry - 1, as an unsigned byte,
+// is below `largest`. Vectors of 32 entries, since compilers leave the plain
+// loop scalar at -O2.
+bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t largest) {
+  Bytes outside{};
+  std::size_t i = 0;
+  for (; i + sizeof(Bytes) <= count; i += sizeof(Bytes)) {
+    Bytes v;
+    std::memcpy(&v, entries + i, sizeof v);
+    outside |= (Bytes)(v - 1 >= largest);
+  }
+  for (; i < count; ++i)
+    if (static_cast<std::uint8_t>(static_cast<std::uint8_t>(entries[i]) - 1) >= largest)
+      return false;
+  for (std::size_t k = 0; k < sizeof(Bytes); ++k)
+    if (outside[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+int LargestTableEntry(TileGroup group) {
+  for (const KnownLargest& k : kKnownLargest)
+    if (k.group.first == group.first && k.group.last == group.last) return k.largest;
+  return 126;
+}
+
+TableCheck::TableCheck(TileGroup group)
+    : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
+      largest_(static_cast<std::uint8_t>(LargestTableEntry(group))) {}
+
+void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t end) {
+  if (begin >= end || !fault_.empty() || AllWithin(entries + begin, end - begin, largest_)) return;
+  for (std::size_t i = begin; i < end; ++i) {
+    const int value = entries[i];
+    if (value < 1 || value > largest_) {
+      fault_ = "entry " + std::to_string(seen_ + i) + " holds " + std::to_string(value);
+      return;
+    }
+  }
+}
+
+void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
+  if (goal_ >= seen_ && goal_ < seen_ + count) {
+    const std::size_t at = goal_ - seen_;
+    Scan(entries, 0, at);
+    if (fault_.empty() && entries[at] != 0)
+      fault_ = "entry " + std::to_string(goal_) + ", the goal's, holds " +
+               std::to_string(int{entries[at]});
+    Scan(entries, at + 1, count);
+  } else {
+    Scan(entries, 0, count);
+  }
+  seen_ += count;
+}
+
+std::string CheckTable(const std::int8_t* table, TileGroup group) {
+  TableCheck check(group);
+  check.Piece(table, static_cast<std::size_t>(GroupTableSize(group.Size())));
+  return check.Fault();
+}
+
+}  // namespace tessarion

@@ -1,0 +1,46 @@
+// A cheap plausibility check of a pattern database read from its file.
+//
+// A finished table holds 0 at the goal placement and nowhere else (any other
+// placement has a tile off its goal cell), and a distance from 1 to the
+// group's largest one everywhere else. The searches rely on that: a sum of 0
+// marks the goal, so a table with stray zeros or negative entries would let
+// them report move sequences that do not solve the puzzle. The check cannot
+// tell a wrong distance within that range from the right one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "tables/indexing.h"
+
+namespace tessarion {
+
+// The largest entry of the group's finished table: the measured value for
+// the eight tables of the heuristics, 126 (below the build's mark 127 of an
+// unreached placement) for any other group.
+int LargestTableEntry(TileGroup group);
+
+// Checks a table as it arrives, piece by piece in rank order.
+class TableCheck {
+ public:
+  explicit TableCheck(TileGroup group);
+  // The next `count` entries of the table.
+  void Piece(const std::int8_t* entries, std::size_t count);
+  // After the last piece: empty when every entry seen is plausible, otherwise
+  // the first fault, as "entry 1575 holds 5".
+  const std::string& Fault() const { return fault_; }
+
+ private:
+  void Scan(const std::int8_t* entries, std::size_t begin, std::size_t end);
+
+  std::size_t goal_;
+  std::uint8_t largest_;
+  std::size_t seen_ = 0;
+  std::string fault_;
+};
+
+// The whole table at once; empty when plausible, otherwise the first fault.
+std::string CheckTable(const std::int8_t* table, TileGroup group);
+
+}  // namespace tessarion
