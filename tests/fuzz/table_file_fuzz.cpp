@@ -1,0 +1,103 @@
+// Fuzz target: a table file of any size and content, loaded with load only.
+// The first byte picks the group and the form of the load, the other bytes
+// are the file. A file of the wrong size is never read: the table stays as
+// it was. A file of the right size is either loaded whole, and then passes
+// the plausibility check, or refused whole, the table left not loaded.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "host.h"
+#include "tables/indexing.h"
+#include "tables/pattern_database.h"
+#include "tables/table_check.h"
+
+using namespace tessarion;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogHost : public NullHost {
+ public:
+  void AppendLog(std::string_view line) override { log.emplace_back(line); }
+  std::vector<std::string> log;
+};
+
+// Groups small enough for a fuzzer's inputs to hit their size: 16, 240 and
+// 3360 entries, one of them with a known largest entry.
+constexpr TileGroup kGroups[] = {{1, 1}, {14, 15}, {7, 9}, {1, 3}};
+constexpr std::int8_t kUntouched = 0x55;
+
+const fs::path& Folder() {
+  static const fs::path folder = [] {
+    const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+    fs::path f = base / ("tessarion-table-fuzz-" + std::to_string(getpid()));
+    fs::create_directories(f);
+    std::atexit([] { fs::remove_all(Folder()); });
+    return f;
+  }();
+  return folder;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const TileGroup group = kGroups[data[0] % 4];
+  const bool large = (data[0] & 4) != 0;
+  const std::string name = TableFile(group.first, group.last);
+  const auto entries = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const auto* content = reinterpret_cast<const std::int8_t*>(data + 1);
+  const std::size_t bytes = size - 1;
+
+  SetTableFolder(Folder());
+  std::ofstream(Folder() / name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(content), static_cast<std::streamsize>(bytes));
+  FUZZ_CHECK(InspectTableFile(group.first, group.last) ==
+             (bytes == entries ? TableFileState::kPresent : TableFileState::kWrongSize));
+
+  LogHost host;
+  SetHost(&host);
+  std::vector<std::int8_t> table(entries, kUntouched);
+  int result = 0;
+  if (large)
+    result = LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true);
+  else
+    LoadOrBuildPatternDatabase(table.data(), group.first, group.last, true);
+  SetHost(nullptr);
+  fs::remove(Folder() / name);
+
+  FUZZ_CHECK(!host.log.empty());
+  if (bytes != entries) {
+    // Never read, not even in part.
+    FUZZ_CHECK(
+        std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == kUntouched; }));
+    FUZZ_CHECK(host.log.size() == 1 && EndsWith(host.log[0], "; not used"));
+    FUZZ_CHECK(!large || result == -1);
+    return 0;
+  }
+  if (CheckTable(content, group).empty()) {
+    FUZZ_CHECK(std::equal(table.begin(), table.end(), content));
+    FUZZ_CHECK(host.log == (std::vector<std::string>{"reading from file " + name, " done"}));
+    FUZZ_CHECK(!large || result == 0);
+  } else {
+    // Refused whole: the table is left not loaded.
+    FUZZ_CHECK(std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == 0; }));
+    FUZZ_CHECK(EndsWith(host.log.back(), "; not used"));
+    FUZZ_CHECK(!large || result == -1);
+  }
+  return 0;
+}
