@@ -135,5 +135,34 @@ TEST_F(PatternSearchTest, ReadOuts) {
   EXPECT_LE(Pdb78Readout(kTwenty, 1), length);
 }
 
+// Aborts from the event pump, again and again and at different depths of a
+// long solve, leave every search as it was: the next solve gives the same
+// result, nodes and solutions as before them.
+TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
+  // One of the two positions that need 80 moves: millions of nodes for
+  // every heuristic.
+  const Board eighty = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  for (HeuristicKind kind : {kManhattan, kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
+    SCOPED_TRACE(::testing::Message() << "kind " << kind);
+    const Outcome before = Solve(kTwentySix, 0, 1, kind);
+    for (int abortAt : {1, 3, 2}) {
+      int pumps = 0;
+      host.onPump = [&] {
+        if (++pumps == abortAt) SearchState.AbortFlag = 1;
+      };
+      const Outcome aborted = Solve(eighty, 1, 0, kind);
+      host.onPump = nullptr;
+      EXPECT_EQ(SearchState.AbortFlag.load(), 1);
+      EXPECT_EQ(pumps, abortAt);
+      EXPECT_TRUE(aborted.log.empty());
+      EXPECT_EQ(aborted.nodes / 1'000'000, static_cast<std::uint64_t>(abortAt));
+    }
+    const Outcome after = Solve(kTwentySix, 0, 1, kind);
+    EXPECT_EQ(after.result, before.result);
+    EXPECT_EQ(after.nodes, before.nodes);
+    EXPECT_EQ(after.log, before.log);
+  }
+}
+
 }  // namespace
 }  // namespace tessarion

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Soak run under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/,
+# built if needed): long runs in one process must end with no error and no
+# leak, and aborts must leave nothing behind.
+#   1. The hidden benchmark: SOAK_COUNT (1000) random solves with the 7-8
+#      pattern databases in one process, for each goal.
+#   2. SOAK_INTERRUPTS (20) solves of an 80-move position, each heuristic in
+#      turn, interrupted after a random delay of up to a second (during the
+#      start-up, the table loading or the search): each must end at once
+#      with status 130. Then a batch from standard input, interrupted in its
+#      last, long solve.
+#   3. The engine test that aborts long solves of every heuristic from the
+#      event pump and then solves normally, repeated in one process.
+# The tables come from TESSARION_TABLE_CACHE (default build/table-cache) and
+# are built there when missing. SOAK_SEED (default: from the clock) fixes the
+# benchmark's positions and the delays.
+# Usage: scripts/soak.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/sanitizer.sh
+sanitizer_build
+cache=$(realpath "${TESSARION_TABLE_CACHE:-build/table-cache}")
+count=${SOAK_COUNT:-1000}
+interrupts=${SOAK_INTERRUPTS:-20}
+seed=${SOAK_SEED:-$(date +%s)}
+RANDOM=$seed
+cli=$sanitizer_build_dir/bin/tessarion-cli
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+echo "Soak run, seed $seed, tables in $cache"
+
+# The Release tool builds missing tables far faster, when there is one.
+builder=$cli
+[ -x build/bin/tessarion-cli ] && builder=build/bin/tessarion-cli
+"$builder" tables build all --tables "$cache" >/dev/null
+
+sanitizer_options "$sanitizer_build_dir/soak-reports"
+
+# 1. The benchmark.
+for goal in lower-right upper-left; do
+  start=$SECONDS
+  if out=$("$cli" bench --count "$count" --seed "$seed" --goal "$goal" --heuristic pdb78 \
+    --tables "$cache" 2>&1); then
+    echo "bench, $goal: $out ($((SECONDS - start)) s with the sanitizers)"
+  else
+    fail "bench, $goal: $out"
+  fi
+done
+
+# 2. Interrupted solves. Waits for the tool at most 60 s after the interrupt.
+eighty="0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1"
+heuristics=(manhattan wd wd555 wd636 pdb78)
+interrupt_after() {  # DELAY_MS STDIN COMMAND...: the exit status, or "hung"
+  local delay=$1 input=$2
+  shift 2
+  "$@" <"$input" >"$work/out" 2>"$work/err" &
+  local pid=$! status=0 i
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -INT "$pid" 2>/dev/null || true
+  for ((i = 0; i < 600; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null || true
+    echo hung
+    return
+  fi
+  wait "$pid" || status=$?
+  echo "$status"
+}
+for ((n = 0; n < interrupts; n++)); do
+  h=${heuristics[n % ${#heuristics[@]}]}
+  delay=$((RANDOM % 1000))
+  status=$(interrupt_after "$delay" /dev/null "$cli" solve --heuristic "$h" --tables "$cache" "$eighty")
+  # Very early, the interrupt may come before the tool's handler: it dies of
+  # it, silently.
+  err=$(cat "$work/err")
+  if [ "$status" != 130 ] || { [ -n "$err" ] && [ "$err" != aborted ]; }; then
+    fail "solve --heuristic $h interrupted after $delay ms: status $status: $(head -c 300 "$work/err")"
+  fi
+done
+echo "interrupted solves: $interrupts"
+for ((i = 0; i < 50; i++)); do echo "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12"; done >"$work/batch"
+echo "$eighty" >>"$work/batch"
+status=$(interrupt_after 2000 "$work/batch" "$cli" solve --heuristic wd)
+if [ "$status" != 130 ] || [ "$(cat "$work/err")" != aborted ]; then
+  fail "batch interrupted: status $status: $(head -c 300 "$work/err")"
+fi
+
+# 3. Aborts from the event pump, in one process.
+if ! "$sanitizer_build_dir/bin/pattern_search_tests" --gtest_repeat=5 \
+  --gtest_filter='PatternSearchTest.RepeatedAbortsLeaveTheSolverReady' >"$work/abort.log" 2>&1; then
+  tail -30 "$work/abort.log"
+  fail "repeated aborts from the event pump"
+else
+  echo "repeated aborts from the event pump: $(grep -c '^\[       OK \]' "$work/abort.log") runs"
+fi
+
+report_sanitizer_findings || failures=$((failures + 1))
+echo "soak: $failures failure(s)"
+((failures == 0))
