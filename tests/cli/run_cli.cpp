@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ std::string ReadFile(const std::string& path) {
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 int interruptAfterMs, const std::string& workingFolder) {
+                 int interruptAfterMs, const std::string& workingFolder,
+                 std::size_t addressSpaceLimit) {
   char inPath[] = "/tmp/tessarion-cli-in-XXXXXX";
   char outPath[] = "/tmp/tessarion-cli-out-XXXXXX";
   char errPath[] = "/tmp/tessarion-cli-err-XXXXXX";
@@ -45,6 +47,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
+    if (addressSpaceLimit > 0) {
+      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     execv(cargv[0], cargv.data());
     _exit(127);
   }

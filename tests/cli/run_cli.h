@@ -1,6 +1,7 @@
 // Runs tessarion-cli as a child process for end-to-end tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ struct CliResult {
 
 // Runs the tool with `args`, feeding `input` to its standard input, in the
 // folder `workingFolder` (the test's own when empty). When `interruptAfterMs`
-// is positive, sends SIGINT after that many milliseconds.
+// is positive, sends SIGINT after that many milliseconds. A positive
+// `addressSpaceLimit` caps the tool's address space at that many bytes.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
-                 int interruptAfterMs = 0, const std::string& workingFolder = "");
+                 int interruptAfterMs = 0, const std::string& workingFolder = "",
+                 std::size_t addressSpaceLimit = 0);
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
