@@ -81,7 +81,8 @@ int Build(const std::string& which, const std::string& folder) {
     if (which == s.name) set = &s;
   if (!set) {
     std::cerr << "tessarion-cli tables build: unknown set '" << which
-              << "' (wd555, wd636, pdb78 or all)\n";
+              << "' (wd555, wd636, pdb78 or all)\n\n"
+              << kTablesUsage;
     return kExitUsage;
   }
   std::error_code error;
