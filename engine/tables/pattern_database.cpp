@@ -15,6 +15,7 @@
 #include "host.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
+#include "tables/table_check.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -55,8 +56,10 @@ class FilePump {
 
 enum class ReadResult { kRead, kMissing, kNotUsed };
 
-// Reads the table file into `table` when it has exactly `size` bytes.
-ReadResult ReadTableFile(std::int8_t* table, const std::string& name, std::size_t size) {
+// Reads the table file into `table` when it has exactly `size` bytes and
+// passes the plausibility check.
+ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string& name,
+                         std::size_t size) {
   const std::filesystem::path path = PathOf(name);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -79,6 +82,7 @@ ReadResult ReadTableFile(std::int8_t* table, const std::string& name, std::size_
   Host().AppendLog("reading from file " + name);
   FilePump pump(size);
   pump.After(0);
+  TableCheck check(group);
   std::size_t done = 0;
   while (done < size) {
     const std::size_t piece = std::min(kFilePiece, size - done);
@@ -91,10 +95,12 @@ ReadResult ReadTableFile(std::int8_t* table, const std::string& name, std::size_
       Host().AppendLog("file " + name + " could not be read (" + reason + "); not used");
       return ReadResult::kNotUsed;
     }
+    check.Piece(table + done, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
     pump.After(done);
   }
   close(fd);
+  if (RefuseImplausibleTable(check, table, size, name)) return ReadResult::kNotUsed;
   Host().AppendLog(" done");
   return ReadResult::kRead;
 }
@@ -222,7 +228,8 @@ void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool lo
   const int k = last - first + 1;
   const std::string name = TableFile(first, last);
   const auto size = static_cast<std::size_t>(GroupTableSize(k));
-  if (ReadTableFile(table, name, size) == ReadResult::kRead || loadOnly) return;
+  if (ReadTableFile(table, TileGroup{first, last}, name, size) == ReadResult::kRead || loadOnly)
+    return;
 
   Host().AppendLog("generating table " + name);
   bool built;
@@ -243,7 +250,7 @@ int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, boo
   const int k = last - first + 1;
   const std::string name = TableFile(first, last);
   const auto size = static_cast<std::size_t>(GroupTableSize(k));
-  if (ReadTableFile(table, name, size) == ReadResult::kRead) return 0;
+  if (ReadTableFile(table, TileGroup{first, last}, name, size) == ReadResult::kRead) return 0;
   if (loadOnly) return -1;
 
   bool built;

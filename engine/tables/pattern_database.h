@@ -36,7 +36,9 @@ std::uint16_t BlankRegionMask(const Board& board, int cell);
 // `table` (GroupTableSize bytes), or, unless `loadOnly`, builds and saves it.
 // Log lines: "reading from file pNN", " done"; or "generating table pNN",
 // the level lines, "saving file pNN", "done ". A file of the wrong size is
-// not used. Throws std::bad_alloc when the work memory cannot be had.
+// not used, nor one whose content fails the plausibility check of
+// table_check.h (the table is then cleared: not loaded). Throws
+// std::bad_alloc when the work memory cannot be had.
 void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly);
 
 // The same for 7 and 8 tiles. Returns 0 when the table was read or built,

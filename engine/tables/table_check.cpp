@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host.h"
+
 namespace tessarion {
 
 namespace {
@@ -78,6 +80,14 @@ std::string CheckTable(const std::int8_t* table, TileGroup group) {
   TableCheck check(group);
   check.Piece(table, static_cast<std::size_t>(GroupTableSize(group.Size())));
   return check.Fault();
+}
+
+bool RefuseImplausibleTable(const TableCheck& check, std::int8_t* table, std::size_t size,
+                            const std::string& name) {
+  if (check.Fault().empty()) return false;
+  std::memset(table, 0, size);
+  Host().AppendLog("file " + name + " is not a finished table (" + check.Fault() + "); not used");
+  return true;
 }
 
 }  // namespace tessarion

@@ -43,4 +43,12 @@ class TableCheck {
 // The whole table at once; empty when plausible, otherwise the first fault.
 std::string CheckTable(const std::int8_t* table, TileGroup group);
 
+// After the last piece of the table file `name` has been read into `table`
+// (`size` entries) and checked: when it is not plausible, clears the table
+// (not loaded), adds the line "file NAME is not a finished table (FAULT);
+// not used" and returns true, so that it is treated as a file of the wrong
+// size is.
+bool RefuseImplausibleTable(const TableCheck& check, std::int8_t* table, std::size_t size,
+                            const std::string& name);
+
 }  // namespace tessarion

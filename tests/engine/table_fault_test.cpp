@@ -231,6 +231,51 @@ TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
   EXPECT_TRUE(FolderEntries().empty());
 }
 
+// Files of the right size whose content cannot be a finished table are
+// treated as files of the wrong size are: a line, the table not loaded, and
+// built and saved anew when building is allowed.
+TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
+  auto good = TableOf(kP79);
+  LoadOrBuildPatternDatabase(good.data(), kP79.first, kP79.last, false);
+  const std::size_t goal = static_cast<std::size_t>(RankGroup(IdentityBoard(), 7, 9));
+  struct Case {
+    std::size_t entry;
+    std::int8_t value;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {0, 0, "entry 0 holds 0"},
+      {goal, 3, "entry 1575, the goal's, holds 3"},
+      {1000, 127, "entry 1000 holds 127"},  // the mark of an unfinished build
+      {3359, -5, "entry 3359 holds -5"},
+      {2000, 14, "entry 2000 holds 14"},  // above the largest, 13
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    auto garbage = good;
+    garbage[c.entry] = c.value;
+    WriteFile(File("p79"), garbage);
+    EXPECT_EQ(CheckTable(garbage.data(), kP79), c.fault);
+    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kPresent) << "its size is right";
+    const std::string refused = "file p79 is not a finished table (" + c.fault + "); not used";
+
+    host_.log.clear();
+    auto table = TableOf(kP79);
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
+    EXPECT_EQ(host_.log, (std::vector<std::string>{"reading from file p79", refused}));
+    EXPECT_EQ(table, TableOf(kP79)) << "not loaded";
+
+    host_.log.clear();
+    LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+    ASSERT_GE(host_.log.size(), 3u);
+    EXPECT_EQ(host_.log[1], refused);
+    EXPECT_EQ(host_.log[2], "generating table p79");
+    EXPECT_EQ(host_.log.back(), "done ");
+    EXPECT_EQ(table, good);
+    EXPECT_EQ(ReadFile(File("p79")), good);
+  }
+}
+
 // The check sees a table in pieces of any size as it sees it whole, and
 // passes a table built here.
 TEST(TableCheck, PiecesOfAnySizeGiveTheSameVerdict) {
