@@ -43,8 +43,6 @@ namespace {
 
 std::atomic<int> buildThreads{0};
 std::atomic<bool> failCheck{false};
-std::atomic<std::size_t> testStretchBytes{0};
-std::atomic<int> testCapacity{0};
 
 // Cells and masks are in snake order (bit c for snake cell c). A cell's
 // neighbours in its row are c - 1 and c + 1; the rows r and r + 1 form a
@@ -173,47 +171,11 @@ int BuildThreads() {
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// How a build lays out its work memory: the words, then for the large groups
-// every thread's buckets of far successors.
-//
-// The word array of a large group is far larger than the caches, and a
-// successor's word lies anywhere in it when a high-order tile moves. Such
-// successors are gathered in buckets, one per stretch of the array, and a
-// full bucket is applied in one go: its updates then fall on one stretch
-// whose pages and lines stay at hand, instead of each paying a trip through
-// the page tables and to memory.
-struct WorkLayout {
-  std::size_t wordBytes = 0;
-  int threads = 1;
-  int bucketShift = 0;  // a bucket covers 2^bucketShift words; 0: no buckets
-  std::int32_t buckets = 0;
-  std::int32_t capacity = 0;  // entries per bucket
-  std::size_t Bytes() const {
-    return wordBytes + std::size_t(threads) * std::size_t(buckets) * std::size_t(capacity) *
-                           sizeof(std::uint32_t);
-  }
-};
-
-WorkLayout LayoutFor(int k) {
-  WorkLayout layout;
+// Work memory: the words, in whole cache lines (the scan reads a line at a
+// time).
+std::size_t WordBytes(int k) {
   const std::size_t wordSize = k == 8 ? 2 : 4;
-  // Whole cache lines: the scan reads a line at a time.
-  layout.wordBytes = (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
-  layout.threads = BuildThreads();
-  const std::size_t testStretch = testStretchBytes.load();
-  if (k >= 7 || testStretch) {
-    const std::size_t stretchBytes = testStretch ? testStretch : std::size_t{512} << 10;
-    constexpr std::size_t kAllBuckets = std::size_t{256} << 20;
-    layout.bucketShift = std::countr_zero(stretchBytes / wordSize);
-    layout.buckets = (GroupTableSize(k) >> layout.bucketShift) + 1;
-    const std::size_t perBucket =
-        kAllBuckets / (std::size_t(layout.threads) * std::size_t(layout.buckets) * 4);
-    layout.capacity =
-        testCapacity.load()
-            ? testCapacity.load()
-            : static_cast<std::int32_t>(std::clamp<std::size_t>(perBucket, 1024, 16384));
-  }
-  return layout;
+  return (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
 }
 
 // A successor state: a placement and the ordinal of its region's code.
@@ -253,21 +215,17 @@ class LevelSearch {
     int current = 0;             // the batch being filled
     int Filled() const { return static_cast<int>(next - batch[current]); }
 
-    std::uint32_t* bucketData = nullptr;  // this thread's buckets, one after another
-    std::vector<std::int32_t> bucketFill;
-
     unsigned newLow = 0;  // low bit of the code of new states
     std::int64_t placements = 0;
     std::int64_t states = 0;
     bool fault = false;
   };
 
-  LevelSearch(std::int8_t* table, TileGroup group, void* work, const WorkLayout& layout)
+  LevelSearch(std::int8_t* table, TileGroup group, void* work)
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
-        regions_(16 - K),
-        layout_(layout) {
+        regions_(16 - K) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
       tileIndex_[m] = m;
@@ -275,14 +233,6 @@ class LevelSearch {
   }
 
   std::int32_t Size() const { return size_; }
-
-  void Attach(ThreadWork& work, int thread) const {
-    if (!layout_.bucketShift) return;
-    work.bucketData =
-        reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(words_) + layout_.wordBytes) +
-        std::size_t(thread) * std::size_t(layout_.buckets) * std::size_t(layout_.capacity);
-    work.bucketFill.assign(std::size_t(layout_.buckets), 0);
-  }
 
   // The goal placement, its blank region (around cell 0) on the frontier of
   // level 1.
@@ -347,8 +297,6 @@ class LevelSearch {
   void FinishLevel(ThreadWork& work) const {
     SwapBatches(work);
     SwapBatches(work);
-    if (layout_.bucketShift)
-      for (std::int32_t b = 0; b < layout_.buckets; ++b) ApplyBucket(work, b);
     Publish(work);
   }
 
@@ -398,23 +346,6 @@ class LevelSearch {
     work.next = work.batch[work.current];
   }
 
-  // Applies the far successors gathered in bucket b.
-  [[gnu::noinline]] void ApplyBucket(ThreadWork& work, std::int32_t b) const {
-    constexpr int kAhead = 32;
-    const std::uint32_t* entries = work.bucketData + std::size_t(b) * std::size_t(layout_.capacity);
-    const std::int32_t count = work.bucketFill[std::size_t(b)];
-    const std::int32_t base = b << layout_.bucketShift;
-    const std::uint32_t offsetMask = (1u << layout_.bucketShift) - 1;
-    for (std::int32_t i = 0; i < std::min(count, kAhead); ++i)
-      __builtin_prefetch(&words_[base + std::int32_t(entries[i] & offsetMask)], 1, 1);
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (i + kAhead < count)
-        __builtin_prefetch(&words_[base + std::int32_t(entries[i + kAhead] & offsetMask)], 1, 1);
-      Record(base + std::int32_t(entries[i] & offsetMask), entries[i] >> layout_.bucketShift, work);
-    }
-    work.bucketFill[std::size_t(b)] = 0;
-  }
-
   // A decoded placement.
   struct Placement {
     std::int32_t rank;
@@ -443,14 +374,6 @@ class LevelSearch {
     }
     const std::int32_t q = kUp ? pl.rank + delta : pl.rank - delta;
     const unsigned ordinal = regions_.Name(pl.free ^ (1u << j) ^ (1u << n), n);
-    if (layout_.bucketShift && ((q ^ pl.rank) >> layout_.bucketShift)) {
-      const std::int32_t b = q >> layout_.bucketShift;
-      std::int32_t& fill = work.bucketFill[std::size_t(b)];
-      work.bucketData[std::size_t(b) * std::size_t(layout_.capacity) + std::size_t(fill)] =
-          (std::uint32_t(q) & ((1u << layout_.bucketShift) - 1)) | (ordinal << layout_.bucketShift);
-      if (++fill == layout_.capacity) ApplyBucket(work, b);
-      return;
-    }
     *work.next++ = Successor{q, ordinal};
     __builtin_prefetch(&words_[q], 1, 1);
   }
@@ -503,7 +426,6 @@ class LevelSearch {
   Word* words_;
   std::int32_t size_;
   RegionNames regions_;
-  WorkLayout layout_;
   Lanes weight_;     // digit weight of each tile, 0 past the group
   Lanes tileIndex_;  // 0, 1, ..., 7
 };
@@ -554,16 +476,14 @@ void ForEachChunk(std::int32_t size, int threads, Body&& body, Finish&& finish,
 
 template <int K>
 bool Build(std::int8_t* table, TileGroup group, void* memory) {
-  const WorkLayout layout = LayoutFor(K);
-  LevelSearch<K> search(table, group, memory, layout);
+  LevelSearch<K> search(table, group, memory);
   using ThreadWork = typename LevelSearch<K>::ThreadWork;
   const std::int32_t size = search.Size();
   // Small tables are not worth a second thread.
-  const int threads = size > (std::int32_t{1} << 16) ? layout.threads : 1;
+  const int threads = size > (std::int32_t{1} << 16) ? BuildThreads() : 1;
   std::vector<std::unique_ptr<ThreadWork>> work;
   for (int t = 0; t < threads; ++t) {
     work.push_back(std::make_unique<ThreadWork>());
-    search.Attach(*work.back(), t);
   }
 
   Board goal{};
@@ -626,7 +546,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
 
 }  // namespace
 
-std::size_t PatternBuildWorkBytes(int k) { return LayoutFor(k).Bytes(); }
+std::size_t PatternBuildWorkBytes(int k) { return WordBytes(k); }
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
   switch (group.Size()) {
@@ -645,10 +565,5 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
 void SetPatternBuildThreads(int threads) { buildThreads.store(threads); }
 
 void FailPatternBuildCheckForTesting(bool fail) { failCheck.store(fail); }
-
-void SetPatternBuildBucketsForTesting(std::size_t stretchBytes, int capacity) {
-  testStretchBytes.store(stretchBytes);
-  testCapacity.store(capacity);
-}
 
 }  // namespace tessarion

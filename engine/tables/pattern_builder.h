@@ -10,8 +10,7 @@
 namespace tessarion {
 
 // Bytes of work memory that a build of a group of k tiles needs: one word of
-// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below),
-// and for 7 and 8 tiles the buckets of far successors of each thread.
+// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below).
 std::size_t PatternBuildWorkBytes(int k);
 
 // Fills `table` (GroupTableSize(k) entries) with the distances of the group,
@@ -26,10 +25,5 @@ void SetPatternBuildThreads(int threads);
 
 // For tests: makes the next builds fail their consistency check.
 void FailPatternBuildCheckForTesting(bool fail);
-
-// For tests: gathers far successors in buckets for every group (not only for
-// 7 and 8 tiles), each bucket covering `stretchBytes` of the work array and
-// holding `capacity` entries. 0, 0 restores the default.
-void SetPatternBuildBucketsForTesting(std::size_t stretchBytes, int capacity);
 
 }  // namespace tessarion

@@ -147,8 +147,6 @@ struct BuildCase {
   int first, last;
   int threads;  // 0: one per core
   bool large;
-  std::size_t stretchBytes = 0;  // far successors in buckets of this stretch
-  int capacity = 0;
 };
 
 void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
@@ -159,14 +157,12 @@ void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
   fs::remove(TableFolder() / TableFile(c.first, c.last));
   host.log.clear();
   SetPatternBuildThreads(c.threads);
-  SetPatternBuildBucketsForTesting(c.stretchBytes, c.capacity);
   auto table = TableOf(c.first, c.last);
   if (c.large)
     EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
   else
     LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
   SetPatternBuildThreads(0);
-  SetPatternBuildBucketsForTesting(0, 0);
 
   EXPECT_EQ(table, expected);
   const auto lines = LevelLines(host.log);
@@ -181,17 +177,6 @@ TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
   const BuildCase cases[] = {
       {7, 9, 0, false},  {1, 3, 0, true},  {1, 5, 0, false},
       {6, 10, 1, false}, {6, 10, 2, true}, {11, 15, 0, false},
-  };
-  for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
-}
-
-// The 7- and 8-tile builds gather far successors in buckets; here small
-// groups take that path, with buckets that fill and empty many times a level.
-TEST_F(PatternDatabaseTest, BucketedBuildMatchesTheDesignsMethod) {
-  const BuildCase cases[] = {
-      {7, 9, 0, false, 256, 16},
-      {1, 5, 2, true, 4096, 64},
-      {11, 15, 1, false, 65536, 1000},
   };
   for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
 }
