@@ -73,30 +73,49 @@ constexpr unsigned Grow(unsigned r) {
   return grown;
 }
 
-// The regions of every mask of f free cells. A region is named by the
-// ordinal, among the free cells, of its lowest cell; the table holds for each
-// mask the names of the regions of its cells, four bits a cell (15 on the
-// cells that are not free). The masks are numbered densely, by high byte and
-// then by the rank of the low byte among the bytes with as many bits, so that
-// the table stays small enough for the nearest caches (12870 masks for 8
-// tiles).
-class RegionNames {
+// Dense numbers for the 16-bit masks with a given number of bits: by high
+// byte, then by the rank of the low byte among the bytes with as many bits.
+// Two look-ups in tables that stay in the nearest cache.
+class MaskIndex {
  public:
-  explicit RegionNames(int freeCells) {
+  explicit MaskIndex(int bits) {
     auto choose8 = [](int x) {
       return x < 0 || x > 8 ? 0 : int(FallingFactorial(8, x) / FallingFactorial(x, x));
     };
     std::int32_t next = 0;
     for (unsigned h = 0; h < 256; ++h) {
       start_[h] = next;
-      next += choose8(freeCells - std::popcount(h));
+      next += choose8(bits - std::popcount(h));
     }
     std::array<int, 9> seen{};
     for (unsigned l = 0; l < 256; ++l)
       lowRank_[l] = static_cast<std::uint8_t>(seen[std::popcount(l)]++);
-    names_.resize(std::size_t(next));
-    for (unsigned free = 0; free < 65536; ++free) {
-      if (std::popcount(free) != freeCells) continue;
+    masks_.resize(std::size_t(next));
+    for (unsigned mask = 0; mask < 65536; ++mask)
+      if (std::popcount(mask) == bits) masks_[(*this)(mask)] = static_cast<std::uint16_t>(mask);
+  }
+
+  std::int32_t operator()(unsigned mask) const { return start_[mask >> 8] + lowRank_[mask & 255]; }
+  // The mask with number i, and how many there are.
+  unsigned Mask(std::int32_t i) const { return masks_[std::size_t(i)]; }
+  std::int32_t Count() const { return static_cast<std::int32_t>(masks_.size()); }
+
+ private:
+  std::array<std::int32_t, 256> start_;
+  std::array<std::uint8_t, 256> lowRank_;
+  std::vector<std::uint16_t> masks_;
+};
+
+// The regions of every mask of f free cells. A region is named by the
+// ordinal, among the free cells, of its lowest cell; the table holds for each
+// mask the names of the regions of its cells, four bits a cell (15 on the
+// cells that are not free): 12870 masks of eight bytes for 8 tiles.
+class RegionNames {
+ public:
+  explicit RegionNames(int freeCells) : index_(freeCells) {
+    names_.resize(std::size_t(index_.Count()));
+    for (std::int32_t i = 0; i < index_.Count(); ++i) {
+      const unsigned free = index_.Mask(i);
       std::uint64_t names = ~std::uint64_t{0};
       for (unsigned left = free; left;) {
         unsigned region = left & -left;
@@ -106,26 +125,25 @@ class RegionNames {
         for (unsigned r = region; r; r &= r - 1) names ^= (name ^ 15) << (4 * std::countr_zero(r));
         left &= ~region;
       }
-      names_[Index(free)] = names;
+      names_[std::size_t(i)] = names;
     }
   }
 
   // The name of the region of `cell` (free) in the free cells `free`.
   unsigned Name(unsigned free, int cell) const {
-    return unsigned(names_[Index(free)] >> (4 * cell)) & 15;
+    return unsigned(names_[std::size_t(index_(free))] >> (4 * cell)) & 15;
   }
 
-  // The cells of the region named `name` in the free cells `free`.
+  // The cells of the region named `name` in the free cells `free` (none when
+  // no region has that name).
   unsigned Cells(unsigned free, unsigned name) const {
     // Zero nibbles of names ^ name are the region's cells.
-    const std::uint64_t x = names_[Index(free)] ^ (name * 0x1111111111111111ull);
+    const std::uint64_t x = names_[std::size_t(index_(free))] ^ (name * 0x1111111111111111ull);
     const std::uint64_t nonzero = (x | x >> 1 | x >> 2 | x >> 3) & 0x1111111111111111ull;
     return ~unsigned(PackNibbleBits(nonzero)) & 0xFFFFu;
   }
 
  private:
-  unsigned Index(unsigned free) const { return start_[free >> 8] + lowRank_[free & 255]; }
-
   // Bit 4c of x to bit c.
   static unsigned PackNibbleBits(std::uint64_t x) {
 #if defined(__BMI2__)
@@ -137,8 +155,7 @@ class RegionNames {
 #endif
   }
 
-  std::array<std::int32_t, 256> start_;
-  std::array<std::uint8_t, 256> lowRank_;
+  MaskIndex index_;
   std::vector<std::uint64_t> names_;
 };
 
@@ -184,6 +201,17 @@ struct Successor {
   std::uint32_t ordinal;
 };
 
+// The search for a group of K tiles.
+//
+// The work array holds the placements by their cells and the order of the
+// tiles on them, not by rank: index = cells * K! + order, where `cells`
+// numbers the set of occupied cells (MaskIndex) and `order` the positions of
+// the tiles among them, numbered as a rank is (the digit of a tile is its
+// position among the positions the lower-labelled tiles leave). Placements
+// on the same cells share their regions and their moves, so one list of moves
+// serves them all; and a move that passes no other tile keeps the order, so
+// its successor lies at the same order in another set's block. The table
+// entries are written in rank order all the same.
 template <int K>
 class LevelSearch {
  public:
@@ -197,6 +225,25 @@ class LevelSearch {
   // kCodeMask in every word of eight bytes.
   static constexpr std::uint64_t kGroupCodeMask =
       kCodeMask * (sizeof(Word) == 2 ? 0x0001000100010001ull : 0x0000000100000001ull);
+  static constexpr std::int32_t kOrders = static_cast<std::int32_t>(FallingFactorial(K, K));
+
+  // A move of the placements on one set of cells: the tile on cell n goes to
+  // the free cell j.
+  struct PlannedMove {
+    std::int32_t destination;    // index of order 0 on the cells after the move
+    std::uint8_t ordinal;        // name of the blank's region after the move
+    std::uint8_t from;           // position of the moving tile among the tiles
+    std::int8_t passLo, passHi;  // positions passed: passLo < position < passHi
+    bool passes;                 // whether the move passes other tiles
+  };
+
+  // The moves of every region of one set of cells.
+  struct CellsPlan {
+    std::int32_t cells = -1;
+    unsigned occupied = 0;
+    std::uint8_t regionBegin[17];  // moves of region f: regionBegin[f] .. regionBegin[f + 1]
+    PlannedMove moves[24];         // a board has 24 edges
+  };
 
   // The state of one thread during a level.
   struct alignas(64) ThreadWork {
@@ -204,16 +251,24 @@ class LevelSearch {
     std::atomic<std::int64_t> sharedPlacements{0};
     std::atomic<std::int64_t> sharedStates{0};
 
-    // Near successors in two batches: the words of one batch are prefetched
-    // while the other fills, and updated when it is full. A placement has at
-    // most 24 moves (the edges of the board), so a batch never passes
-    // kBatch + 32 entries.
+    // Successors in two batches: the words of one batch are prefetched while
+    // the other fills, and updated when it is full. A placement has at most
+    // 24 moves, so a batch never passes kBatch + 32 entries.
     static constexpr int kBatch = 64;
     Successor batch[2][kBatch + 32];
     Successor* next = batch[0];  // where the batch being filled goes on
     int waiting = 0;             // successors in the other batch
     int current = 0;             // the batch being filled
     int Filled() const { return static_cast<int>(next - batch[current]); }
+
+    CellsPlan plan;
+
+    // Table entries on their way: each line is prefetched when its entry is
+    // found, and written kEntries entries later.
+    static constexpr int kEntries = 16;
+    std::int32_t entryRank[kEntries];
+    std::int8_t entryValue[kEntries];
+    int entries = 0;
 
     unsigned newLow = 0;  // low bit of the code of new states
     std::int64_t placements = 0;
@@ -225,23 +280,24 @@ class LevelSearch {
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
-        regions_(16 - K) {
+        cellsIndex_(K),
+        regions_(kFree) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
+      orderWeight_[m] =
+          m < K ? static_cast<std::int32_t>(FallingFactorial(K - 1 - m, K - 1 - m)) : 0;
       tileIndex_[m] = m;
     }
   }
 
   std::int32_t Size() const { return size_; }
 
-  // The goal placement, its blank region (around cell 0) on the frontier of
-  // level 1.
-  void Seed(std::int32_t goalRank, const Board& goal) {
-    unsigned occupied = 0;
-    for (int c = 0; c < 16; ++c)
-      if (goal[c] != 0) occupied |= 1u << c;
-    const unsigned free = ~occupied & 0xFFFFu;
-    words_[goalRank] = static_cast<Word>(OpenBits(regions_.Name(free, 0), FrontierLow(1)));
+  // The goal placement, tiles first..last on cells first..last in order, its
+  // blank region (around cell 0) on the frontier of level 1.
+  void Seed(TileGroup group) {
+    const unsigned occupied = ((1u << K) - 1) << group.first;
+    words_[std::size_t(cellsIndex_(occupied)) * kOrders] =
+        static_cast<Word>(OpenBits(regions_.Name(~occupied & 0xFFFFu, 0), FrontierLow(1)));
   }
 
   void StartLevel(ThreadWork& work, int depth) const {
@@ -282,7 +338,7 @@ class LevelSearch {
           if (!mine) continue;
           const std::int32_t p = line + g * kWordsPerGroup + i;
           // No expanded region yet: the placement was first reached last level.
-          if (!((closed >> shift) & kCodeMask)) table_[p] = static_cast<std::int8_t>(depth - 1);
+          if (!((closed >> shift) & kCodeMask)) SetEntry(RankOf(p), depth - 1, work);
           ExpandPlacement(p, mine, work);
           if (work.Filled() >= ThreadWork::kBatch) {
             SwapBatches(work);
@@ -297,6 +353,7 @@ class LevelSearch {
   void FinishLevel(ThreadWork& work) const {
     SwapBatches(work);
     SwapBatches(work);
+    FlushEntries(work);
     Publish(work);
   }
 
@@ -308,8 +365,9 @@ class LevelSearch {
       const unsigned low = w & kCodeMask;
       const unsigned high = (w >> kHalf) & kCodeMask;
       work.fault |= w == 0;
-      if (!(low & ~high)) table_[p] = static_cast<std::int8_t>(depth);
+      if (!(low & ~high)) SetEntry(RankOf(p), depth, work);
     }
+    FlushEntries(work);
   }
 
  private:
@@ -325,16 +383,31 @@ class LevelSearch {
     work.states = 0;
   }
 
-  // Marks the region `ordinal` of placement `rank` new unless it has been seen.
-  void Record(std::int32_t rank, unsigned ordinal, ThreadWork& work) const {
+  // Marks the region `ordinal` of placement `index` new unless it has been
+  // seen.
+  void Record(std::int32_t index, unsigned ordinal, ThreadWork& work) const {
     const unsigned seen = (1u << ordinal) | (1u << (ordinal + kHalf));
-    std::atomic_ref<Word> word(words_[rank]);
+    std::atomic_ref<Word> word(words_[index]);
     if (word.load(std::memory_order_relaxed) & seen) return;
     const Word old =
         word.fetch_or(static_cast<Word>(OpenBits(ordinal, work.newLow)), std::memory_order_relaxed);
     if (old & seen) return;  // another thread was first
     ++work.states;
     if (old == 0) ++work.placements;
+  }
+
+  void SetEntry(std::int32_t rank, int depth, ThreadWork& work) const {
+    __builtin_prefetch(&table_[rank], 1, 0);
+    const int slot = work.entries++ % ThreadWork::kEntries;
+    if (work.entries > ThreadWork::kEntries) table_[work.entryRank[slot]] = work.entryValue[slot];
+    work.entryRank[slot] = rank;
+    work.entryValue[slot] = static_cast<std::int8_t>(depth);
+  }
+
+  void FlushEntries(ThreadWork& work) const {
+    for (int i = 0; i < std::min(work.entries, ThreadWork::kEntries); ++i)
+      table_[work.entryRank[i]] = work.entryValue[i];
+    work.entries = 0;
   }
 
   // Updates the words of the waiting batch and starts filling it anew.
@@ -346,78 +419,112 @@ class LevelSearch {
     work.next = work.batch[work.current];
   }
 
-  // A decoded placement.
-  struct Placement {
-    std::int32_t rank;
-    unsigned occupied;      // the tiles' cells
-    unsigned free;          // the other cells
-    unsigned lower[K];      // cells of the lower-labelled tiles of each tile
-    std::int8_t label[16];  // tile index on each cell, -1 when free
-    Lanes cells;            // cell of each tile (-1 past the group)
+  // The positions of the tiles among the occupied cells, from an order.
+  struct Order {
+    Lanes position;         // of each tile; far out of range past the group
+    std::int8_t tileAt[8];  // the tile at each position
   };
 
-  // The move of the tile on cell n into the free cell j. kUp: n < j, so the
-  // tile goes to a higher cell and its rank rises.
-  template <bool kUp, bool kVertical>
-  [[gnu::always_inline]] void Move(const Placement& pl, int j, int n, ThreadWork& work) const {
-    const int m = pl.label[n];
-    std::int32_t delta = weight_[m];
-    if constexpr (kVertical) {
-      // The moving tile's digit changes by the cells passed less the
-      // lower-labelled tiles passed; each higher-labelled tile passed changes
-      // its digit by one.
-      const int lo = kUp ? n : j, hi = kUp ? j : n;
-      const unsigned between = pl.occupied & ((1u << hi) - 1) & ~((2u << lo) - 1);
-      delta *= hi - lo - std::popcount(between & pl.lower[m]);
-      const Lanes passed = (pl.cells > lo) & (pl.cells < hi) & (tileIndex_ > m);
-      delta += LaneSum(passed & weight_);
+  static void DecodeOrder(std::int32_t order, Order& o) {
+    unsigned digit[K];
+#pragma GCC unroll 8
+    for (int m = K - 1; m >= 0; --m) {
+      digit[m] = static_cast<unsigned>(order % (K - m));
+      order /= K - m;
     }
-    const std::int32_t q = kUp ? pl.rank + delta : pl.rank - delta;
-    const unsigned ordinal = regions_.Name(pl.free ^ (1u << j) ^ (1u << n), n);
-    *work.next++ = Successor{q, ordinal};
-    __builtin_prefetch(&words_[q], 1, 1);
+    o.position = Lanes{} + 64;
+    unsigned used = 0;
+#pragma GCC unroll 8
+    for (int m = 0; m < K; ++m) {
+      const unsigned bit = NthSetBit(~used & ((1u << K) - 1), digit[m]);
+      used |= bit;
+      o.position[m] = std::countr_zero(bit);
+      o.tileAt[std::countr_zero(bit)] = static_cast<std::int8_t>(m);
+    }
+  }
+
+  // The rank (the table's order) of the placement at `index`.
+  std::int32_t RankOf(std::int32_t index) const {
+    const unsigned occupied = cellsIndex_.Mask(index / kOrders);
+    Order o;
+    DecodeOrder(index % kOrders, o);
+    std::int32_t rank = 0;
+    unsigned lower = 0;
+#pragma GCC unroll 8
+    for (int m = 0; m < K; ++m) {
+      const unsigned bit = NthSetBit(occupied, static_cast<unsigned>(o.position[m]));
+      rank += (std::countr_zero(bit) - std::popcount(lower & (bit - 1))) * weight_[m];
+      lower |= bit;
+    }
+    return rank;
+  }
+
+  // Lists the moves of every region of the placements on the cells numbered
+  // `cells`.
+  void Plan(std::int32_t cells, CellsPlan& plan) const {
+    plan.cells = cells;
+    plan.occupied = cellsIndex_.Mask(cells);
+    const unsigned occupied = plan.occupied, free = ~occupied & 0xFFFFu;
+    int count = 0;
+    for (unsigned name = 0; name < 16; ++name) {
+      plan.regionBegin[name] = static_cast<std::uint8_t>(count);
+      const unsigned region = name < kFree ? regions_.Cells(free, name) : 0;
+      for (unsigned r = region; r; r &= r - 1) {
+        const int j = std::countr_zero(r);
+        for (int d = 0; d < 4; ++d) {
+          const int n = NeighbourTable[j][d];
+          if (n < 0 || !(occupied & (1u << n))) continue;
+          const unsigned after = occupied ^ (1u << j) ^ (1u << n);
+          PlannedMove& move = plan.moves[count++];
+          move.destination = cellsIndex_(after) * kOrders;
+          move.ordinal = static_cast<std::uint8_t>(regions_.Name(~after & 0xFFFFu, n));
+          const int a = std::popcount(occupied & ((1u << n) - 1));
+          const int b = std::popcount(after & ((1u << j) - 1));
+          move.from = static_cast<std::uint8_t>(a);
+          move.passes = a != b;
+          // Positions passed: a < p <= b going up, b <= p < a going down.
+          move.passLo = static_cast<std::int8_t>(a < b ? a : b - 1);
+          move.passHi = static_cast<std::int8_t>(a < b ? b + 1 : a);
+        }
+      }
+    }
+    plan.regionBegin[16] = static_cast<std::uint8_t>(count);
+  }
+
+  // Change of the order when the tile at position `from` passes the tiles at
+  // positions passLo < p < passHi: its digit changes by the higher-labelled
+  // tiles passed, each lower-labelled tile passed changes its own by one the
+  // other way.
+  std::int32_t OrderChange(const Order& o, const PlannedMove& move) const {
+    const int m = o.tileAt[move.from];
+    const Lanes passed =
+        (o.position > Lanes{} + move.passLo) & (o.position < Lanes{} + move.passHi);
+    const Lanes change =
+        ((tileIndex_ > m) & (Lanes{} + orderWeight_[m])) | ((tileIndex_ < m) & -orderWeight_);
+    const std::int32_t delta = LaneSum(passed & change);
+    return move.passLo < move.from ? -delta : delta;
   }
 
   void ExpandPlacement(std::int32_t p, unsigned frontier, ThreadWork& work) const {
-    // Step 1. Decode the placement.
-    Placement pl;
-    pl.rank = p;
-    unsigned digit[K];
-    std::int32_t index = p;
-#pragma GCC unroll 8
-    for (int m = K - 1; m >= 0; --m) {
-      digit[m] = static_cast<unsigned>(index % (16 - m));
-      index /= 16 - m;
-    }
-    pl.occupied = 0;
-    pl.cells = Lanes{} - 1;
-    std::memset(pl.label, -1, sizeof pl.label);
-#pragma GCC unroll 8
-    for (int m = 0; m < K; ++m) {
-      const unsigned bit = NthSetBit(~pl.occupied & 0xFFFFu, digit[m]);
-      const int cell = std::countr_zero(bit);
-      pl.lower[m] = pl.occupied;
-      pl.occupied |= bit;
-      pl.label[cell] = static_cast<std::int8_t>(m);
-      pl.cells[m] = cell;
-    }
-    pl.free = ~pl.occupied & 0xFFFFu;
-
-    // Step 2. Every move into every frontier region: along the rows, then
-    // between the rows of each block.
+    const std::int32_t cells = p / kOrders, order = p % kOrders;
+    CellsPlan& plan = work.plan;
+    if (plan.cells != cells) Plan(cells, plan);
+    Order o;
+    bool decoded = false;
     for (unsigned f = frontier; f; f &= f - 1) {
-      const unsigned region = regions_.Cells(pl.free, std::countr_zero(f));
-      for (unsigned r = region & (pl.occupied << 1) & kNotRowStart; r; r &= r - 1)
-        Move<true, false>(pl, std::countr_zero(r), std::countr_zero(r) - 1, work);
-      for (unsigned r = region & (pl.occupied >> 1) & kNotRowEnd; r; r &= r - 1)
-        Move<false, false>(pl, std::countr_zero(r), std::countr_zero(r) + 1, work);
-      for (int block = 0; block < 3; ++block) {
-        const unsigned movers = region & VerticalPartners(pl.occupied, block);
-        const int pair = 8 * block + 7;  // j + n
-        for (unsigned r = movers & (0xF0u << (4 * block)); r; r &= r - 1)
-          Move<true, true>(pl, std::countr_zero(r), pair - std::countr_zero(r), work);
-        for (unsigned r = movers & (0x0Fu << (4 * block)); r; r &= r - 1)
-          Move<false, true>(pl, std::countr_zero(r), pair - std::countr_zero(r), work);
+      const int name = std::countr_zero(f);
+      for (int i = plan.regionBegin[name]; i < plan.regionBegin[name + 1]; ++i) {
+        const PlannedMove& move = plan.moves[i];
+        std::int32_t q = move.destination + order;
+        if (move.passes) {
+          if (!decoded) {
+            DecodeOrder(order, o);
+            decoded = true;
+          }
+          q += OrderChange(o, move);
+        }
+        *work.next++ = Successor{q, move.ordinal};
+        __builtin_prefetch(&words_[q], 1, 1);
       }
     }
   }
@@ -425,9 +532,11 @@ class LevelSearch {
   std::int8_t* table_;
   Word* words_;
   std::int32_t size_;
+  MaskIndex cellsIndex_;
   RegionNames regions_;
-  Lanes weight_;     // digit weight of each tile, 0 past the group
-  Lanes tileIndex_;  // 0, 1, ..., 7
+  Lanes weight_;       // digit weight of each tile in the rank, 0 past the group
+  Lanes orderWeight_;  // digit weight of each tile in the order, 0 past the group
+  Lanes tileIndex_;    // 0, 1, ..., 7
 };
 
 // Runs body(begin, end, thread) over [0, size) in chunks on `threads`
@@ -489,7 +598,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
   Board goal{};
   for (int t = group.first; t <= group.last; ++t) goal[t] = static_cast<std::int8_t>(t);
   const std::int32_t goalRank = RankGroup(goal, group.first, group.last);
-  search.Seed(goalRank, goal);
+  search.Seed(group);
 
   std::int64_t reached = 1;
   int depth = 0;
