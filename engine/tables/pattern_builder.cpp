@@ -189,10 +189,33 @@ int BuildThreads() {
 }
 
 // Work memory: the words, in whole cache lines (the scan reads a line at a
-// time).
+// time), then for 7 and 8 tiles each thread's blocks of table entries.
 std::size_t WordBytes(int k) {
   const std::size_t wordSize = k == 8 ? 2 : 4;
   return (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
+}
+
+// The entries of a large table are found in an order far from the rank's, and
+// a write to a random place of a large table waits for the page tables. So
+// they are gathered in blocks, one per stretch of 2^19 ranks (512 KB), and a
+// full block is written in one go, to one stretch.
+struct EntryLayout {
+  int shift = 0;  // a block covers 2^shift ranks; 0: no blocks
+  std::int32_t capacity = 0;
+  std::int32_t blocks = 0;
+  std::size_t Bytes() const { return std::size_t(blocks) * std::size_t(capacity) * 4; }
+};
+
+std::atomic<int> testEntryShift{0};
+
+EntryLayout EntryLayoutFor(int k) {
+  EntryLayout layout;
+  const int testShift = testEntryShift.load();
+  if (k < 7 && !testShift) return layout;
+  layout.shift = testShift ? testShift : 19;
+  layout.capacity = testShift ? 16 : 2048;
+  layout.blocks = (GroupTableSize(k) >> layout.shift) + 1;
+  return layout;
 }
 
 // A successor state: a placement and the ordinal of its region's code.
@@ -263,12 +286,11 @@ class LevelSearch {
 
     CellsPlan plan;
 
-    // Table entries on their way: each line is prefetched when its entry is
-    // found, and written kEntries entries later.
-    static constexpr int kEntries = 16;
-    std::int32_t entryRank[kEntries];
-    std::int8_t entryValue[kEntries];
-    int entries = 0;
+    // The ranks of table entries waiting in their blocks, and the value they
+    // get: all entries found in one level have the same.
+    std::int32_t* entryBlocks = nullptr;
+    std::vector<std::int32_t> entryFill;
+    std::int8_t entryValue = 0;
 
     unsigned newLow = 0;  // low bit of the code of new states
     std::int64_t placements = 0;
@@ -281,7 +303,8 @@ class LevelSearch {
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
         cellsIndex_(K),
-        regions_(kFree) {
+        regions_(kFree),
+        entries_(EntryLayoutFor(K)) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
       orderWeight_[m] =
@@ -300,7 +323,16 @@ class LevelSearch {
         static_cast<Word>(OpenBits(regions_.Name(~occupied & 0xFFFFu, 0), FrontierLow(1)));
   }
 
+  // Gives a thread its blocks of table entries in the work memory.
+  void Attach(ThreadWork& work, int thread) const {
+    if (!entries_.shift) return;
+    work.entryBlocks = reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(words_) +
+                                                       WordBytes(K) + thread * entries_.Bytes());
+    work.entryFill.assign(std::size_t(entries_.blocks), 0);
+  }
+
   void StartLevel(ThreadWork& work, int depth) const {
+    work.entryValue = static_cast<std::int8_t>(depth - 1);
     work.newLow = FrontierLow(depth) ^ 1u;
     work.sharedPlacements.store(0);
     work.sharedStates.store(0);
@@ -338,7 +370,7 @@ class LevelSearch {
           if (!mine) continue;
           const std::int32_t p = line + g * kWordsPerGroup + i;
           // No expanded region yet: the placement was first reached last level.
-          if (!((closed >> shift) & kCodeMask)) SetEntry(RankOf(p), depth - 1, work);
+          if (!((closed >> shift) & kCodeMask)) SetEntry(RankOf(p), work);
           ExpandPlacement(p, mine, work);
           if (work.Filled() >= ThreadWork::kBatch) {
             SwapBatches(work);
@@ -360,14 +392,14 @@ class LevelSearch {
   // After the last level: writes the entries of the placements first reached
   // at `depth` and checks that every placement was reached.
   void FinishRange(std::int32_t begin, std::int32_t end, int depth, ThreadWork& work) const {
+    work.entryValue = static_cast<std::int8_t>(depth);
     for (std::int32_t p = begin; p < end; ++p) {
       const Word w = words_[p];
       const unsigned low = w & kCodeMask;
       const unsigned high = (w >> kHalf) & kCodeMask;
       work.fault |= w == 0;
-      if (!(low & ~high)) SetEntry(RankOf(p), depth, work);
+      if (!(low & ~high)) SetEntry(RankOf(p), work);
     }
-    FlushEntries(work);
   }
 
  private:
@@ -396,20 +428,33 @@ class LevelSearch {
     if (old == 0) ++work.placements;
   }
 
-  void SetEntry(std::int32_t rank, int depth, ThreadWork& work) const {
-    __builtin_prefetch(&table_[rank], 1, 0);
-    const int slot = work.entries++ % ThreadWork::kEntries;
-    if (work.entries > ThreadWork::kEntries) table_[work.entryRank[slot]] = work.entryValue[slot];
-    work.entryRank[slot] = rank;
-    work.entryValue[slot] = static_cast<std::int8_t>(depth);
+  void SetEntry(std::int32_t rank, ThreadWork& work) const {
+    if (entries_.shift) {
+      const std::int32_t b = rank >> entries_.shift;
+      std::int32_t& fill = work.entryFill[std::size_t(b)];
+      work.entryBlocks[std::size_t(b) * std::size_t(entries_.capacity) + std::size_t(fill)] = rank;
+      if (++fill == entries_.capacity) WriteEntryBlock(work, b);
+    } else {
+      table_[rank] = work.entryValue;
+    }
   }
 
+  [[gnu::noinline]] void WriteEntryBlock(ThreadWork& work, std::int32_t b) const {
+    const std::int32_t* ranks = work.entryBlocks + std::size_t(b) * std::size_t(entries_.capacity);
+    const std::int32_t count = work.entryFill[std::size_t(b)];
+    for (std::int32_t i = 0; i < count; ++i) table_[ranks[i]] = work.entryValue;
+    work.entryFill[std::size_t(b)] = 0;
+  }
+
+ public:
+  // Writes the table entries a thread still holds.
   void FlushEntries(ThreadWork& work) const {
-    for (int i = 0; i < std::min(work.entries, ThreadWork::kEntries); ++i)
-      table_[work.entryRank[i]] = work.entryValue[i];
-    work.entries = 0;
+    if (entries_.shift)
+      for (std::int32_t b = 0; b < std::int32_t(work.entryFill.size()); ++b)
+        if (work.entryFill[std::size_t(b)]) WriteEntryBlock(work, b);
   }
 
+ private:
   // Updates the words of the waiting batch and starts filling it anew.
   void SwapBatches(ThreadWork& work) const {
     const Successor* done = work.batch[work.current ^ 1];
@@ -534,6 +579,7 @@ class LevelSearch {
   std::int32_t size_;
   MaskIndex cellsIndex_;
   RegionNames regions_;
+  EntryLayout entries_;
   Lanes weight_;       // digit weight of each tile in the rank, 0 past the group
   Lanes orderWeight_;  // digit weight of each tile in the order, 0 past the group
   Lanes tileIndex_;    // 0, 1, ..., 7
@@ -593,6 +639,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
   std::vector<std::unique_ptr<ThreadWork>> work;
   for (int t = 0; t < threads; ++t) {
     work.push_back(std::make_unique<ThreadWork>());
+    search.Attach(*work.back(), t);
   }
 
   Board goal{};
@@ -643,7 +690,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
         [&](std::int32_t begin, std::int32_t end, int t) {
           search.FinishRange(begin, end, depth, *work[std::size_t(t)]);
         },
-        [](int) {}, progress);
+        [&](int t) { search.FlushEntries(*work[std::size_t(t)]); }, progress);
     for (auto& w : work) ok &= !w->fault;
     if (table[0] == 0) table[0] = firstEntry;
     ok &= table[0] != 0 && table[goalRank] == 0;
@@ -655,7 +702,9 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
 
 }  // namespace
 
-std::size_t PatternBuildWorkBytes(int k) { return WordBytes(k); }
+std::size_t PatternBuildWorkBytes(int k) {
+  return WordBytes(k) + std::size_t(BuildThreads()) * EntryLayoutFor(k).Bytes();
+}
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
   switch (group.Size()) {
@@ -674,5 +723,7 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
 void SetPatternBuildThreads(int threads) { buildThreads.store(threads); }
 
 void FailPatternBuildCheckForTesting(bool fail) { failCheck.store(fail); }
+
+void SetPatternBuildEntryBlocksForTesting(int shift) { testEntryShift.store(shift); }
 
 }  // namespace tessarion

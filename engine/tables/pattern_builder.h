@@ -10,7 +10,9 @@
 namespace tessarion {
 
 // Bytes of work memory that a build of a group of k tiles needs: one word of
-// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below).
+// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below),
+// and for 7 and 8 tiles a few megabytes a thread for table entries on their
+// way.
 std::size_t PatternBuildWorkBytes(int k);
 
 // Fills `table` (GroupTableSize(k) entries) with the distances of the group,
@@ -25,5 +27,10 @@ void SetPatternBuildThreads(int threads);
 
 // For tests: makes the next builds fail their consistency check.
 void FailPatternBuildCheckForTesting(bool fail);
+
+// For tests: gathers the table entries in blocks of 2^shift ranks, 16
+// entries each, for every group (not only for 7 and 8 tiles); 0 restores the
+// default.
+void SetPatternBuildEntryBlocksForTesting(int shift);
 
 }  // namespace tessarion

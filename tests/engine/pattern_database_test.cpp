@@ -147,6 +147,7 @@ struct BuildCase {
   int first, last;
   int threads;  // 0: one per core
   bool large;
+  int entryShift = 0;  // table entries in blocks of 2^entryShift ranks
 };
 
 void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
@@ -157,12 +158,14 @@ void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
   fs::remove(TableFolder() / TableFile(c.first, c.last));
   host.log.clear();
   SetPatternBuildThreads(c.threads);
+  SetPatternBuildEntryBlocksForTesting(c.entryShift);
   auto table = TableOf(c.first, c.last);
   if (c.large)
     EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
   else
     LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
   SetPatternBuildThreads(0);
+  SetPatternBuildEntryBlocksForTesting(0);
 
   EXPECT_EQ(table, expected);
   const auto lines = LevelLines(host.log);
@@ -175,8 +178,15 @@ void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
 
 TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
   const BuildCase cases[] = {
-      {7, 9, 0, false},  {1, 3, 0, true},  {1, 5, 0, false},
-      {6, 10, 1, false}, {6, 10, 2, true}, {11, 15, 0, false},
+      {7, 9, 0, false},
+      {1, 3, 0, true},
+      {1, 5, 0, false},
+      {6, 10, 1, false},
+      {6, 10, 2, true},
+      {11, 15, 0, false},
+      // The 7- and 8-tile builds write their entries in blocks.
+      {7, 9, 1, false, 6},
+      {1, 5, 2, true, 12},
   };
   for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
 }
