@@ -218,10 +218,10 @@ EntryLayout EntryLayoutFor(int k) {
   return layout;
 }
 
-// A successor state: a placement and the ordinal of its region's code.
+// A successor state: a placement and the two bits of its region's code.
 struct Successor {
-  std::int32_t rank;
-  std::uint32_t ordinal;
+  std::int32_t index;
+  std::uint32_t code;
 };
 
 // The search for a group of K tiles.
@@ -254,7 +254,7 @@ class LevelSearch {
   // the free cell j.
   struct PlannedMove {
     std::int32_t destination;    // index of order 0 on the cells after the move
-    std::uint8_t ordinal;        // name of the blank's region after the move
+    std::uint32_t code;          // both bits of the code of the blank's region after the move
     std::uint8_t from;           // position of the moving tile among the tiles
     std::int8_t passLo, passHi;  // positions passed: passLo < position < passHi
     bool passes;                 // whether the move passes other tiles
@@ -292,7 +292,7 @@ class LevelSearch {
     std::vector<std::int32_t> entryFill;
     std::int8_t entryValue = 0;
 
-    unsigned newLow = 0;  // low bit of the code of new states
+    unsigned newMask = 0;  // the bits of a code that mark it new
     std::int64_t placements = 0;
     std::int64_t states = 0;
     bool fault = false;
@@ -333,7 +333,8 @@ class LevelSearch {
 
   void StartLevel(ThreadWork& work, int depth) const {
     work.entryValue = static_cast<std::int8_t>(depth - 1);
-    work.newLow = FrontierLow(depth) ^ 1u;
+    // New codes have the low bit set when the frontier's is clear.
+    work.newMask = FrontierLow(depth) ? ~kCodeMask : ~0u;
     work.sharedPlacements.store(0);
     work.sharedStates.store(0);
   }
@@ -415,15 +416,14 @@ class LevelSearch {
     work.states = 0;
   }
 
-  // Marks the region `ordinal` of placement `index` new unless it has been
-  // seen.
-  void Record(std::int32_t index, unsigned ordinal, ThreadWork& work) const {
-    const unsigned seen = (1u << ordinal) | (1u << (ordinal + kHalf));
+  // Marks a region of placement `index` new unless it has been seen; `code`
+  // has both bits of the region's code set.
+  void Record(std::int32_t index, unsigned code, ThreadWork& work) const {
     std::atomic_ref<Word> word(words_[index]);
-    if (word.load(std::memory_order_relaxed) & seen) return;
+    if (word.load(std::memory_order_relaxed) & code) return;
     const Word old =
-        word.fetch_or(static_cast<Word>(OpenBits(ordinal, work.newLow)), std::memory_order_relaxed);
-    if (old & seen) return;  // another thread was first
+        word.fetch_or(static_cast<Word>(code & work.newMask), std::memory_order_relaxed);
+    if (old & code) return;  // another thread was first
     ++work.states;
     if (old == 0) ++work.placements;
   }
@@ -458,7 +458,7 @@ class LevelSearch {
   // Updates the words of the waiting batch and starts filling it anew.
   void SwapBatches(ThreadWork& work) const {
     const Successor* done = work.batch[work.current ^ 1];
-    for (int i = 0; i < work.waiting; ++i) Record(done[i].rank, done[i].ordinal, work);
+    for (int i = 0; i < work.waiting; ++i) Record(done[i].index, done[i].code, work);
     work.waiting = work.Filled();
     work.current ^= 1;
     work.next = work.batch[work.current];
@@ -522,7 +522,7 @@ class LevelSearch {
           const unsigned after = occupied ^ (1u << j) ^ (1u << n);
           PlannedMove& move = plan.moves[count++];
           move.destination = cellsIndex_(after) * kOrders;
-          move.ordinal = static_cast<std::uint8_t>(regions_.Name(~after & 0xFFFFu, n));
+          move.code = OpenBits(regions_.Name(~after & 0xFFFFu, n), 1);
           const int a = std::popcount(occupied & ((1u << n) - 1));
           const int b = std::popcount(after & ((1u << j) - 1));
           move.from = static_cast<std::uint8_t>(a);
@@ -556,22 +556,25 @@ class LevelSearch {
     if (plan.cells != cells) Plan(cells, plan);
     Order o;
     bool decoded = false;
+    Successor* out = work.next;
     for (unsigned f = frontier; f; f &= f - 1) {
       const int name = std::countr_zero(f);
-      for (int i = plan.regionBegin[name]; i < plan.regionBegin[name + 1]; ++i) {
-        const PlannedMove& move = plan.moves[i];
-        std::int32_t q = move.destination + order;
-        if (move.passes) {
+      const PlannedMove* move = plan.moves + plan.regionBegin[name];
+      const PlannedMove* const end = plan.moves + plan.regionBegin[name + 1];
+      for (; move != end; ++move) {
+        std::int32_t q = move->destination + order;
+        if (move->passes) {
           if (!decoded) {
             DecodeOrder(order, o);
             decoded = true;
           }
-          q += OrderChange(o, move);
+          q += OrderChange(o, *move);
         }
-        *work.next++ = Successor{q, move.ordinal};
+        *out++ = Successor{q, move->code};
         __builtin_prefetch(&words_[q], 1, 1);
       }
     }
+    work.next = out;
   }
 
   std::int8_t* table_;
