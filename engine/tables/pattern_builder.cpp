@@ -688,6 +688,8 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
     }
   }
   if (ok) {
+    // The last level's entries; progress stays at the placements reached.
+    for (auto& w : work) search.StartLevel(*w, depth + 1);
     ForEachChunk(
         size, threads,
         [&](std::int32_t begin, std::int32_t end, int t) {
