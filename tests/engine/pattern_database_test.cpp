@@ -12,6 +12,7 @@
 
 #include "recording_host.h"
 #include "reference_pattern_database.h"
+#include "table_folder.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/pattern_database.h"
@@ -48,33 +49,12 @@ void WriteFile(const fs::path& path, std::size_t bytes, char fill) {
 }
 
 // Every test works in a fresh table folder of its own.
-class PatternDatabaseTest : public ::testing::Test {
+class PatternDatabaseTest : public testing::TableFolderTest {
  protected:
-  void SetUp() override {
-    static int serial = 0;
-    folder_ = fs::temp_directory_path() /
-              ("tessarion-pdb-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetTableFolder(folder_);
-  }
   void TearDown() override {
-    SetTableFolder({});
-    SetAllocationLimit(0);
     FailPatternBuildCheckForTesting(false);
-    fs::remove_all(folder_);
+    TableFolderTest::TearDown();
   }
-  fs::path File(const std::string& name) const { return folder_ / name; }
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path folder_;
-  RecordingHost host_;
 };
 
 TEST(BlankRegion, FloodFillsTheEmptyCellsReachableFromTheStart) {

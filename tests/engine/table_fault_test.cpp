@@ -17,6 +17,7 @@
 #include <new>
 
 #include "recording_host.h"
+#include "table_folder.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/table_check.h"
@@ -60,21 +61,11 @@ std::string PrivateMounts() {
 }
 
 // A table folder of its own for every test, and what a test mounts on it.
-class TableFaultTest : public ::testing::Test {
+class TableFaultTest : public testing::TableFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("tessarion-fault-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    SetTableFolder(folder_);
-  }
   void TearDown() override {
-    SetTableFolder({});
-    SetAllocationLimit(0);
     if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-    fs::remove_all(folder_);
+    TableFolderTest::TearDown();
   }
 
   // A tmpfs of `bytes` on the folder; false (and the reason) when the
@@ -99,18 +90,7 @@ class TableFaultTest : public ::testing::Test {
     return refusal.empty();
   }
 
-  fs::path File(const std::string& name) const { return folder_ / name; }
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path folder_;
   bool mounted_ = false;
-  RecordingHost host_;
 };
 
 // Lowers the largest file this process may write; a write past it fails
