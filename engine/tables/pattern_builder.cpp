@@ -188,8 +188,9 @@ int BuildThreads() {
                      : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// Work memory: the words, in whole cache lines (the scan reads a line at a
-// time), then for 7 and 8 tiles each thread's blocks of table entries.
+// The work memory starts with the words, in whole cache lines (the scan reads
+// a line at a time); for 7 and 8 tiles each thread's blocks of table entries
+// follow.
 std::size_t WordBytes(int k) {
   const std::size_t wordSize = k == 8 ? 2 : 4;
   return (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
@@ -263,7 +264,6 @@ class LevelSearch {
   // The moves of every region of one set of cells.
   struct CellsPlan {
     std::int32_t cells = -1;
-    unsigned occupied = 0;
     std::uint8_t regionBegin[17];  // moves of region f: regionBegin[f] .. regionBegin[f + 1]
     PlannedMove moves[24];         // a board has 24 edges
   };
@@ -403,6 +403,13 @@ class LevelSearch {
     }
   }
 
+  // Writes the table entries a thread still holds.
+  void FlushEntries(ThreadWork& work) const {
+    if (entries_.shift)
+      for (std::int32_t b = 0; b < std::int32_t(work.entryFill.size()); ++b)
+        if (work.entryFill[std::size_t(b)]) WriteEntryBlock(work, b);
+  }
+
  private:
   static constexpr unsigned FrontierLow(int depth) { return static_cast<unsigned>(depth) & 1u; }
   static constexpr unsigned OpenBits(unsigned ordinal, unsigned lowBit) {
@@ -446,15 +453,6 @@ class LevelSearch {
     work.entryFill[std::size_t(b)] = 0;
   }
 
- public:
-  // Writes the table entries a thread still holds.
-  void FlushEntries(ThreadWork& work) const {
-    if (entries_.shift)
-      for (std::int32_t b = 0; b < std::int32_t(work.entryFill.size()); ++b)
-        if (work.entryFill[std::size_t(b)]) WriteEntryBlock(work, b);
-  }
-
- private:
   // Updates the words of the waiting batch and starts filling it anew.
   void SwapBatches(ThreadWork& work) const {
     const Successor* done = work.batch[work.current ^ 1];
@@ -508,8 +506,7 @@ class LevelSearch {
   // `cells`.
   void Plan(std::int32_t cells, CellsPlan& plan) const {
     plan.cells = cells;
-    plan.occupied = cellsIndex_.Mask(cells);
-    const unsigned occupied = plan.occupied, free = ~occupied & 0xFFFFu;
+    const unsigned occupied = cellsIndex_.Mask(cells), free = ~occupied & 0xFFFFu;
     int count = 0;
     for (unsigned name = 0; name < 16; ++name) {
       plan.regionBegin[name] = static_cast<std::uint8_t>(count);

@@ -22,7 +22,9 @@ std::size_t PatternBuildWorkBytes(int k);
 // the end fails; the table is then incomplete.
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work);
 
-// Threads a build may use (0: one per core, the default).
+// Threads a build may use (0: one per core, the default). The work memory
+// depends on it, so it must not change between PatternBuildWorkBytes and the
+// build.
 void SetPatternBuildThreads(int threads);
 
 // For tests: makes the next builds fail their consistency check.

@@ -36,14 +36,15 @@ std::filesystem::path PathOf(const std::string& name) {
   return tableFolder.empty() ? std::filesystem::path(name) : tableFolder / name;
 }
 
-// Pumps events and reports progress between the pieces of a file.
+// Pumps events between the pieces of a file, and reports the progress of a
+// read (a save follows a build that has already reported its end).
 class FilePump {
  public:
-  explicit FilePump(std::size_t total) : total_(total) {}
+  FilePump(std::size_t total, bool progress) : total_(total), progress_(progress) {}
   void After(std::size_t done) {
     Host().ProcessEvents();
     const auto now = std::chrono::steady_clock::now();
-    if (now - lastProgress_ >= std::chrono::milliseconds(200)) {
+    if (progress_ && now - lastProgress_ >= std::chrono::milliseconds(200)) {
       Host().ReportProgress(double(done) / double(total_));
       lastProgress_ = now;
     }
@@ -51,6 +52,7 @@ class FilePump {
 
  private:
   std::size_t total_;
+  bool progress_;
   std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
 };
 
@@ -80,7 +82,7 @@ ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string&
     return ReadResult::kNotUsed;
   }
   Host().AppendLog("reading from file " + name);
-  FilePump pump(size);
+  FilePump pump(size, true);
   pump.After(0);
   TableCheck check(group);
   std::size_t done = 0;
@@ -116,7 +118,7 @@ std::string WriteTableFile(const std::int8_t* table, const std::string& name, st
   temporary += ".tmp";
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::strerror(errno);
-  FilePump pump(size);
+  FilePump pump(size, false);
   std::size_t done = 0;
   std::string failure;
   while (done < size && failure.empty()) {
