@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <numeric>
 #include <thread>
@@ -132,8 +133,17 @@ struct BuildCase {
 
 void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
   SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
-  std::vector<std::int8_t> expected;
-  const auto expectedLines = testing::ReferencePatternDatabase(expected, c.first, c.last);
+  // The design's method takes seconds for five tiles: once per group.
+  struct Reference {
+    std::vector<std::int8_t> table;
+    std::vector<std::string> lines;
+  };
+  static std::map<std::pair<int, int>, Reference> references;
+  auto [known, added] = references.try_emplace({c.first, c.last});
+  if (added)
+    known->second.lines = testing::ReferencePatternDatabase(known->second.table, c.first, c.last);
+  const std::vector<std::int8_t>& expected = known->second.table;
+  const std::vector<std::string>& expectedLines = known->second.lines;
 
   fs::remove(TableFolder() / TableFile(c.first, c.last));
   host.log.clear();
