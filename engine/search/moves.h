@@ -33,4 +33,16 @@ constexpr std::array<std::array<MoveList, 5>, 16> MakeMoveLists() {
 // kMoveLists[blank][last + 1]
 inline constexpr auto kMoveLists = MakeMoveLists();
 
+// Goal row of a label on the board (kRow) and of its label on the mirrored
+// board (kMirroredRow): the walking distance follows the goal rows of the
+// tiles that move.
+constexpr std::array<std::int8_t, 16> MakeGoalRows(bool mirrored) {
+  std::array<std::int8_t, 16> rows{};
+  for (int x = 0; x < 16; ++x)
+    rows[x] = static_cast<std::int8_t>((mirrored ? MirrorMap[x] : x) / 4);
+  return rows;
+}
+inline constexpr auto kRow = MakeGoalRows(false);
+inline constexpr auto kMirroredRow = MakeGoalRows(true);
+
 }  // namespace tessarion

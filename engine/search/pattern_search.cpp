@@ -47,8 +47,10 @@ constexpr Grouping<G> MakeGrouping(std::array<TileGroup, G> groups) {
   for (int x = 1; x < 16; ++x)
     for (int t = 0; t < 16; ++t) {
       const bool sameGroup = t != 0 && g.groupOf[t] == g.groupOf[x];
-      if (!sameGroup) g.passed[x][t] = g.weight[x];
-      else if (t > x) g.passed[x][t] = g.weight[x] + g.weight[t];
+      if (!sameGroup)
+        g.passed[x][t] = g.weight[x];
+      else if (t > x)
+        g.passed[x][t] = g.weight[x] + g.weight[t];
     }
   return g;
 }
@@ -77,16 +79,6 @@ inline std::int32_t RankChange(const Board& board, int x, int a, int b,
   for (int u = b + 1; u < a; ++u) change += passed[board[u]];
   return -change;
 }
-
-// Goal rows of a label on the board and on the mirrored board.
-constexpr auto MakeRows(bool mirrored) {
-  std::array<std::int8_t, 16> rows{};
-  for (int x = 0; x < 16; ++x)
-    rows[x] = static_cast<std::int8_t>((mirrored ? MirrorMap[x] : x) / 4);
-  return rows;
-}
-constexpr auto kRow = MakeRows(false);
-constexpr auto kMirroredRow = MakeRows(true);
 
 // Ranks and table values of both boards at a node.
 template <int G>
@@ -161,8 +153,7 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
             (d == kLeft ? ctx.upLinks : ctx.downLinks)[mirroredState][kMirroredRow[x]];
       else
         plan.state = (d == kUp ? ctx.upLinks : ctx.downLinks)[state][kRow[x]];
-      if (ctx.distances[plan.state] + ctx.distances[plan.mirroredState] > remaining - 1)
-        continue;
+      if (ctx.distances[plan.state] + ctx.distances[plan.mirroredState] > remaining - 1) continue;
     }
     plan.group = grouping.groupOf[x];
     plan.mirroredGroup = grouping.groupOf[xm];
@@ -221,8 +212,8 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
       assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
     }
 #endif
-    Expand<G, kWalkingDistance, grouping>(n, plan.d, remaining - 1, plan.state,
-                                          plan.mirroredState, child);
+    Expand<G, kWalkingDistance, grouping>(n, plan.d, remaining - 1, plan.state, plan.mirroredState,
+                                          child);
     ctx.board[n] = static_cast<std::int8_t>(x);
     ctx.board[blank] = 0;
     ctx.mirrored[nm] = static_cast<std::int8_t>(xm);

@@ -13,16 +13,6 @@ namespace tessarion {
 
 namespace {
 
-// Goal row of a tile, and of its label on the mirrored board.
-constexpr auto MakeRows(bool mirrored) {
-  std::array<std::int8_t, 16> rows{};
-  for (int x = 0; x < 16; ++x)
-    rows[x] = static_cast<std::int8_t>((mirrored ? MirrorMap[x] : x) / 4);
-  return rows;
-}
-constexpr auto kRow = MakeRows(false);
-constexpr auto kMirroredRow = MakeRows(true);
-
 Board board_;
 const std::int8_t* distances_;
 const std::array<std::int16_t, 4>* upLinks_;

@@ -14,8 +14,8 @@ using testing::MakeBoard;
 using testing::RecordingHost;
 
 // Boards of the design, in the window's numbering.
-const Board kTwentyMoves = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
-const Board kTwentySixMoves = MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+const Board kTwentyMoves = testing::kTwentyMoveBoard;
+const Board kTwentySixMoves = testing::kTwentySixMoveBoard;
 const Board kTwoMoves = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12, 13, 14, 11, 15});
 const Board kOneMove = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15});
 
@@ -160,20 +160,9 @@ TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
   RecordingHost host;
   for (GoalOrientation o = 0; o < 2; ++o)
     for (int mode = 0; mode < 2; ++mode)
-      for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        const Board start = testing::RandomWalkBoard(o, 34, seed * 7 + mode);
-        host.orientation = o;
-        host.solutionMode = mode;
-        host.position = start;
-        host.log.clear();
-        const int expected = testing::ReferenceSolveBoard(start, o, kManhattan);
-        const std::uint64_t expectedNodes = SearchState.NodeCount;
-        const auto expectedLog = host.log;
-        host.log.clear();
-        ASSERT_EQ(SolveBoard(start, o, kManhattan), expected);
-        ASSERT_EQ(SearchState.NodeCount, expectedNodes);
-        ASSERT_EQ(host.log, expectedLog);
-      }
+      for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        testing::ExpectSameAsDirectSearch(
+            host, kManhattan, testing::RandomWalkBoard(o, 34, seed * 7 + mode), o, mode);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 using testing::MakeBoard;
 using testing::RecordingHost;
 
-const Board kTwenty = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
-const Board kTwentySix = MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+const Board kTwenty = testing::kTwentyMoveBoard;
+const Board kTwentySix = testing::kTwentySixMoveBoard;
 
 class PatternSearchTest : public ::testing::Test {
  public:
@@ -40,8 +40,8 @@ class PatternSearchTest : public ::testing::Test {
     host.solutionMode = mode;
     host.position = board;
     host.log.clear();
-    const int result = reference ? testing::ReferenceSolveBoard(board, o, kind)
-                                 : SolveBoard(board, o, kind);
+    const int result =
+        reference ? testing::ReferenceSolveBoard(board, o, kind) : SolveBoard(board, o, kind);
     return {result, SearchState.NodeCount, host.log};
   }
 
@@ -59,10 +59,10 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
     std::size_t solutions;
   };
   const Case cases[] = {
-      {kTwenty, 1, 0, kWdPdb555, 20, 29, 1},        {kTwenty, 1, 0, kWdPdb636, 20, 21, 1},
-      {kTwenty, 1, 1, kWdPdb555, 22, 81, 1},        {kTwenty, 1, 1, kWdPdb636, 22, 53, 1},
-      {kTwentySix, 0, 0, kWdPdb555, 26, 216, 1},    {kTwentySix, 0, 0, kWdPdb636, 26, 97, 1},
-      {kTwentySix, 0, 1, kWdPdb555, 28, 954, 2},    {kTwentySix, 0, 1, kWdPdb636, 28, 459, 2},
+      {kTwenty, 1, 0, kWdPdb555, 20, 29, 1},     {kTwenty, 1, 0, kWdPdb636, 20, 21, 1},
+      {kTwenty, 1, 1, kWdPdb555, 22, 81, 1},     {kTwenty, 1, 1, kWdPdb636, 22, 53, 1},
+      {kTwentySix, 0, 0, kWdPdb555, 26, 216, 1}, {kTwentySix, 0, 0, kWdPdb636, 26, 97, 1},
+      {kTwentySix, 0, 1, kWdPdb555, 28, 954, 2}, {kTwentySix, 0, 1, kWdPdb636, 28, 459, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.mode);
@@ -87,33 +87,20 @@ TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
   }
 }
 
-void ExpectSameAsDirectSearch(PatternSearchTest& test, HeuristicKind kind, const Board& board,
-                              GoalOrientation o, int mode);
-
 TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   // The direct search ranks every child from scratch. Random walks in both
   // modes for every kind; fully random positions for the stronger two.
   for (HeuristicKind kind : {kWdPdb555, kWdPdb636, kPdb78})
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
-      ExpectSameAsDirectSearch(*this, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
-                               seed % 2, seed / 5);
+      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
+                                        seed % 2, seed / 5);
   SeedRandom(11);
   for (int i = 0; i < 3; ++i) {
     Board b{};
     RandomBoard(b, 1);
-    for (HeuristicKind kind : {kWdPdb636, kPdb78}) ExpectSameAsDirectSearch(*this, kind, b, 1, 0);
+    for (HeuristicKind kind : {kWdPdb636, kPdb78})
+      testing::ExpectSameAsDirectSearch(host, kind, b, 1, 0);
   }
-}
-
-void ExpectSameAsDirectSearch(PatternSearchTest& test, HeuristicKind kind, const Board& board,
-                              GoalOrientation o, int mode) {
-  SCOPED_TRACE(::testing::Message() << "kind " << kind << " mode " << mode << " "
-                                    << FormatPosition(board));
-  const auto expected = test.Solve(board, o, mode, kind, true);
-  const auto actual = test.Solve(board, o, mode, kind);
-  EXPECT_EQ(actual.result, expected.result);
-  EXPECT_EQ(actual.nodes, expected.nodes);
-  EXPECT_EQ(actual.log, expected.log);
 }
 
 TEST_F(PatternSearchTest, ReadOuts) {

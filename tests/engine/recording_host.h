@@ -39,6 +39,13 @@ class RecordingHost : public EngineHost {
 // A board in the window's numbering from 16 numbers in reading order.
 Board MakeBoard(std::initializer_list<int> cells);
 
+// Positions whose solutions and node counts are known: 20 moves under
+// orientation 1, and 26 moves with two solutions under orientation 0.
+inline const Board kTwentyMoveBoard =
+    MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
+inline const Board kTwentySixMoveBoard =
+    MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+
 }  // namespace tessarion::testing
 
 namespace tessarion::testing {

@@ -1,5 +1,9 @@
 #include "reference_search.h"
 
+#include <gtest/gtest.h>
+
+#include "recording_host.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -115,8 +119,8 @@ struct ReferenceGrouping {
 int PatternSum(const Board& b, const ReferenceGrouping& grouping) {
   int sum = 0;
   for (std::size_t k = 0; k < grouping.groups.size(); ++k)
-    sum += PatternTable(grouping.tables[k])[RankGroup(b, grouping.groups[k].first,
-                                                      grouping.groups[k].last)];
+    sum += PatternTable(
+        grouping.tables[k])[RankGroup(b, grouping.groups[k].first, grouping.groups[k].last)];
   return sum;
 }
 
@@ -175,14 +179,14 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
         break;
       }
       case kWdPdb555:
-        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-                         {{{1, 5}, {6, 10}, {11, 15}},
-                          {kTable1to5, kTable6to10, kTable11to15},
-                          true});
+        ReferencePattern(
+            internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+            {{{1, 5}, {6, 10}, {11, 15}}, {kTable1to5, kTable6to10, kTable11to15}, true});
         break;
       case kWdPdb636:
-        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-                         {{{1, 6}, {7, 9}, {10, 15}}, {kTable1to6, kTable7to9, kTable10to15}, true});
+        ReferencePattern(
+            internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+            {{{1, 6}, {7, 9}, {10, 15}}, {kTable1to6, kTable7to9, kTable10to15}, true});
         break;
       case kPdb78:
         ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
@@ -194,6 +198,23 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
     Host().SetSearchDepthText(std::to_string(s.Bound));
   } while (s.FoundFlag == 0 && s.AbortFlag == 0);
   return s.Bound - 2;
+}
+
+void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
+                              GoalOrientation orientation, int mode) {
+  SCOPED_TRACE(::testing::Message()
+               << "kind " << kind << ", mode " << mode << ", " << FormatPosition(board));
+  host.orientation = orientation;
+  host.solutionMode = mode;
+  host.position = board;
+  host.log.clear();
+  const int expected = ReferenceSolveBoard(board, orientation, kind);
+  const std::uint64_t expectedNodes = SearchState.NodeCount;
+  const auto expectedLog = host.log;
+  host.log.clear();
+  EXPECT_EQ(SolveBoard(board, orientation, kind), expected);
+  EXPECT_EQ(SearchState.NodeCount, expectedNodes);
+  EXPECT_EQ(host.log, expectedLog);
 }
 
 }  // namespace tessarion::testing

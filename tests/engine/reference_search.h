@@ -9,4 +9,12 @@ namespace tessarion::testing {
 
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
+class RecordingHost;
+
+// Solves the board with the engine and with the direct search, under the
+// host's selections set to `orientation` and `mode`, and expects the same
+// result, node count and log lines.
+void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
+                              GoalOrientation orientation, int mode);
+
 }  // namespace tessarion::testing

@@ -5,9 +5,9 @@
 
 #include "Pruntables.h"
 #include "recording_host.h"
+#include "search/manhattan.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
-#include "search/manhattan.h"
 #include "tables/table_memory.h"
 #include "tables/walking_distance.h"
 
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::MakeBoard;
 using testing::RecordingHost;
 
-const Board kTwenty = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
+const Board kTwenty = testing::kTwentyMoveBoard;
 
 // A fresh table folder holding links to some of the cache's files.
 class StartUpTest : public ::testing::Test {

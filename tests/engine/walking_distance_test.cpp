@@ -92,8 +92,8 @@ TEST_F(WalkingDistanceTest, LinksFollowRandomMoves) {
 }
 
 TEST_F(WalkingDistanceTest, SearchNodeCounts) {
-  const Board twenty = MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
-  const Board twentySix = MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
+  const Board twenty = testing::kTwentyMoveBoard;
+  const Board twentySix = testing::kTwentySixMoveBoard;
   const Board oneMove = MakeBoard({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   struct Case {
     Board board;
@@ -124,20 +124,9 @@ TEST_F(WalkingDistanceTest, SearchMatchesTheDirectSearchNodeForNode) {
   RecordingHost host;
   for (GoalOrientation o = 0; o < 2; ++o)
     for (int mode = 0; mode < 2; ++mode)
-      for (std::uint32_t seed = 1; seed <= 12; ++seed) {
-        const Board start = testing::RandomWalkBoard(o, 44, seed * 11 + mode);
-        host.orientation = o;
-        host.solutionMode = mode;
-        host.position = start;
-        host.log.clear();
-        const int expected = testing::ReferenceSolveBoard(start, o, kWalkingDistance);
-        const std::uint64_t expectedNodes = SearchState.NodeCount;
-        const auto expectedLog = host.log;
-        host.log.clear();
-        ASSERT_EQ(SolveBoard(start, o, kWalkingDistance), expected);
-        ASSERT_EQ(SearchState.NodeCount, expectedNodes);
-        ASSERT_EQ(host.log, expectedLog);
-      }
+      for (std::uint32_t seed = 1; seed <= 12; ++seed)
+        testing::ExpectSameAsDirectSearch(
+            host, kWalkingDistance, testing::RandomWalkBoard(o, 44, seed * 11 + mode), o, mode);
 }
 
 }  // namespace
