@@ -32,9 +32,7 @@ const QString kAsk78 = QStringLiteral(
     "The first time you use this heuristcs some tables of about 570 MB will be created and saved "
     "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
     "be solved within less than 0.005s on average.\nContinue?");
-const QString kNoMemoryFor78 = QStringLiteral(
-    "You do not have enough memory to use this heuristics.\nYou must have at least Windows 64 "
-    "bit with 6 GB of RAM.");
+const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
 
 QString Dashes() { return QString::fromStdString(DashLine()); }
 

@@ -27,7 +27,8 @@ void StreamHost::AppendLog(std::string_view line) {
   }
   if (!log_) return;
   if (progressShowing_) FinishProgress();
-  *log_ << line << '\n';
+  // A line at a time, so that a pipe sees a long build's progress as it goes.
+  *log_ << line << '\n' << std::flush;
 }
 
 void StreamHost::ProcessEvents() {

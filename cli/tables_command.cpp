@@ -2,10 +2,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "commands.h"
 #include "options.h"
@@ -13,6 +15,7 @@
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
+#include "tables/table_check.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::cli {
@@ -27,7 +30,7 @@ constexpr const char* kTablesUsage =
     "        and saves the others, printing the log lines; a progress bar shows on\n"
     "        standard error when it is a terminal.\n"
     "status  tells for each of the eight table files whether it is present, has\n"
-    "        the wrong size, or is missing.\n"
+    "        the wrong size, holds what cannot be a finished table, or is missing.\n"
     "\n"
     "  --tables DIR    folder of the pattern-database files (default: .)\n"
     "\n"
@@ -99,12 +102,34 @@ int Build(const std::string& which, const std::string& folder) {
   return ok ? kExitOk : kExitFailure;
 }
 
+// The first fault of a table file of the right size, read and checked in
+// pieces; empty when it passes (or cannot be read, which loading reports).
+std::string ContentFault(const TableGroup g) {
+  std::ifstream in(TableFolder() / TableFile(g.first, g.last), std::ios::binary);
+  TableCheck check(TileGroup{g.first, g.last});
+  std::vector<char> piece(std::size_t{4} << 20);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    check.Piece(reinterpret_cast<const std::int8_t*>(piece.data()), got);
+  }
+  return check.Fault();
+}
+
 int Status() {
   for (const TableGroup g : kTableGroups) {
     const std::string name = TableFile(g.first, g.last);
     std::cout << name << std::string(8 - name.size(), ' ');
     switch (InspectTableFile(g.first, g.last)) {
-      case TableFileState::kPresent: std::cout << "present\n"; break;
+      case TableFileState::kPresent: {
+        const std::string fault = ContentFault(g);
+        if (fault.empty())
+          std::cout << "present\n";
+        else
+          std::cout << "not a finished table (" << fault << ")\n";
+        break;
+      }
       case TableFileState::kMissing: std::cout << "missing\n"; break;
       case TableFileState::kWrongSize: {
         std::error_code error;

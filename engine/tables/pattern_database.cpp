@@ -24,10 +24,6 @@ namespace {
 
 std::filesystem::path tableFolder;
 
-constexpr const char* kOutOfMemoryMessage =
-    "You do not have enough memory to use this heuristics.\n"
-    "You must have at least Windows 64 bit with 6 GB of RAM.";
-
 // Files are read and written in pieces of this size, with events pumped
 // between them.
 constexpr std::size_t kFilePiece = std::size_t{4} << 20;

@@ -13,6 +13,11 @@
 
 namespace tessarion {
 
+// What the user is told when there is no memory for the 7-8 tables.
+inline constexpr const char* kOutOfMemoryMessage =
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.";
+
 // "p" followed by first and last in decimal: p15, p610, p1115, ...
 std::string TableFile(int first, int last);
 

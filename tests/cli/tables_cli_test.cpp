@@ -1,4 +1,5 @@
-// tessarion-cli tables when the system cannot give what a build needs.
+// tessarion-cli tables: status, builds, faulty files, and what the system
+// cannot give a build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,6 +120,10 @@ TEST_F(TablesCliTest, FileOfTheWrongSizeIsReportedAndRebuilt) {
   std::ofstream(folder_ / "p79", std::ios::binary) << std::string(100, '\1');
   const CliResult status = Tables({"status"});
   EXPECT_EQ(Lines(status.out)[4], "p79     wrong size (100 bytes instead of 3360)");
+  // The right size, but ones everywhere: the goal's entry is not 0.
+  std::ofstream(folder_ / "p15", std::ios::binary) << std::string(524160, '\1');
+  EXPECT_EQ(Lines(Tables({"status"}).out)[0],
+            "p15     not a finished table (entry 35113, the goal's, holds 1)");
 
   const CliResult build = Tables({"build", "wd636"});
   EXPECT_EQ(build.status, 0) << build.err;
