@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -362,8 +363,11 @@ void TForm1::FormCloseQuery(bool& canClose) {
     canClose = false;
     return;
   }
-  // Whatever runs (a solve, a build, a playback) ends with the process.
-  std::exit(0);
+  // Whatever runs (a solve, a build, a playback) ends with the process. Search
+  // and build threads may still be at work, so the process ends without
+  // running the destructors of static objects under their feet.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 void TForm1::resizeEvent(QResizeEvent* e) {

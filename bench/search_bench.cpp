@@ -3,11 +3,12 @@
 // signature. A change to a search must keep the signature of every set.
 //
 //   search_bench [--set manhattan|wd|random] [--heuristic H] [--count N]
-//                [--seed S] [--tables DIR]
+//                [--seed S] [--tables DIR] [--threads T]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
 // takes the walking-distance search about as long; random draws N positions
-// (100 by default) from the seeded generator.
+// (100 by default) from the seeded generator. --threads 1 measures one core
+// (the default uses every core for the big iterations).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,8 @@ class QuietHost : public NullHost {
 int Usage() {
   std::fprintf(stderr,
                "usage: search_bench [--set manhattan|wd|random] [--heuristic "
-               "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR]\n");
+               "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR] "
+               "[--threads T]\n");
   return 2;
 }
 
@@ -63,6 +65,8 @@ int main(int argc, char** argv) {
       seed = static_cast<unsigned>(std::atoll(v));
     else if (a == "--tables")
       tables = v;
+    else if (a == "--threads")
+      SetSearchThreads(std::atoi(v));
     else
       return Usage();
   }
@@ -111,8 +115,8 @@ int main(int argc, char** argv) {
                 double(ticks) * 1000.0 / double(PerformanceFrequency()));
   }
   const double seconds = double(totalTicks) / double(PerformanceFrequency());
-  std::printf("\nset %s, heuristic %s, %zu positions\n", set.c_str(), heuristicName.c_str(),
-              positions.size());
+  std::printf("\nset %s, heuristic %s, %zu positions, %d search threads\n", set.c_str(),
+              heuristicName.c_str(), positions.size(), SearchThreads());
   std::printf("total nodes      %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("total seconds    %.3f\n", seconds);
   std::printf("mean ms          %.3f\n", seconds * 1000.0 / double(positions.size()));

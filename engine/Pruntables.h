@@ -6,6 +6,7 @@
 #include "model/position_text.h"
 #include "model/random_board.h"
 #include "search/driver.h"
+#include "search/parallel_iteration.h"
 #include "search/report.h"
 #include "search/search_state.h"
 #include "tables/indexing.h"

@@ -19,32 +19,15 @@ std::uint64_t NextPumpAt = kPumpInterval;
 
 namespace {
 
-void RunIteration(HeuristicKind kind, const Board& internal, const Board& mirrored) {
-  const int blank = BlankCell(internal);
+// An iteration is shared out among the search threads once the previous one
+// has shown that the tree is big enough to pay for it.
+std::uint64_t splitNodes = 20'000;
+
+void RunIteration(HeuristicKind kind, const Board& internal, const Board& mirrored, bool split) {
   switch (kind) {
-    case kManhattan: SearchManhattan(internal, blank, -1, SearchState.Bound); break;
-    case kWalkingDistance:
-      SearchWalkingDistance(internal, mirrored, blank, WalkingDistanceIndex(internal),
-                            WalkingDistanceIndex(mirrored), -1, SearchState.Bound);
-      break;
-    case kWdPdb555:
-      SearchWdPdb555(internal, mirrored, blank, WalkingDistanceIndex(internal),
-                     WalkingDistanceIndex(mirrored), RankGroup(internal, 1, 5),
-                     RankGroup(internal, 6, 10), RankGroup(internal, 11, 15),
-                     RankGroup(mirrored, 1, 5), RankGroup(mirrored, 6, 10),
-                     RankGroup(mirrored, 11, 15), -1, SearchState.Bound);
-      break;
-    case kWdPdb636:
-      SearchWdPdb636(internal, mirrored, blank, WalkingDistanceIndex(internal),
-                     WalkingDistanceIndex(mirrored), RankGroup(internal, 1, 6),
-                     RankGroup(internal, 7, 9), RankGroup(internal, 10, 15),
-                     RankGroup(mirrored, 1, 6), RankGroup(mirrored, 7, 9),
-                     RankGroup(mirrored, 10, 15), -1, SearchState.Bound);
-      break;
-    case kPdb78:
-      SearchPdb78(internal, mirrored, blank, RankGroup(internal, 1, 7), RankGroup(internal, 8, 15),
-                  RankGroup(mirrored, 1, 7), RankGroup(mirrored, 8, 15), -1, SearchState.Bound);
-      break;
+    case kManhattan: RunManhattanIteration(internal, split); break;
+    case kWalkingDistance: RunWalkingDistanceIteration(internal, mirrored, split); break;
+    default: RunPatternIteration(kind, internal, mirrored, split); break;
   }
 }
 
@@ -60,6 +43,8 @@ void CheckKind(HeuristicKind kind) {
 }
 
 }  // namespace
+
+void SetSplitThresholdForTesting(std::uint64_t nodes) { splitNodes = nodes; }
 
 int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
   if (!IsPermutation(board))
@@ -83,6 +68,7 @@ int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind ki
   s.Bound = 2 - BlankCell(internal) % 2;
   s.StartTime = PerformanceCounter();
   EngineHost& host = Host();
+  std::uint64_t lastIterationNodes = 0;
   do {
     if (s.Bound > BoundCap()) {
       // MoveStack has no room for a longer path: end with what was reported.
@@ -90,7 +76,9 @@ int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind ki
       s.FoundFlag = 1;
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
-    RunIteration(kind, internal, mirrored);
+    const std::uint64_t before = s.NodeCount;
+    RunIteration(kind, internal, mirrored, lastIterationNodes >= splitNodes);
+    lastIterationNodes = s.NodeCount - before;
     host.SetSearchDepthText(std::to_string(s.Bound));
     s.Bound += 2;
     host.SetSearchDepthText(std::to_string(s.Bound));

@@ -1,6 +1,8 @@
 // The IDA* driver: the one entry into the solver.
 #pragma once
 
+#include <cstdint>
+
 #include "model/board.h"
 #include "search/search_state.h"
 
@@ -22,5 +24,10 @@ inline constexpr int kNoSolutionWithinCap = -2;
 // Throws std::invalid_argument for a board that is not a permutation of
 // 0..15, a kind outside 0..4 or a kind whose tables are absent.
 int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
+
+// An iteration runs on all search threads (SetSearchThreads) when the one
+// before it entered at least this many nodes (100000 by default); tests lower
+// it to split small searches too. Results are the same either way.
+void SetSplitThresholdForTesting(std::uint64_t nodes);
 
 }  // namespace tessarion

@@ -6,8 +6,7 @@
 #include <cstdlib>
 
 #include "search/moves.h"
-#include "search/node_count.h"
-#include "search/report.h"
+#include "search/parallel_iteration.h"
 
 namespace tessarion {
 
@@ -42,15 +41,17 @@ constexpr auto MakeDelta() {
 
 constexpr auto kDelta = MakeDelta();
 
-// The board of the running iteration, changed in place and restored.
-Board board_;
+// The board of the running iteration on this thread, changed in place and
+// restored.
+thread_local Board board_;
 
+template <class Policy>
 void Expand(int blank, int last, int remaining, int h) {
   // Entry checks.
-  if (SearchStopped()) return;
+  if (Policy::Stopped()) return;
   // Goal leaf: only a child with distance 0 is entered with 0 moves left.
   if (remaining == 0) {
-    HandleGoalLeaf(blank);
+    Policy::GoalLeaf(blank);
     return;
   }
   const MoveList& moves = kMoveLists[blank][last + 1];
@@ -61,11 +62,19 @@ void Expand(int blank, int last, int remaining, int h) {
     const int hc = h + kDelta[blank][d][tile];
     // Enter when moves made + distance stay within the bound.
     if (hc < remaining) {
-      CountNode();
-      SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+      Policy::Count(remaining - 1);
+      Policy::MoveStack()[remaining] = static_cast<std::int8_t>(blank);
       board_[blank] = static_cast<std::int8_t>(tile);
       board_[n] = 0;
-      Expand(n, d, remaining - 1, hc);
+      if constexpr (Policy::kTopTree) {
+        if (remaining - 1 == Policy::Cut())
+          Policy::Add({board_, static_cast<std::int8_t>(n), static_cast<std::int8_t>(d),
+                       remaining - 1, hc});
+        else
+          Expand<Policy>(n, d, remaining - 1, hc);
+      } else {
+        Expand<Policy>(n, d, remaining - 1, hc);
+      }
       board_[n] = static_cast<std::int8_t>(tile);
       board_[blank] = 0;
     }
@@ -85,9 +94,25 @@ int ManhattanDistance(const Board& board) {
   return h;
 }
 
+template <class Policy>
+void ManhattanSearch::Run(const Item& item) {
+  board_ = item.board;
+  Expand<Policy>(item.blank, item.last, item.remaining, item.h);
+}
+
+ManhattanSearch::Item ManhattanSearch::Root(const Board& board, int blank, int last,
+                                            int remaining) {
+  return {board, static_cast<std::int8_t>(blank), static_cast<std::int8_t>(last), remaining,
+          ManhattanDistance(board)};
+}
+
 void SearchManhattan(Board board, int blank, int last, int remaining) {
-  board_ = board;
-  Expand(blank, last, remaining, ManhattanDistance(board));
+  RunIteration<ManhattanSearch>(ManhattanSearch::Root(board, blank, last, remaining), false);
+}
+
+void RunManhattanIteration(const Board& internal, bool split) {
+  RunIteration<ManhattanSearch>(
+      ManhattanSearch::Root(internal, BlankCell(internal), -1, SearchState.Bound), split);
 }
 
 }  // namespace tessarion

@@ -21,4 +21,23 @@ int ManhattanDistance(const Board& board);
 // through SearchState and ReportSolution.
 void SearchManhattan(Board board, int blank, int last, int remaining);
 
+// The iteration to SearchState.Bound from the internal start board, on all
+// search threads when `split`.
+void RunManhattanIteration(const Board& internal, bool split);
+
+// The search as the parallel iteration sees it: a node's whole state, and
+// its expansion under a policy.
+struct ManhattanSearch {
+  struct Item {
+    Board board;
+    std::int8_t blank;
+    std::int8_t last;
+    int remaining;
+    int h;
+  };
+  static Item Root(const Board& board, int blank, int last, int remaining);
+  template <class Policy>
+  static void Run(const Item& item);
+};
+
 }  // namespace tessarion

@@ -12,8 +12,7 @@
 #include <cassert>
 
 #include "search/moves.h"
-#include "search/node_count.h"
-#include "search/report.h"
+#include "search/parallel_iteration.h"
 #include "tables/indexing.h"
 #include "tables/startup.h"
 #include "tables/walking_distance.h"
@@ -101,7 +100,7 @@ struct SearchContext {
   const std::array<std::int16_t, 4>* upLinks;
   const std::array<std::int16_t, 4>* downLinks;
 };
-SearchContext context_;
+thread_local SearchContext context_;
 
 // What a node works out for one of its children before testing any.
 struct ChildPlan {
@@ -113,15 +112,28 @@ struct ChildPlan {
   const std::int8_t* mirroredEntry;
 };
 
-template <int G, bool kWalkingDistance, const Grouping<G>& grouping>
+// A node's whole state, for the parallel iteration.
+template <int G>
+struct PatternItem {
+  Board board;
+  Board mirrored;
+  std::int8_t blank;
+  std::int8_t last;
+  int remaining;
+  int state;
+  int mirroredState;
+  GroupValues<G> values;
+};
+
+template <int G, bool kWalkingDistance, const Grouping<G>& grouping, class Policy>
 void Expand(int blank, int last, int remaining, int state, int mirroredState,
             const GroupValues<G>& node) {
   SearchContext& ctx = context_;
   // Step 1. Entry checks.
-  if (SearchStopped()) return;
+  if (Policy::Stopped()) return;
   // Step 2. Goal leaf: every bound is 0 only at the goal.
   if (remaining == 0) {
-    HandleGoalLeaf(blank);
+    Policy::GoalLeaf(blank);
     return;
   }
   const int m = MirrorMap[blank];
@@ -195,8 +207,8 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
     child.mirroredSum = mirroredSum;
     const int n = plan.n, x = plan.x;
     const int nm = MirrorMap[n], xm = MirrorMap[x];
-    CountNode();
-    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+    Policy::Count(remaining - 1);
+    Policy::MoveStack()[remaining] = static_cast<std::int8_t>(blank);
     ctx.board[blank] = static_cast<std::int8_t>(x);
     ctx.board[n] = 0;
     ctx.mirrored[m] = static_cast<std::int8_t>(xm);
@@ -212,8 +224,18 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
       assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
     }
 #endif
-    Expand<G, kWalkingDistance, grouping>(n, plan.d, remaining - 1, plan.state, plan.mirroredState,
-                                          child);
+    if constexpr (Policy::kTopTree) {
+      if (remaining - 1 == Policy::Cut())
+        Policy::Add({ctx.board, ctx.mirrored, static_cast<std::int8_t>(n),
+                     static_cast<std::int8_t>(plan.d), remaining - 1, plan.state,
+                     plan.mirroredState, child});
+      else
+        Expand<G, kWalkingDistance, grouping, Policy>(n, plan.d, remaining - 1, plan.state,
+                                                      plan.mirroredState, child);
+    } else {
+      Expand<G, kWalkingDistance, grouping, Policy>(n, plan.d, remaining - 1, plan.state,
+                                                    plan.mirroredState, child);
+    }
     ctx.board[n] = static_cast<std::int8_t>(x);
     ctx.board[blank] = 0;
     ctx.mirrored[nm] = static_cast<std::int8_t>(xm);
@@ -222,52 +244,116 @@ void Expand(int blank, int last, int remaining, int state, int mirroredState,
 }
 
 template <int G, bool kWalkingDistance, const Grouping<G>& grouping>
-void Run(const Board& board, const Board& mirrored, int blank, int state, int mirroredState,
-         const std::int32_t (&ranks)[G], const std::int32_t (&mirroredRanks)[G],
-         const TableId (&tables)[G], int last, int remaining) {
-  SearchContext& ctx = context_;
-  ctx.board = board;
-  ctx.mirrored = mirrored;
-  ctx.distances = WalkingDistanceTable.Distances;
-  ctx.upLinks = WalkingDistanceTable.UpLinks.data();
-  ctx.downLinks = WalkingDistanceTable.DownLinks.data();
-  GroupValues<G> root{};
-  for (int k = 0; k < G; ++k) {
-    ctx.table[k] = PatternTable(tables[k]);
-    root.rank[k] = ranks[k];
-    root.mirroredRank[k] = mirroredRanks[k];
-    root.value[k] = ctx.table[k][ranks[k]];
-    root.mirroredValue[k] = ctx.table[k][mirroredRanks[k]];
-    root.sum += root.value[k];
-    root.mirroredSum += root.mirroredValue[k];
+struct PatternSearch {
+  using Item = PatternItem<G>;
+  // The tables of the grouping, in the order of its groups.
+  static inline std::array<TableId, G> tables;
+
+  template <class Policy>
+  static void Run(const Item& item) {
+    SearchContext& ctx = context_;
+    ctx.board = item.board;
+    ctx.mirrored = item.mirrored;
+    ctx.distances = WalkingDistanceTable.Distances;
+    ctx.upLinks = WalkingDistanceTable.UpLinks.data();
+    ctx.downLinks = WalkingDistanceTable.DownLinks.data();
+    for (int k = 0; k < G; ++k) ctx.table[k] = PatternTable(tables[k]);
+    Expand<G, kWalkingDistance, grouping, Policy>(item.blank, item.last, item.remaining, item.state,
+                                                  item.mirroredState, item.values);
   }
-  Expand<G, kWalkingDistance, grouping>(blank, last, remaining, state, mirroredState, root);
-}
+
+  // The root of an iteration: the table values at the given ranks.
+  static Item Root(const Board& board, const Board& mirrored, int blank, int state,
+                   int mirroredState, const std::int32_t (&ranks)[G],
+                   const std::int32_t (&mirroredRanks)[G], const std::array<TableId, G>& ids,
+                   int last, int remaining) {
+    tables = ids;
+    Item item{board,
+              mirrored,
+              static_cast<std::int8_t>(blank),
+              static_cast<std::int8_t>(last),
+              remaining,
+              state,
+              mirroredState,
+              {}};
+    GroupValues<G>& root = item.values;
+    for (int k = 0; k < G; ++k) {
+      const std::int8_t* table = PatternTable(ids[k]);
+      root.rank[k] = ranks[k];
+      root.mirroredRank[k] = mirroredRanks[k];
+      root.value[k] = table[ranks[k]];
+      root.mirroredValue[k] = table[mirroredRanks[k]];
+      root.sum += root.value[k];
+      root.mirroredSum += root.mirroredValue[k];
+    }
+    return item;
+  }
+
+  // The root of an iteration from the start boards, everything worked out
+  // from scratch.
+  static Item Start(const Board& internal, const Board& mirrored,
+                    const std::array<TableId, G>& ids) {
+    std::int32_t ranks[G];
+    std::int32_t mirroredRanks[G];
+    for (int k = 0; k < G; ++k) {
+      ranks[k] = RankGroup(internal, grouping.groups[k].first, grouping.groups[k].last);
+      mirroredRanks[k] = RankGroup(mirrored, grouping.groups[k].first, grouping.groups[k].last);
+    }
+    const bool wd = kWalkingDistance;
+    return Root(internal, mirrored, BlankCell(internal), wd ? WalkingDistanceIndex(internal) : 0,
+                wd ? WalkingDistanceIndex(mirrored) : 0, ranks, mirroredRanks, ids, -1,
+                SearchState.Bound);
+  }
+};
+
+using Search555 = PatternSearch<3, true, k555>;
+using Search636 = PatternSearch<3, true, k636>;
+using Search78 = PatternSearch<2, false, k78>;
 
 }  // namespace
 
 void SearchWdPdb555(Board board, Board mirrored, int blank, int boardState, int mirroredState,
                     int boardRank1, int boardRank2, int boardRank3, int mirroredRank1,
                     int mirroredRank2, int mirroredRank3, int last, int remaining) {
-  Run<3, true, k555>(board, mirrored, blank, boardState, mirroredState,
-                     {boardRank1, boardRank2, boardRank3},
-                     {mirroredRank1, mirroredRank2, mirroredRank3},
-                     {kTable1to5, kTable6to10, kTable11to15}, last, remaining);
+  RunIteration<Search555>(Search555::Root(board, mirrored, blank, boardState, mirroredState,
+                                          {boardRank1, boardRank2, boardRank3},
+                                          {mirroredRank1, mirroredRank2, mirroredRank3},
+                                          {kTable1to5, kTable6to10, kTable11to15}, last, remaining),
+                          false);
 }
 
 void SearchWdPdb636(Board board, Board mirrored, int blank, int boardState, int mirroredState,
                     int boardRank1, int boardRank2, int boardRank3, int mirroredRank1,
                     int mirroredRank2, int mirroredRank3, int last, int remaining) {
-  Run<3, true, k636>(board, mirrored, blank, boardState, mirroredState,
-                     {boardRank1, boardRank2, boardRank3},
-                     {mirroredRank1, mirroredRank2, mirroredRank3},
-                     {kTable1to6, kTable7to9, kTable10to15}, last, remaining);
+  RunIteration<Search636>(Search636::Root(board, mirrored, blank, boardState, mirroredState,
+                                          {boardRank1, boardRank2, boardRank3},
+                                          {mirroredRank1, mirroredRank2, mirroredRank3},
+                                          {kTable1to6, kTable7to9, kTable10to15}, last, remaining),
+                          false);
 }
 
 void SearchPdb78(Board board, Board mirrored, int blank, int boardRank1, int boardRank2,
                  int mirroredRank1, int mirroredRank2, int last, int remaining) {
-  Run<2, false, k78>(board, mirrored, blank, 0, 0, {boardRank1, boardRank2},
-                     {mirroredRank1, mirroredRank2}, {kTable1to7, kTable8to15}, last, remaining);
+  RunIteration<Search78>(
+      Search78::Root(board, mirrored, blank, 0, 0, {boardRank1, boardRank2},
+                     {mirroredRank1, mirroredRank2}, {kTable1to7, kTable8to15}, last, remaining),
+      false);
+}
+
+void RunPatternIteration(int kind, const Board& internal, const Board& mirrored, bool split) {
+  switch (kind) {
+    case 2:
+      RunIteration<Search555>(
+          Search555::Start(internal, mirrored, {kTable1to5, kTable6to10, kTable11to15}), split);
+      break;
+    case 3:
+      RunIteration<Search636>(
+          Search636::Start(internal, mirrored, {kTable1to6, kTable7to9, kTable10to15}), split);
+      break;
+    default:
+      RunIteration<Search78>(Search78::Start(internal, mirrored, {kTable1to7, kTable8to15}), split);
+      break;
+  }
 }
 
 }  // namespace tessarion

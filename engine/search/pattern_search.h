@@ -25,4 +25,9 @@ void SearchWdPdb636(Board board, Board mirrored, int blank, int boardState, int 
 void SearchPdb78(Board board, Board mirrored, int blank, int boardRank1, int boardRank2,
                  int mirroredRank1, int mirroredRank2, int last, int remaining);
 
+// The iteration of heuristic kind 2, 3 or 4 to SearchState.Bound from the
+// internal start board and its mirrored board, on all search threads when
+// `split`.
+void RunPatternIteration(int kind, const Board& internal, const Board& mirrored, bool split);
+
 }  // namespace tessarion

@@ -39,14 +39,18 @@ void ReportSolution(const Board& board, int a, GoalOrientation orientation) {
 }
 
 void HandleGoalLeaf(int blank) {
+  SearchState.MoveStack[0] = static_cast<std::int8_t>(blank);
+  HandleGoal(Host().SelectedSolutionMode() == 0);
+}
+
+void HandleGoal(bool stopAtFirst) {
   SearchStateRecord& s = SearchState;
-  s.MoveStack[0] = static_cast<std::int8_t>(blank);
   EngineHost& host = Host();
   if (s.FoundDepth == 0) {
     s.StopTime = PerformanceCounter();
     ReportSolution(host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
     s.FoundDepth = static_cast<std::int8_t>(s.Bound);
-    if (host.SelectedSolutionMode() == 0) s.FoundFlag = 1;
+    if (stopAtFirst) s.FoundFlag = 1;
   } else if (s.FoundDepth < s.Bound) {
     s.StopTime = PerformanceCounter();
     s.FoundFlag = 1;

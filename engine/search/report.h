@@ -22,4 +22,8 @@ void ReportSolution(const Board& board, int a, GoalOrientation orientation);
 // reports a further solution of the same length and handles events once.
 void HandleGoalLeaf(int blank);
 
+// The same for the path already in MoveStack, with the choice between ending
+// the run and going on at the first solution given (one-solution mode).
+void HandleGoal(bool stopAtFirst);
+
 }  // namespace tessarion

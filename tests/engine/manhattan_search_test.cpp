@@ -123,17 +123,26 @@ TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
 }
 
 TEST(Driver, AbortFromAPumpEndsTheSolve) {
-  RecordingHost host;
-  // A position the Manhattan search needs millions of nodes for.
+  // A position the Manhattan search needs millions of nodes for, on one
+  // thread (the pump follows the millionth node exactly) and on two.
   const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
-  host.position = hard;
-  host.onPump = [] { SearchState.AbortFlag = 1; };
-  SolveBoard(hard, 1, kManhattan);
-  EXPECT_EQ(SearchState.AbortFlag.load(), 1);
-  EXPECT_EQ(host.pumps, 1);
-  EXPECT_GE(SearchState.NodeCount, 1'000'000u);
-  EXPECT_LT(SearchState.NodeCount, 1'000'100u);
-  EXPECT_TRUE(host.log.empty());
+  const int threads = SearchThreads();
+  for (int t : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << t << " threads");
+    RecordingHost host;
+    host.position = hard;
+    host.onPump = [] { SearchState.AbortFlag = 1; };
+    SetSearchThreads(t);
+    SolveBoard(hard, 1, kManhattan);
+    SetSearchThreads(threads);
+    EXPECT_EQ(SearchState.AbortFlag.load(), 1);
+    EXPECT_EQ(host.pumps, 1);
+    EXPECT_GE(SearchState.NodeCount, 1'000'000u);
+    if (t == 1) {
+      EXPECT_LT(SearchState.NodeCount, 1'000'100u);
+    }
+    EXPECT_TRUE(host.log.empty());
+  }
 }
 
 TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
@@ -163,6 +172,24 @@ TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
       for (std::uint32_t seed = 1; seed <= 12; ++seed)
         testing::ExpectSameAsDirectSearch(
             host, kManhattan, testing::RandomWalkBoard(o, 34, seed * 7 + mode), o, mode);
+}
+
+// Iterations shared out among threads count the same nodes and report the
+// same solutions in the same order as the direct search: first goals in any
+// subtree, several solutions in all-solutions mode, later iterations.
+TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
+  testing::EnsureWalkingDistanceTable();
+  testing::SplitEveryIteration split;
+  RecordingHost host;
+  for (HeuristicKind kind : {kManhattan, kWalkingDistance}) {
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, 1, 0);
+    for (GoalOrientation o = 0; o < 2; ++o)
+      for (int mode = 0; mode < 2; ++mode)
+        for (std::uint32_t seed = 1; seed <= 10; ++seed)
+          testing::ExpectSameAsDirectSearch(
+              host, kind, testing::RandomWalkBoard(o, 40, seed * 13 + mode), o, mode);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,25 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   }
 }
 
+// Iterations shared out among threads count the same nodes and report the
+// same solutions as the direct search.
+TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
+  testing::SplitEveryIteration split;
+  for (HeuristicKind kind : {kWdPdb555, kWdPdb636, kPdb78}) {
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, 0, 1);
+    for (std::uint32_t seed = 1; seed <= 8; ++seed)
+      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
+                                        seed % 2, seed / 5);
+  }
+  SeedRandom(23);
+  for (int i = 0; i < 3; ++i) {
+    Board b{};
+    RandomBoard(b, 1);
+    for (HeuristicKind kind : {kWdPdb636, kPdb78})
+      testing::ExpectSameAsDirectSearch(host, kind, b, 1, i % 2);
+  }
+}
+
 TEST_F(PatternSearchTest, ReadOuts) {
   for (GoalOrientation o = 0; o < 2; ++o) {
     const Board goal = GoalBoard(o);
@@ -127,28 +146,38 @@ TEST_F(PatternSearchTest, ReadOuts) {
 // result, nodes and solutions as before them.
 TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   // One of the two positions that need 80 moves: millions of nodes for
-  // every heuristic.
+  // every heuristic. On one search thread a pump follows every millionth
+  // node exactly; on two, every millionth of the calling thread, while the
+  // other thread counts beside it (and the 7-8 search ends before a third).
   const Board eighty = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
-  for (HeuristicKind kind : {kManhattan, kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
-    SCOPED_TRACE(::testing::Message() << "kind " << kind);
-    const Outcome before = Solve(kTwentySix, 0, 1, kind);
-    for (int abortAt : {1, 3, 2}) {
-      int pumps = 0;
-      host.onPump = [&] {
-        if (++pumps == abortAt) SearchState.AbortFlag = 1;
-      };
-      const Outcome aborted = Solve(eighty, 1, 0, kind);
-      host.onPump = nullptr;
-      EXPECT_EQ(SearchState.AbortFlag.load(), 1);
-      EXPECT_EQ(pumps, abortAt);
-      EXPECT_TRUE(aborted.log.empty());
-      EXPECT_EQ(aborted.nodes / 1'000'000, static_cast<std::uint64_t>(abortAt));
+  const int threads = SearchThreads();
+  for (int t : {1, 2}) {
+    SetSearchThreads(t);
+    for (HeuristicKind kind : {kManhattan, kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << t << " threads");
+      const Outcome before = Solve(kTwentySix, 0, 1, kind);
+      for (int abortAt : t == 1 ? std::vector<int>{1, 3, 2} : std::vector<int>{1, 2}) {
+        int pumps = 0;
+        host.onPump = [&] {
+          if (++pumps == abortAt) SearchState.AbortFlag = 1;
+        };
+        const Outcome aborted = Solve(eighty, 1, 0, kind);
+        host.onPump = nullptr;
+        EXPECT_EQ(SearchState.AbortFlag.load(), 1);
+        EXPECT_EQ(pumps, abortAt);
+        EXPECT_TRUE(aborted.log.empty());
+        if (t == 1)
+          EXPECT_EQ(aborted.nodes / 1'000'000, static_cast<std::uint64_t>(abortAt));
+        else
+          EXPECT_GE(aborted.nodes / 1'000'000, static_cast<std::uint64_t>(abortAt));
+      }
+      const Outcome after = Solve(kTwentySix, 0, 1, kind);
+      EXPECT_EQ(after.result, before.result);
+      EXPECT_EQ(after.nodes, before.nodes);
+      EXPECT_EQ(after.log, before.log);
     }
-    const Outcome after = Solve(kTwentySix, 0, 1, kind);
-    EXPECT_EQ(after.result, before.result);
-    EXPECT_EQ(after.nodes, before.nodes);
-    EXPECT_EQ(after.log, before.log);
   }
+  SetSearchThreads(threads);
 }
 
 }  // namespace

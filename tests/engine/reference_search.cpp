@@ -200,6 +200,16 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   return s.Bound - 2;
 }
 
+SplitEveryIteration::SplitEveryIteration() : threads_(SearchThreads()) {
+  SetSearchThreads(2);
+  SetSplitThresholdForTesting(0);
+}
+
+SplitEveryIteration::~SplitEveryIteration() {
+  SetSearchThreads(threads_);
+  SetSplitThresholdForTesting(100'000);
+}
+
 void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode) {
   SCOPED_TRACE(::testing::Message()

@@ -11,6 +11,17 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
 
 class RecordingHost;
 
+// While it lives, every iteration of bound 8 and more is shared out among two
+// search threads, however small.
+class SplitEveryIteration {
+ public:
+  SplitEveryIteration();
+  ~SplitEveryIteration();
+
+ private:
+  int threads_;
+};
+
 // Solves the board with the engine and with the direct search, under the
 // host's selections set to `orientation` and `mode`, and expects the same
 // result, node count and log lines.
