@@ -15,29 +15,20 @@ namespace {
 
 constexpr const char* kBenchUsage =
     "Usage: tessarion-cli bench [--count N] [--seed S] [--heuristic H] [--goal G]\n"
-    "                           [--tables DIR] [--verbose]\n"
+    "                           [--tables DIR] [--threads N] [--verbose]\n"
     "\n"
     "Draws N random solvable positions (1000 by default) and solves each, as the\n"
     "window's hidden benchmark does, then prints the total search time in\n"
     "milliseconds. With --seed the positions are the same from run to run.\n"
-    "--verbose prints every solve's log lines.\n";
-
-bool ParseNumber(const std::string& text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  return true;
-}
+    "--threads N shares each long search among N threads (default: one per\n"
+    "core). --verbose prints every solve's log lines.\n";
 
 }  // namespace
 
 int BenchCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   std::string error;
-  if (!ParseArguments(args, {"--count", "--seed", "--heuristic", "--goal", "--tables"},
+  if (!ParseArguments(args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads"},
                       {"--verbose", "--help", "-h"}, parsed, error) ||
       !parsed.positional.empty()) {
     if (error.empty()) error = "unexpected argument '" + parsed.positional.front() + "'";
@@ -48,6 +39,7 @@ int BenchCommand(const std::vector<std::string>& args) {
     std::cout << kBenchUsage;
     return kExitOk;
   }
+  if (!ApplyThreadsOption(parsed, "bench")) return kExitUsage;
   std::uint64_t count = 1000;
   if (auto v = parsed.Value("--count"); v && !ParseNumber(*v, count)) {
     std::cerr << "tessarion-cli bench: --count needs a whole number, not '" << *v << "'\n";

@@ -1,6 +1,9 @@
 #include "options.h"
 
 #include <algorithm>
+#include <iostream>
+
+#include "search/parallel_iteration.h"
 
 namespace tessarion::cli {
 
@@ -83,6 +86,29 @@ bool ParseArguments(const std::vector<std::string>& args,
       return false;
     }
   }
+  return true;
+}
+
+bool ParseNumber(const std::string& text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 18) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return true;
+}
+
+bool ApplyThreadsOption(const ParsedArguments& parsed, std::string_view command) {
+  const auto text = parsed.Value("--threads");
+  if (!text) return true;
+  std::uint64_t threads = 0;
+  if (!ParseNumber(*text, threads) || threads < 1 || threads > 64) {
+    std::cerr << "tessarion-cli " << command << ": --threads needs a number from 1 to 64, not '"
+              << *text << "'\n";
+    return false;
+  }
+  SetSearchThreads(static_cast<int>(threads));
   return true;
 }
 

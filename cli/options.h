@@ -1,6 +1,7 @@
 // Command-line options of tessarion-cli.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,5 +36,12 @@ bool ParseArguments(const std::vector<std::string>& args,
                     const std::vector<std::string_view>& valued,
                     const std::vector<std::string_view>& flags, ParsedArguments& out,
                     std::string& error);
+
+// A whole number of at most 18 digits.
+bool ParseNumber(const std::string& text, std::uint64_t& value);
+
+// Takes "--threads N" (1 to 64) when given and sets the search threads;
+// prints the fault under the command's name and returns false when N is bad.
+bool ApplyThreadsOption(const ParsedArguments& parsed, std::string_view command);
 
 }  // namespace tessarion::cli

@@ -25,7 +25,8 @@ extern "C" void OnInterrupt(int) {
 constexpr const char* kSolveUsage =
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
     "                           [--heuristic manhattan|wd|wd555|wd636|pdb78]\n"
-    "                           [--all] [--json] [--tables DIR] [POSITION]\n"
+    "                           [--all] [--json] [--tables DIR] [--threads N]\n"
+    "                           [POSITION]\n"
     "\n"
     "Solves POSITION optimally, or each line of standard input in turn (blank\n"
     "lines and lines starting with # are skipped).\n"
@@ -35,6 +36,8 @@ constexpr const char* kSolveUsage =
     "  --all           report every optimal solution, not just the first\n"
     "  --json          one JSON object per position instead of the log lines\n"
     "  --tables DIR    folder of the pattern-database files (default: .)\n"
+    "  --threads N     threads that share a long search (default: one per core);\n"
+    "                  the results are the same for every N\n"
     "\n"
     "Exit status: 0 when every position was read, 1 when the tables of the\n"
     "heuristic are missing, 2 when a position or an option was bad, 130 when\n"
@@ -130,7 +133,7 @@ void InstallInterruptHandler() {
 int SolveCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   std::string error;
-  if (!ParseArguments(args, {"--goal", "--heuristic", "--tables"},
+  if (!ParseArguments(args, {"--goal", "--heuristic", "--tables", "--threads"},
                       {"--all", "--json", "--help", "-h"}, parsed, error)) {
     std::cerr << "tessarion-cli solve: " << error << "\n\n" << kSolveUsage;
     return kExitUsage;
@@ -139,6 +142,7 @@ int SolveCommand(const std::vector<std::string>& args) {
     std::cout << kSolveUsage;
     return kExitOk;
   }
+  if (!ApplyThreadsOption(parsed, "solve")) return kExitUsage;
   SolveSettings settings;
   settings.all = parsed.Has("--all");
   settings.json = parsed.Has("--json");

@@ -121,12 +121,31 @@ TEST(SolveCli, BadArgumentsAndOptions) {
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{}, 2, "Usage: tessarion-cli"},
       {{"bench", "--count", "many"}, 2, "--count needs a whole number"},
+      {{"solve", "--threads", "0", kTwenty}, 2, "--threads needs a number from 1 to 64, not '0'"},
+      {{"bench", "--threads", "x"}, 2, "--threads needs a number from 1 to 64, not 'x'"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
     EXPECT_EQ(r.status, c.status) << c.errorPart;
     EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+TEST(SolveCli, ThreadsChangeNothingButTheTime) {
+  // Iterations of a few hundred thousand nodes, shared out on two threads.
+  const std::string position = "0 1 4 8 15 5 12 11 2 6 3 7 10 14 9 13";
+  const std::regex time("time(_ms\":|: )\\d+");
+  for (const char* mode : {"--json", "--all"}) {
+    const CliResult one =
+        RunCli({"solve", mode, "--heuristic", "manhattan", "--threads", "1", position});
+    const CliResult two =
+        RunCli({"solve", mode, "--heuristic", "manhattan", "--threads", "2", position});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(std::regex_replace(one.out, time, "time"), std::regex_replace(two.out, time, "time"));
+    EXPECT_NE(one.out.find(mode == std::string("--json") ? "\"nodes\":319531," : "depth: 42"),
+              std::string::npos)
+        << one.out;
   }
 }
 
