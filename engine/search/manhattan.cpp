@@ -46,40 +46,28 @@ constexpr auto kDelta = MakeDelta();
 thread_local Board board_;
 
 template <class Policy>
-void Expand(int blank, int last, int remaining, int h) {
-  // Entry checks.
-  if (Policy::Stopped()) return;
-  // Goal leaf: only a child with distance 0 is entered with 0 moves left.
-  if (remaining == 0) {
-    Policy::GoalLeaf(blank);
-    return;
+struct Nodes {
+  template <int kBlank, int kLast>
+  static void Expand(int remaining, int h) {
+    // Entry checks; only a child with distance 0 is entered with 0 moves
+    // left, so that is a goal leaf.
+    if (EndsAtEntry<Policy>(kBlank, remaining)) return;
+    ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() {
+      const int tile = board_[kTo];
+      const int hc = h + kDelta[kBlank][kDir][tile];
+      // Enter when moves made + distance stay within the bound.
+      if (hc >= remaining) return;
+      const Slide slide(board_, kBlank, kTo, tile);
+      Enter<Policy>(
+          kBlank, remaining - 1,
+          [&] {
+            return ManhattanSearch::Item{board_, static_cast<std::int8_t>(kTo),
+                                         static_cast<std::int8_t>(kDir), remaining - 1, hc};
+          },
+          [&] { Expand<kTo, kDir>(remaining - 1, hc); });
+    });
   }
-  const MoveList& moves = kMoveLists[blank][last + 1];
-  for (int i = 0; i < moves.count; ++i) {
-    const int n = moves.to[i];
-    const int d = moves.dir[i];
-    const int tile = board_[n];
-    const int hc = h + kDelta[blank][d][tile];
-    // Enter when moves made + distance stay within the bound.
-    if (hc < remaining) {
-      Policy::Count(remaining - 1);
-      Policy::MoveStack()[remaining] = static_cast<std::int8_t>(blank);
-      board_[blank] = static_cast<std::int8_t>(tile);
-      board_[n] = 0;
-      if constexpr (Policy::kTopTree) {
-        if (remaining - 1 == Policy::Cut())
-          Policy::Add({board_, static_cast<std::int8_t>(n), static_cast<std::int8_t>(d),
-                       remaining - 1, hc});
-        else
-          Expand<Policy>(n, d, remaining - 1, hc);
-      } else {
-        Expand<Policy>(n, d, remaining - 1, hc);
-      }
-      board_[n] = static_cast<std::int8_t>(tile);
-      board_[blank] = 0;
-    }
-  }
-}
+};
 
 }  // namespace
 
@@ -97,7 +85,7 @@ int ManhattanDistance(const Board& board) {
 template <class Policy>
 void ManhattanSearch::Run(const Item& item) {
   board_ = item.board;
-  Expand<Policy>(item.blank, item.last, item.remaining, item.h);
+  ExpandAt<Nodes<Policy>>(item.blank, item.last, item.remaining, item.h);
 }
 
 ManhattanSearch::Item ManhattanSearch::Root(const Board& board, int blank, int last,

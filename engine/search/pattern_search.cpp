@@ -66,17 +66,16 @@ static_assert(k78.weight[1] == 3603600 && k78.weight[8] == 32432400 && k78.weigh
 // on cell b of `board` (read before the move). Every cell strictly between
 // holds a tile: it shifts x's digit unless it is a lower-labelled tile of the
 // group, and a higher-labelled tile of the group has its own digit shifted.
-template <int G>
-inline std::int32_t RankChange(const Board& board, int x, int a, int b,
-                               const Grouping<G>& grouping) {
+template <int G, int kFrom, int kTo>
+inline std::int32_t RankChange(const Board& board, int x, const Grouping<G>& grouping) {
   const auto& passed = grouping.passed[x];
   std::int32_t change = grouping.weight[x];
-  if (b > a) {
-    for (int u = a + 1; u < b; ++u) change += passed[board[u]];
-    return change;
-  }
-  for (int u = b + 1; u < a; ++u) change += passed[board[u]];
-  return -change;
+  constexpr int kLow = kFrom < kTo ? kFrom : kTo;
+  constexpr int kHigh = kFrom < kTo ? kTo : kFrom;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((change += passed[board[kLow + 1 + static_cast<int>(I)]]), ...);
+  }(std::make_index_sequence<kHigh - kLow - 1>{});
+  return kTo > kFrom ? change : -change;
 }
 
 // Ranks and table values of both boards at a node.
@@ -104,7 +103,8 @@ thread_local SearchContext context_;
 
 // What a node works out for one of its children before testing any.
 struct ChildPlan {
-  int n, d, x;
+  bool open;
+  int x;
   int state, mirroredState;
   int group, mirroredGroup;
   std::int32_t rank, mirroredRank;
@@ -126,122 +126,104 @@ struct PatternItem {
 };
 
 template <int G, bool kWalkingDistance, const Grouping<G>& grouping, class Policy>
-void Expand(int blank, int last, int remaining, int state, int mirroredState,
-            const GroupValues<G>& node) {
-  SearchContext& ctx = context_;
-  // Step 1. Entry checks.
-  if (Policy::Stopped()) return;
-  // Step 2. Goal leaf: every bound is 0 only at the goal.
-  if (remaining == 0) {
-    Policy::GoalLeaf(blank);
-    return;
-  }
-  const int m = MirrorMap[blank];
-  const MoveList& moves = kMoveLists[blank][last + 1];
+struct Nodes {
+  template <int kBlank, int kLast>
+  static void Expand(int remaining, int state, int mirroredState, const GroupValues<G>& node) {
+    SearchContext& ctx = context_;
+    // Steps 1 and 2. Entry checks; every bound is 0 only at the goal, so a
+    // node with no moves left is a goal leaf.
+    if (EndsAtEntry<Policy>(kBlank, remaining)) return;
+    constexpr int m = MirrorMap[kBlank];
 
-  // Step 3. For every child: the walking distance (one link, one new
-  // distance read), then the new ranks of the moving tile's group on both
-  // boards and a prefetch of the two table entries they address. A move
-  // along a row passes no cell on the board and up to six on the mirrored
-  // board; a move along a column the other way round.
-  ChildPlan plans[4];
-  int planned = 0;
-  for (int i = 0; i < moves.count; ++i) {
-    ChildPlan& plan = plans[planned];
-    const int n = moves.to[i];
-    const int d = moves.dir[i];
-    const int x = ctx.board[n];
-    const int nm = MirrorMap[n];
-    const int xm = MirrorMap[x];
-    assert(ctx.mirrored[nm] == xm);
-    plan.n = n;
-    plan.d = d;
-    plan.x = x;
-    plan.state = state;
-    plan.mirroredState = mirroredState;
-    if constexpr (kWalkingDistance) {
-      if (d < kUp)
-        plan.mirroredState =
-            (d == kLeft ? ctx.upLinks : ctx.downLinks)[mirroredState][kMirroredRow[x]];
-      else
-        plan.state = (d == kUp ? ctx.upLinks : ctx.downLinks)[state][kRow[x]];
-      if (ctx.distances[plan.state] + ctx.distances[plan.mirroredState] > remaining - 1) continue;
-    }
-    plan.group = grouping.groupOf[x];
-    plan.mirroredGroup = grouping.groupOf[xm];
-    std::int32_t change, mirroredChange;
-    if (d < kUp) {
-      change = (blank - n) * grouping.weight[x];
-      mirroredChange = RankChange(ctx.mirrored, xm, nm, m, grouping);
-    } else {
-      change = RankChange(ctx.board, x, n, blank, grouping);
-      mirroredChange = (m - nm) * grouping.weight[xm];
-    }
-    plan.rank = node.rank[plan.group] + change;
-    plan.mirroredRank = node.mirroredRank[plan.mirroredGroup] + mirroredChange;
-    plan.entry = ctx.table[plan.group] + plan.rank;
-    plan.mirroredEntry = ctx.table[plan.mirroredGroup] + plan.mirroredRank;
-    __builtin_prefetch(plan.entry);
-    __builtin_prefetch(plan.mirroredEntry);
-    ++planned;
-  }
+    // Step 3. For every child: the walking distance (one link, one new
+    // distance read), then the new ranks of the moving tile's group on both
+    // boards and a prefetch of the two table entries they address. A move
+    // along a row passes no cell on the board and up to six on the mirrored
+    // board; a move along a column the other way round. Plans are indexed
+    // by direction.
+    ChildPlan plans[4];
+    ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() {
+      ChildPlan& plan = plans[kDir];
+      constexpr int nm = MirrorMap[kTo];
+      const int x = ctx.board[kTo];
+      const int xm = MirrorMap[x];
+      assert(ctx.mirrored[nm] == xm);
+      plan.open = false;
+      plan.x = x;
+      plan.state = state;
+      plan.mirroredState = mirroredState;
+      if constexpr (kWalkingDistance) {
+        if constexpr (kDir < kUp)
+          plan.mirroredState =
+              (kDir == kLeft ? ctx.upLinks : ctx.downLinks)[mirroredState][kMirroredRow[x]];
+        else
+          plan.state = (kDir == kUp ? ctx.upLinks : ctx.downLinks)[state][kRow[x]];
+        if (ctx.distances[plan.state] + ctx.distances[plan.mirroredState] > remaining - 1) return;
+      }
+      plan.group = grouping.groupOf[x];
+      plan.mirroredGroup = grouping.groupOf[xm];
+      std::int32_t change, mirroredChange;
+      if constexpr (kDir < kUp) {
+        change = (kBlank - kTo) * grouping.weight[x];
+        mirroredChange = RankChange<G, nm, m>(ctx.mirrored, xm, grouping);
+      } else {
+        change = RankChange<G, kTo, kBlank>(ctx.board, x, grouping);
+        mirroredChange = (m - nm) * grouping.weight[xm];
+      }
+      plan.rank = node.rank[plan.group] + change;
+      plan.mirroredRank = node.mirroredRank[plan.mirroredGroup] + mirroredChange;
+      plan.entry = ctx.table[plan.group] + plan.rank;
+      plan.mirroredEntry = ctx.table[plan.mirroredGroup] + plan.mirroredRank;
+      __builtin_prefetch(plan.entry);
+      __builtin_prefetch(plan.mirroredEntry);
+      plan.open = true;
+    });
 
-  for (int i = 0; i < planned; ++i) {
-    const ChildPlan& plan = plans[i];
-    // Step 4. The board's sum, then the mirrored board's.
-    const int value = *plan.entry;
-    const int sum = node.sum + value - node.value[plan.group];
-    if (sum >= remaining) continue;
-    const int mirroredValue = *plan.mirroredEntry;
-    const int mirroredSum =
-        node.mirroredSum + mirroredValue - node.mirroredValue[plan.mirroredGroup];
-    if (mirroredSum >= remaining) continue;
+    ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() {
+      const ChildPlan& plan = plans[kDir];
+      if (!plan.open) return;
+      // Step 4. The board's sum, then the mirrored board's.
+      const int value = *plan.entry;
+      const int sum = node.sum + value - node.value[plan.group];
+      if (sum >= remaining) return;
+      const int mirroredValue = *plan.mirroredEntry;
+      const int mirroredSum =
+          node.mirroredSum + mirroredValue - node.mirroredValue[plan.mirroredGroup];
+      if (mirroredSum >= remaining) return;
 
-    // Step 5. Count, make the move on both boards, search, undo.
-    GroupValues<G> child = node;
-    child.rank[plan.group] = plan.rank;
-    child.value[plan.group] = static_cast<std::int8_t>(value);
-    child.sum = sum;
-    child.mirroredRank[plan.mirroredGroup] = plan.mirroredRank;
-    child.mirroredValue[plan.mirroredGroup] = static_cast<std::int8_t>(mirroredValue);
-    child.mirroredSum = mirroredSum;
-    const int n = plan.n, x = plan.x;
-    const int nm = MirrorMap[n], xm = MirrorMap[x];
-    Policy::Count(remaining - 1);
-    Policy::MoveStack()[remaining] = static_cast<std::int8_t>(blank);
-    ctx.board[blank] = static_cast<std::int8_t>(x);
-    ctx.board[n] = 0;
-    ctx.mirrored[m] = static_cast<std::int8_t>(xm);
-    ctx.mirrored[nm] = 0;
+      // Step 5. Make the move on both boards, count, search, undo.
+      GroupValues<G> child = node;
+      child.rank[plan.group] = plan.rank;
+      child.value[plan.group] = static_cast<std::int8_t>(value);
+      child.sum = sum;
+      child.mirroredRank[plan.mirroredGroup] = plan.mirroredRank;
+      child.mirroredValue[plan.mirroredGroup] = static_cast<std::int8_t>(mirroredValue);
+      child.mirroredSum = mirroredSum;
+      const Slide slide(ctx.board, kBlank, kTo, plan.x);
+      const Slide mirroredSlide(ctx.mirrored, m, MirrorMap[kTo], MirrorMap[plan.x]);
 #ifndef NDEBUG
-    for (int k = 0; k < G; ++k) {
-      const TileGroup tg = grouping.groups[k];
-      assert(child.rank[k] == RankGroup(ctx.board, tg.first, tg.last));
-      assert(child.mirroredRank[k] == RankGroup(ctx.mirrored, tg.first, tg.last));
-    }
-    if constexpr (kWalkingDistance) {
-      assert(plan.state == WalkingDistanceIndex(ctx.board));
-      assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
-    }
+      for (int k = 0; k < G; ++k) {
+        const TileGroup tg = grouping.groups[k];
+        assert(child.rank[k] == RankGroup(ctx.board, tg.first, tg.last));
+        assert(child.mirroredRank[k] == RankGroup(ctx.mirrored, tg.first, tg.last));
+      }
+      if constexpr (kWalkingDistance) {
+        assert(plan.state == WalkingDistanceIndex(ctx.board));
+        assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
+      }
 #endif
-    if constexpr (Policy::kTopTree) {
-      if (remaining - 1 == Policy::Cut())
-        Policy::Add({ctx.board, ctx.mirrored, static_cast<std::int8_t>(n),
-                     static_cast<std::int8_t>(plan.d), remaining - 1, plan.state,
-                     plan.mirroredState, child});
-      else
-        Expand<G, kWalkingDistance, grouping, Policy>(n, plan.d, remaining - 1, plan.state,
-                                                      plan.mirroredState, child);
-    } else {
-      Expand<G, kWalkingDistance, grouping, Policy>(n, plan.d, remaining - 1, plan.state,
-                                                    plan.mirroredState, child);
-    }
-    ctx.board[n] = static_cast<std::int8_t>(x);
-    ctx.board[blank] = 0;
-    ctx.mirrored[nm] = static_cast<std::int8_t>(xm);
-    ctx.mirrored[m] = 0;
+      Enter<Policy>(
+          kBlank, remaining - 1,
+          [&] {
+            return PatternItem<G>{ctx.board,          ctx.mirrored,
+                                  static_cast<std::int8_t>(kTo), static_cast<std::int8_t>(kDir),
+                                  remaining - 1,      plan.state,
+                                  plan.mirroredState, child};
+          },
+          [&] { Expand<kTo, kDir>(remaining - 1, plan.state, plan.mirroredState, child); });
+    });
   }
-}
+};
 
 template <int G, bool kWalkingDistance, const Grouping<G>& grouping>
 struct PatternSearch {
@@ -258,8 +240,8 @@ struct PatternSearch {
     ctx.upLinks = WalkingDistanceTable.UpLinks.data();
     ctx.downLinks = WalkingDistanceTable.DownLinks.data();
     for (int k = 0; k < G; ++k) ctx.table[k] = PatternTable(tables[k]);
-    Expand<G, kWalkingDistance, grouping, Policy>(item.blank, item.last, item.remaining, item.state,
-                                                  item.mirroredState, item.values);
+    ExpandAt<Nodes<G, kWalkingDistance, grouping, Policy>>(
+        item.blank, item.last, item.remaining, item.state, item.mirroredState, item.values);
   }
 
   // The root of an iteration: the table values at the given ranks.

@@ -139,4 +139,33 @@ struct SubtreePolicy {
   }
 };
 
+// The entry checks of a node with the blank on `blank`: true when the search
+// goes no further here, because it has stopped or because this is a goal
+// leaf (which is then handled).
+template <class Policy>
+inline bool EndsAtEntry(int blank, int remaining) {
+  if (Policy::Stopped()) return true;
+  if (remaining == 0) {
+    Policy::GoalLeaf(blank);
+    return true;
+  }
+  return false;
+}
+
+// Goes into a child with `remaining` moves left, reached by a move of the
+// blank from cell `blank`: counts it and records the move, then records the
+// child when it lies on the cut of a top tree or expands it.
+template <class Policy, class MakeItem, class ExpandChild>
+inline void Enter(int blank, int remaining, MakeItem&& makeItem, ExpandChild&& expand) {
+  Policy::Count(remaining);
+  Policy::MoveStack()[remaining + 1] = static_cast<std::int8_t>(blank);
+  if constexpr (Policy::kTopTree) {
+    if (remaining == Policy::Cut()) {
+      Policy::Add(makeItem());
+      return;
+    }
+  }
+  expand();
+}
+
 }  // namespace tessarion
