@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -23,11 +24,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 int interruptAfterMs, const std::string& workingFolder,
-                 std::size_t addressSpaceLimit) {
+// Runs the tool; `whileRunning` gets its process id and the path of its
+// standard output before the tool is waited for.
+CliResult Run(const std::vector<std::string>& args, const std::string& input,
+              const std::string& workingFolder, std::size_t addressSpaceLimit,
+              const std::function<void(pid_t, const std::string&)>& whileRunning) {
   char inPath[] = "/tmp/tessarion-cli-in-XXXXXX";
   char outPath[] = "/tmp/tessarion-cli-out-XXXXXX";
   char errPath[] = "/tmp/tessarion-cli-err-XXXXXX";
@@ -54,10 +55,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
     execv(cargv[0], cargv.data());
     _exit(127);
   }
-  if (interruptAfterMs > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-    kill(pid, SIGINT);
-  }
+  whileRunning(pid, outPath);
   int raw = 0;
   waitpid(pid, &raw, 0);
   CliResult result;
@@ -71,6 +69,30 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
   unlink(outPath);
   unlink(errPath);
   return result;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
+                 int interruptAfterMs, const std::string& workingFolder,
+                 std::size_t addressSpaceLimit) {
+  return Run(args, input, workingFolder, addressSpaceLimit, [&](pid_t pid, const std::string&) {
+    if (interruptAfterMs <= 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
+    kill(pid, SIGINT);
+  });
+}
+
+CliResult RunCliInterruptedAfterOutput(const std::vector<std::string>& args,
+                                       const std::string& text, int afterMs) {
+  return Run(args, "", "", 0, [&](pid_t pid, const std::string& outPath) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(outPath).find(text) == std::string::npos &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    kill(pid, SIGINT);
+  });
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -21,6 +21,12 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input 
                  int interruptAfterMs = 0, const std::string& workingFolder = "",
                  std::size_t addressSpaceLimit = 0);
 
+// Runs the tool with `args` and sends SIGINT once its standard output holds
+// `text`, then `afterMs` milliseconds more (or when it has not shown within
+// 60 s).
+CliResult RunCliInterruptedAfterOutput(const std::vector<std::string>& args,
+                                       const std::string& text, int afterMs);
+
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
 

@@ -163,9 +163,11 @@ TEST(SolveCli, HelpAndVersion) {
 }
 
 TEST(SolveCli, InterruptAbortsTheSolve) {
-  // The Manhattan search needs minutes for this position.
-  const CliResult r = RunCli(
-      {"solve", "--heuristic", "manhattan", "0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1"}, "", 400);
+  // The Manhattan search needs minutes for this position; the interrupt
+  // comes once the solve has begun (its first log lines are out).
+  const CliResult r = RunCliInterruptedAfterOutput(
+      {"solve", "--heuristic", "manhattan", "0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1"},
+      "\n" + kDashes + "\n", 100);
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.err, "aborted\n");
   EXPECT_EQ(r.out, "\n" + kDashes + "\n");
