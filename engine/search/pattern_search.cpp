@@ -125,6 +125,26 @@ struct PatternItem {
   GroupValues<G> values;
 };
 
+#ifndef NDEBUG
+// Checks builds: the carried ranks and walking-distance numbers of a child
+// against their computation from scratch. Out of line, so that the many node
+// functions stay small.
+template <int G, bool kWalkingDistance, const Grouping<G>& grouping>
+[[gnu::noinline]] void CheckCarried(const SearchContext& ctx, const GroupValues<G>& child,
+                                    [[maybe_unused]] int state,
+                                    [[maybe_unused]] int mirroredState) {
+  for (int k = 0; k < G; ++k) {
+    const TileGroup tg = grouping.groups[k];
+    assert(child.rank[k] == RankGroup(ctx.board, tg.first, tg.last));
+    assert(child.mirroredRank[k] == RankGroup(ctx.mirrored, tg.first, tg.last));
+  }
+  if constexpr (kWalkingDistance) {
+    assert(state == WalkingDistanceIndex(ctx.board));
+    assert(mirroredState == WalkingDistanceIndex(ctx.mirrored));
+  }
+}
+#endif
+
 template <int G, bool kWalkingDistance, const Grouping<G>& grouping, class Policy>
 struct Nodes {
   template <int kBlank, int kLast>
@@ -202,23 +222,19 @@ struct Nodes {
       const Slide slide(ctx.board, kBlank, kTo, plan.x);
       const Slide mirroredSlide(ctx.mirrored, m, MirrorMap[kTo], MirrorMap[plan.x]);
 #ifndef NDEBUG
-      for (int k = 0; k < G; ++k) {
-        const TileGroup tg = grouping.groups[k];
-        assert(child.rank[k] == RankGroup(ctx.board, tg.first, tg.last));
-        assert(child.mirroredRank[k] == RankGroup(ctx.mirrored, tg.first, tg.last));
-      }
-      if constexpr (kWalkingDistance) {
-        assert(plan.state == WalkingDistanceIndex(ctx.board));
-        assert(plan.mirroredState == WalkingDistanceIndex(ctx.mirrored));
-      }
+      CheckCarried<G, kWalkingDistance, grouping>(ctx, child, plan.state, plan.mirroredState);
 #endif
       Enter<Policy>(
           kBlank, remaining - 1,
           [&] {
-            return PatternItem<G>{ctx.board,          ctx.mirrored,
-                                  static_cast<std::int8_t>(kTo), static_cast<std::int8_t>(kDir),
-                                  remaining - 1,      plan.state,
-                                  plan.mirroredState, child};
+            return PatternItem<G>{ctx.board,
+                                  ctx.mirrored,
+                                  static_cast<std::int8_t>(kTo),
+                                  static_cast<std::int8_t>(kDir),
+                                  remaining - 1,
+                                  plan.state,
+                                  plan.mirroredState,
+                                  child};
           },
           [&] { Expand<kTo, kDir>(remaining - 1, plan.state, plan.mirroredState, child); });
     });

@@ -148,7 +148,9 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   // One of the two positions that need 80 moves: millions of nodes for
   // every heuristic. On one search thread a pump follows every millionth
   // node exactly; on two, every millionth of the calling thread, while the
-  // other thread counts beside it (and the 7-8 search ends before a third).
+  // other thread counts beside it. The 7-8 search needs only about 7 million
+  // nodes, so on two threads it is stopped at the first pump only: on a busy
+  // machine the other thread may take most of them.
   const Board eighty = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
   const int threads = SearchThreads();
   for (int t : {1, 2}) {
@@ -156,7 +158,10 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
     for (HeuristicKind kind : {kManhattan, kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
       SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << t << " threads");
       const Outcome before = Solve(kTwentySix, 0, 1, kind);
-      for (int abortAt : t == 1 ? std::vector<int>{1, 3, 2} : std::vector<int>{1, 2}) {
+      const std::vector<int> abortPoints = t == 1           ? std::vector<int>{1, 3, 2}
+                                           : kind == kPdb78 ? std::vector<int>{1}
+                                                            : std::vector<int>{1, 2};
+      for (int abortAt : abortPoints) {
         int pumps = 0;
         host.onPump = [&] {
           if (++pumps == abortAt) SearchState.AbortFlag = 1;
