@@ -58,7 +58,10 @@ heuristics=(manhattan wd wd555 wd636 pdb78)
 interrupt_after() {  # DELAY_MS STDIN COMMAND...: the exit status, or "hung"
   local delay=$1 input=$2
   shift 2
-  "$@" <"$input" >"$work/out" 2>"$work/err" &
+  # A background job of a script starts with interrupts ignored; the tool
+  # gets them at their default until it installs its handler, as from a
+  # terminal.
+  env --default-signal=INT "$@" <"$input" >"$work/out" 2>"$work/err" &
   local pid=$! status=0 i
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   kill -INT "$pid" 2>/dev/null || true

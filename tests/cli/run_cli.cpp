@@ -48,6 +48,9 @@ CliResult Run(const std::vector<std::string>& args, const std::string& input,
     dup2(outFd, 1);
     dup2(errFd, 2);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
+    // As from a terminal, even when the tests run as a background job (which
+    // starts with interrupts ignored).
+    signal(SIGINT, SIG_DFL);
     if (addressSpaceLimit > 0) {
       const rlimit limit{addressSpaceLimit, addressSpaceLimit};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
