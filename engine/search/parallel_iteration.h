@@ -102,10 +102,10 @@ void RunIteration(const typename Search::Item& root, bool split) {
   // Step 3. The count and the reports of the sequential search; after an
   // abort, the nodes entered until then.
   const int first = shared.firstGoal.load();
+  std::uint64_t allNodes = top.parent.size();
+  for (const Result& r : results) allNodes += r.nodes;
   if (SearchState.AbortFlag.load() != 0) {
-    std::uint64_t nodes = top.parent.size();
-    for (const Result& r : results) nodes += r.nodes;
-    SearchState.NodeCount += nodes;
+    SearchState.NodeCount += allNodes;
     ResetPumpSchedule();
     return;
   }
@@ -118,9 +118,7 @@ void RunIteration(const typename Search::Item& root, bool split) {
     CommitGoal(results[first].goals.front(), true);
     return;
   }
-  std::uint64_t nodes = top.parent.size();
-  for (const Result& r : results) nodes += r.nodes;
-  SearchState.NodeCount += nodes;
+  SearchState.NodeCount += allNodes;
   ResetPumpSchedule();
   for (const Result& r : results)
     for (const PathCells& goal : r.goals) CommitGoal(goal, shared.stopAtGoal);
