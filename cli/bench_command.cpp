@@ -60,7 +60,7 @@ int BenchCommand(const std::vector<std::string>& args) {
     }
     goal = *g;
   }
-  HeuristicKind heuristic = kWalkingDistance;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   if (auto v = parsed.Value("--heuristic")) {
     const auto h = HeuristicFromName(*v);
     if (!h) {

@@ -83,7 +83,7 @@ int ReadoutCommand(const std::vector<std::string>& args) {
   NullHost quiet;
   SetHost(&quiet);
   InitialiseTablesWithoutLoading();
-  for (int kind = kWdPdb555; kind <= kPdb78; ++kind) LoadTablesOf(kind);
+  for (const HeuristicInfo& h : PatternHeuristics()) LoadTablesOf(h.kind);
 
   if (!parsed.positional.empty()) {
     std::string text;

@@ -45,7 +45,7 @@ constexpr const char* kSolveUsage =
 
 struct SolveSettings {
   GoalOrientation goal = 1;
-  HeuristicKind heuristic = kWalkingDistance;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   bool all = false;
   bool json = false;
 };

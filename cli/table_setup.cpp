@@ -22,7 +22,7 @@ bool PrepareTables(std::string_view command, HeuristicKind kind, const std::stri
 
   std::string what;
   for (TableId id : missing) {
-    const TableGroup g = kTableGroups[id];
+    const TileGroup g = kTableGroups[id];
     if (!what.empty()) what += ", ";
     what += TableFile(g.first, g.last);
     if (TableAbsent(id))

@@ -49,7 +49,7 @@ constexpr TableSet kSets[] = {{"wd555", kTable1to5, kTable11to15},
 // Loads or builds one table in memory of its own, and reports whether its
 // file is in place afterwards.
 bool BuildTable(TableId id, StreamHost& host) {
-  const TableGroup g = kTableGroups[id];
+  const TileGroup g = kTableGroups[id];
   const auto bytes = static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
   void* memory = nullptr;
   try {
@@ -104,7 +104,7 @@ int Build(const std::string& which, const std::string& folder) {
 
 // The first fault of a table file of the right size, read and checked in
 // pieces; empty when it passes (or cannot be read, which loading reports).
-std::string ContentFault(const TableGroup g) {
+std::string ContentFault(const TileGroup g) {
   std::ifstream in(TableFolder() / TableFile(g.first, g.last), std::ios::binary);
   TableCheck check(TileGroup{g.first, g.last});
   std::vector<char> piece(std::size_t{4} << 20);
@@ -118,7 +118,7 @@ std::string ContentFault(const TableGroup g) {
 }
 
 int Status() {
-  for (const TableGroup g : kTableGroups) {
+  for (const TileGroup g : kTableGroups) {
     const std::string name = TableFile(g.first, g.last);
     std::cout << name << std::string(8 - name.size(), ' ');
     switch (InspectTableFile(g.first, g.last)) {
