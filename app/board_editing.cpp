@@ -69,25 +69,19 @@ void TForm1::ChangeBoard(const tessarion::Board& board) {
   RecordEdit(before);
 }
 
-void TForm1::Undo() {
-  if (undo_.empty() || !BoardEditable()) return;
-  redo_.push_back(Board);
-  const tessarion::Board board = undo_.back();
-  undo_.pop_back();
+void TForm1::StepThroughHistory(std::vector<tessarion::Board>& from,
+                                std::vector<tessarion::Board>& to) {
+  if (from.empty() || !BoardEditable()) return;
+  to.push_back(Board);
   Panel1->FinishSlide();
-  Board = board;
+  Board = from.back();
+  from.pop_back();
   RefreshDisplay();
 }
 
-void TForm1::Redo() {
-  if (redo_.empty() || !BoardEditable()) return;
-  undo_.push_back(Board);
-  const tessarion::Board board = redo_.back();
-  redo_.pop_back();
-  Panel1->FinishSlide();
-  Board = board;
-  RefreshDisplay();
-}
+void TForm1::Undo() { StepThroughHistory(undo_, redo_); }
+
+void TForm1::Redo() { StepThroughHistory(redo_, undo_); }
 
 void TForm1::TypeClick() {
   // While the board is locked the group is disabled; a change by the program

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "tables/pattern_database.h"
 #include "tile_pictures.h"

@@ -210,6 +210,9 @@ class TForm1 : public QWidget {
   // Shows `board` as a change by the user (undoable); a running slide ends
   // first.
   void ChangeBoard(const tessarion::Board& board);
+  // Undo and Redo: shows the last board of `from`, keeping the one shown in
+  // `to`.
+  void StepThroughHistory(std::vector<tessarion::Board>& from, std::vector<tessarion::Board>& to);
   // True when the board may change now; otherwise says why and returns false.
   bool BoardEditable();
 

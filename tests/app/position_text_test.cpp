@@ -167,6 +167,11 @@ void TestPositionText::copyTheLogsSelection() {
   QGuiApplication::clipboard()->clear();
   QTest::keySequence(&form, QKeySequence::Copy);
   QCOMPARE(QGuiApplication::clipboard()->text(), solution);
+
+  // Ctrl+A, as the log's menu says, selects the whole log.
+  QTest::keySequence(form.Memo, QKeySequence::SelectAll);
+  QCOMPARE(form.Memo->textCursor().selectedText(),
+           form.MemoLines().join(QChar(QChar::ParagraphSeparator)));
 }
 
 void TestPositionText::shortcutsShownInMenus() {

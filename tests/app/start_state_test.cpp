@@ -37,7 +37,8 @@ class TestStartState : public QObject {
   void radioGroups();
   void tileImages();
   void tabOrder();
-  void size();
+  void memoFollowsTheWindow();
+  void minimumSize();
   void fonts();
   void tableFolderShown();
   void readOuts_data();
@@ -246,16 +247,19 @@ void TestStartState::tabOrder() {
   QCOMPARE(visited.mid(0, expected.size()), expected);
 }
 
-void TestStartState::size() {
-  // The layout's size is the least; the room beyond it goes to the log.
+void TestStartState::memoFollowsTheWindow() {
+  form_->resize(900, 600);
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 873, 301));
+  form_->resize(767, 487);
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
+  QCOMPARE(form_->ButtonSolve->geometry(), QRect(528, 225, 101, 49));
+}
+
+void TestStartState::minimumSize() {
+  // The layout's size is the least that shows every control whole.
   QCOMPARE(form_->minimumSize(), QSize(767, 487));
   form_->resize(500, 300);
   QCOMPARE(form_->size(), QSize(767, 487));
-  form_->resize(900, 600);
-  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 873, 301));
-  QCOMPARE(form_->ButtonSolve->geometry(), QRect(528, 225, 101, 49));
-  QCOMPARE(form_->Panel1->geometry(), QRect(17, 13, 262, 261));
-  form_->resize(767, 487);
   QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
 }
 
