@@ -491,8 +491,12 @@ void TForm1::EndTableWork() {
   if (--tableWork_ > 0) return;
   TableProgress->hide();
   TableProgressText->hide();
-  // A table just loaded or built has its read-out at once.
-  RefreshReadOuts();
+  // A table just loaded or built has its read-out at once (the start-up
+  // shows the first read-outs itself, once it has succeeded).
+  if (startupFinished_)
+    RefreshReadOuts();
+  else
+    UpdateCommands();
 }
 
 void TForm1::SetTableName(const QString& name) {
