@@ -102,46 +102,15 @@ int Build(const std::string& which, const std::string& folder) {
   return ok ? kExitOk : kExitFailure;
 }
 
-// The first fault of a table file of the right size, read and checked in
-// pieces; empty when it passes (or cannot be read, which loading reports).
-std::string ContentFault(const TileGroup g) {
-  std::ifstream in(TableFolder() / TableFile(g.first, g.last), std::ios::binary);
-  TableCheck check(TileGroup{g.first, g.last});
-  std::vector<char> piece(std::size_t{4} << 20);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    check.Piece(reinterpret_cast<const std::int8_t*>(piece.data()), got);
-  }
-  return check.Fault();
-}
-
 int Status() {
   for (const TileGroup g : kTableGroups) {
     const std::string name = TableFile(g.first, g.last);
-    std::cout << name << std::string(8 - name.size(), ' ');
-    switch (InspectTableFile(g.first, g.last)) {
-      case TableFileState::kPresent: {
-        const std::string fault = ContentFault(g);
-        if (fault.empty())
-          std::cout << "present\n";
-        else
-          std::cout << "not a finished table (" << fault << ")\n";
-        break;
-      }
-      case TableFileState::kMissing: std::cout << "missing\n"; break;
-      case TableFileState::kWrongSize: {
-        std::error_code error;
-        const auto bytes = std::filesystem::file_size(TableFolder() / name, error);
-        std::cout << "wrong size";
-        if (!error)
-          std::cout << " (" << bytes << " bytes instead of " << GroupTableSize(g.last - g.first + 1)
-                    << ")";
-        std::cout << '\n';
-        break;
-      }
-    }
+    const TableFileReport report = VerifyTableFile(g.first, g.last);
+    std::cout << name << std::string(8 - name.size(), ' ') << TableFileStateWord(report.state);
+    if (report.state == TableFileState::kWrongSize)
+      std::cout << " (" << report.bytes << " bytes instead of " << GroupTableSize(g.Size()) << ")";
+    if (!report.detail.empty()) std::cout << " (" << report.detail << ")";
+    std::cout << '\n';
   }
   return kExitOk;
 }

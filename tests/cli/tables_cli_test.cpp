@@ -111,8 +111,8 @@ TEST_F(TablesCliTest, BuildSavesTheFilesAndASecondBuildReadsThem) {
                                       " done", "reading from file p1115", " done"}));
 
   const CliResult status = Tables({"status"});
-  EXPECT_EQ(Lines(status.out)[0], "p15     present");
-  EXPECT_EQ(Lines(status.out)[2], "p1115   present");
+  EXPECT_EQ(Lines(status.out)[0], "p15     ok");
+  EXPECT_EQ(Lines(status.out)[2], "p1115   ok");
   EXPECT_EQ(Lines(status.out)[3], "p16     missing");
 }
 
@@ -122,8 +122,7 @@ TEST_F(TablesCliTest, FileOfTheWrongSizeIsReportedAndRebuilt) {
   EXPECT_EQ(Lines(status.out)[4], "p79     wrong size (100 bytes instead of 3360)");
   // The right size, but ones everywhere: the goal's entry is not 0.
   std::ofstream(folder_ / "p15", std::ios::binary) << std::string(524160, '\1');
-  EXPECT_EQ(Lines(Tables({"status"}).out)[0],
-            "p15     not a finished table (entry 35113, the goal's, holds 1)");
+  EXPECT_EQ(Lines(Tables({"status"}).out)[0], "p15     damaged (entry 35113, the goal's, holds 1)");
 
   const CliResult build = Tables({"build", "wd636"});
   EXPECT_EQ(build.status, 0) << build.err;
@@ -141,10 +140,10 @@ TEST_F(TablesCliTest, UnwritableFolderFails) {
       RunCli({"tables", "build", "wd555", "--tables", (folder_ / "plain" / "tables").string()});
   EXPECT_EQ(r.status, 1);
   const auto lines = Lines(r.out);
-  EXPECT_NE(
-      std::find(lines.begin(), lines.end(),
-                "could not save file p15 (Not a directory); the table is kept in memory only"),
-      lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "could not save file p15 (folder " + (folder_ / "plain" / "tables").string() +
+                          " cannot be created: Not a directory); the table is kept in memory only"),
+            lines.end());
 }
 
 TEST(TablesCliArguments, BadArgumentsShowTheUsage) {
