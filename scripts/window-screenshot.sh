@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the window (docs/window.png): opens the window
 # on a virtual X server, pastes a position, solves it and grabs the screen.
-# Needs the Debian packages xvfb xauth imagemagick x11-apps xdotool xclip, and
-# a build in build/ (or $TESSARION_BUILD_DIR).
+# Installs what it needs when missing (xvfb xauth imagemagick x11-apps xdotool
+# xclip); needs a build in build/ (or $TESSARION_BUILD_DIR).
 # Usage: scripts/window-screenshot.sh [output.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_missing xvfb xauth imagemagick x11-apps xdotool xclip
 out=$(realpath -m "${1:-docs/window.png}")
 program=$(realpath "${TESSARION_BUILD_DIR:-build}/bin/tessarion")
 position="15 7 8 13 1 2 5 0 3 6 9 14 10 4 12 11"
