@@ -37,7 +37,7 @@ mirror=$(shopt -s nullglob
   true)
 mirror=${mirror:-http://deb.debian.org/debian}
 
-root=$(mktemp -d /var/tmp/tessarion-root.XXXXXX)
+root=$(mktemp -d -t tessarion-root.XXXXXX)
 chmod 755 "$root"  # the root's / must be open to its users
 xvfb_pid=
 cleanup() {
@@ -70,12 +70,12 @@ mount -t devpts -o newinstance devpts "$root/dev/pts"
 in_root() { chroot "$root" "$@"; }
 
 step "apt-get install ./$(basename "$deb") (dependencies only, no recommended packages)"
-cp "$deb" "$root/tmp/"
+cp "$deb" "$root/root/"
 in_root apt-get update -qq
 before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 start=$SECONDS
 DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \
-  "/tmp/$(basename "$deb")" >/dev/null
+  "/root/$(basename "$deb")" >/dev/null
 after=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 echo "installed with $((after - before - 1)) dependencies in $((SECONDS - start)) s"
 in_root dpkg-query -W -f='${Package} ${Version}\nDepends: ${Depends}\nRecommends: ${Recommends}\n' tessarion
@@ -84,16 +84,16 @@ in_root dpkg -L tessarion | grep -v '/$' | sort | while read -r f; do [ -f "$roo
 in_root useradd --create-home --shell /bin/bash player
 as_player() {  # COMMAND...: run in the root as the user, in the home folder
   chroot "$root" runuser -u player -- env -i HOME=/home/player USER=player LANG=C.UTF-8 \
-    PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/tmp/runtime-player "$@"
+    PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/home/player/.runtime "$@"
 }
-as_player mkdir -m 700 /tmp/runtime-player
+as_player mkdir -m 700 /home/player/.runtime
 status=0
 run() {  # EXPECTED-STATUSES COMMAND...: shows the command, its output and status
   local expected=$1 result=0
   shift
   echo "\$ $*"
-  as_player bash -c 'cd && "$@"' bash "$@" >"$root/tmp/output" 2>&1 || result=$?
-  sed 's/^/  /' "$root/tmp/output"
+  as_player bash -c 'cd && "$@"' bash "$@" >"$root/root/output" 2>&1 || result=$?
+  sed 's/^/  /' "$root/root/output"
   echo "  (exit status $result)"
   [[ " $expected " == *" $result "* ]] || { echo "  FAILED: expected $expected"; status=1; }
 }
@@ -102,7 +102,7 @@ step "the command-line tool"
 run 0 tessarion-cli --version
 run 0 tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
 run 0 tessarion-cli tables build wd555
-run 0 find /home/player -name 'p*' -type f -newer /tmp/runtime-player
+run 0 find /home/player -name 'p*' -type f -newer /home/player/.runtime
 
 step "the window, offscreen"
 run 124 env QT_QPA_PLATFORM=offscreen timeout 5 tessarion
