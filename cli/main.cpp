@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     return kExitOk;
   }
   if (command == "--version") {
-    std::cout << "tessarion-cli (Tessarion 1.02)\n";
+    std::cout << "tessarion-cli (Tessarion " TESSARION_VERSION ")\n";
     return kExitOk;
   }
   InstallInterruptHandler();

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sourced by the other scripts: install_missing PACKAGE... installs with
-# apt-get those of the Debian packages that are not installed yet.
+# apt-get those of the Debian packages that are not installed yet. It runs
+# apt-get directly as root, through sudo otherwise; with neither it names the
+# missing packages and the command that installs them, and fails.
 install_missing() {
   local missing=() p
   for p in "$@"; do
@@ -9,10 +11,22 @@ install_missing() {
     fi
   done
   ((${#missing[@]})) || return 0
+  local as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      cat >&2 <<MESSAGE
+These Debian packages are missing: ${missing[*]}
+Installing them needs root, and sudo is not installed. Install them as root,
+for example with
+  su -c 'apt-get update && apt-get install ${missing[*]}'
+then run this command again.
+MESSAGE
+      return 1
+    fi
+    as_root=(sudo)
+  fi
   echo "Installing: ${missing[*]}"
-  local sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Builds Tessarion (installing what is missing) and opens its window.
+# Builds the window and the command-line tool into build/ (installing what is
+# missing, with the window's desktop integration: the Wayland platform and
+# the GTK theme) and opens the window. No tests, no benchmarks: see
+# scripts/test.sh for those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-build_dir=${TESSARION_BUILD_DIR:-build}
-if [ -x "$build_dir/bin/tessarion" ]; then
-  exec "$build_dir/bin/tessarion"
-fi
-exec "$build_dir/bin/tessarion-cli" --help
+bash scripts/setup.sh --programs
+exec "${TESSARION_BUILD_DIR:-build}/bin/tessarion"

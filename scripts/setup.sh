@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tessarion need, when
-# they are missing, then configures and builds into build/ (Release).
-# Usage: scripts/setup.sh [extra cmake options...]
+# Installs the Debian packages that building Tessarion needs, when they are
+# missing, then configures and builds into build/ (Release; another folder:
+# TESSARION_BUILD_DIR).
+#   scripts/setup.sh [extra cmake options...]
+#       everything: the programs, the tests (GoogleTest) and the benchmarks
+#   scripts/setup.sh --programs
+#       only the window and the command-line tool, with the window's desktop
+#       integration (the Wayland platform, the GTK theme); an already configured
+#       folder keeps its options, so a rerun with nothing changed only asks
+#       Ninja, which finds nothing to do
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+programs_only=false
+if [ "${1:-}" = --programs ]; then
+  programs_only=true
+  shift
+fi
+
 source scripts/packages.sh
-install_missing \
-  build-essential cmake ninja-build pkg-config \
-  qt6-base-dev libgl-dev libxxhash-dev \
-  libgtest-dev libgmock-dev \
-  fonts-dejavu-core
+packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxxhash-dev fonts-dejavu-core)
+if $programs_only; then
+  packages+=(qt6-wayland qt6-gtk-platformtheme)
+else
+  packages+=(libgtest-dev libgmock-dev)
+fi
+install_missing "${packages[@]}"
 
 build_dir=${TESSARION_BUILD_DIR:-build}
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+if $programs_only; then
+  if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTESSARION_BUILD_TESTS=OFF -DTESSARION_BUILD_BENCH=OFF "$@" >/dev/null
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)" --target tessarion tessarion-cli
+else
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON "$@" >/dev/null
+  cmake --build "$build_dir" --parallel "$(nproc)"
+fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tessarion (installing what is missing) and runs the whole test suite.
+# Builds everything into build/ (installing what is missing) and runs the
+# whole test suite. Extra arguments go to ctest, e.g. -R solve or -E pattern.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Proves the Debian package on a clean system: makes a minimal Debian 12 root
+# with debootstrap (from the mirror that this machine's apt sources name),
+# installs the package there with apt, which pulls in what it depends on
+# (nothing that it only recommends), and runs inside the root, as a user with
+# a home folder:
+#   tessarion-cli --version
+#   tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
+#   tessarion-cli tables build wd555, and where its files went
+#   tessarion with the offscreen platform for 5 s (ended by the timeout: it
+#   started), then on a virtual X server with the xcb platform
+# It takes several minutes (the root alone is a few hundred MB of downloads),
+# far too long for CI. Root or sudo needed (debootstrap, chroot).
+#
+# Usage: scripts/check-package.sh [PACKAGE.deb]   (default: build one with scripts/package.sh)
+#   KEEP_ROOT=1   leave the root in place and print its folder
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "check-package.sh needs root (debootstrap, chroot)" >&2; exit 1; }
+  exec sudo --preserve-env=KEEP_ROOT bash "$0" "$@"
+fi
+source scripts/packages.sh
+install_missing debootstrap xvfb
+
+deb=${1:-}
+if [ -z "$deb" ]; then
+  bash scripts/package.sh
+  deb=$(ls -t tessarion_*_amd64.deb | head -1)
+fi
+deb=$(realpath "$deb")
+
+# The first Debian mirror of the machine's own sources (one-line or deb822).
+mirror=$(shopt -s nullglob
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
+    2>/dev/null | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -1 | tr -d ' ' ||
+  true)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+root=$(mktemp -d -t tessarion-root.XXXXXX)
+chmod 755 "$root"  # the root's / must be open to its users
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  local m
+  for m in dev/pts proc; do
+    if mountpoint -q "$root/$m"; then umount "$root/$m"; fi
+  done
+  if [ "${KEEP_ROOT:-}" = 1 ]; then
+    echo "root kept in $root"
+  elif ! findmnt -rn -o TARGET | grep -q "^$root/"; then
+    rm -rf --one-file-system "$root"
+  else
+    echo "something is still mounted under $root: not removed" >&2
+  fi
+}
+trap cleanup EXIT
+
+step() { echo; echo "== $*"; }
+step "debootstrap bookworm from $mirror"
+start=$SECONDS
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+  tail -20 "$root.debootstrap.log"
+  exit 1
+}
+rm -f "$root.debootstrap.log"
+echo "minimal root in $((SECONDS - start)) s: $(du -sm --one-file-system "$root" | cut -f1) MB"
+mount -t proc proc "$root/proc"
+mount -t devpts -o newinstance devpts "$root/dev/pts"
+in_root() { chroot "$root" "$@"; }
+
+step "apt-get install ./$(basename "$deb") (dependencies only, no recommended packages)"
+cp "$deb" "$root/root/"
+in_root apt-get update -qq
+before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
+start=$SECONDS
+DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \
+  "/root/$(basename "$deb")" >/dev/null
+after=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
+echo "installed with $((after - before - 1)) dependencies in $((SECONDS - start)) s"
+in_root dpkg-query -W -f='${Package} ${Version}\nDepends: ${Depends}\nRecommends: ${Recommends}\n' tessarion
+in_root dpkg -L tessarion | grep -v '/$' | sort | while read -r f; do [ -f "$root$f" ] && echo "  $f"; done
+
+in_root useradd --create-home --shell /bin/bash player
+as_player() {  # COMMAND...: run in the root as the user, in the home folder
+  chroot "$root" runuser -u player -- env -i HOME=/home/player USER=player LANG=C.UTF-8 \
+    PATH=/usr/local/bin:/usr/bin:/bin XDG_RUNTIME_DIR=/home/player/.runtime "$@"
+}
+as_player mkdir -m 700 /home/player/.runtime
+status=0
+run() {  # EXPECTED-STATUSES COMMAND...: shows the command, its output and status
+  local expected=$1 result=0
+  shift
+  echo "\$ $*"
+  as_player bash -c 'cd && "$@"' bash "$@" >"$root/root/output" 2>&1 || result=$?
+  sed 's/^/  /' "$root/root/output"
+  echo "  (exit status $result)"
+  [[ " $expected " == *" $result "* ]] || { echo "  FAILED: expected $expected"; status=1; }
+}
+
+step "the command-line tool"
+run 0 tessarion-cli --version
+run 0 tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
+run 0 tessarion-cli tables build wd555
+run 0 find /home/player -name 'p*' -type f -newer /home/player/.runtime
+
+step "the window, offscreen"
+run 124 env QT_QPA_PLATFORM=offscreen timeout 5 tessarion
+
+step "the window on a virtual X server (xcb)"
+# The X server listens on an abstract socket too, which reaches into the root.
+display=:$((70 + RANDOM % 20))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 2
+run 124 env DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 5 tessarion
+
+echo
+if ((status == 0)); then echo "check-package: all passed"; else echo "check-package: FAILED"; fi
+exit "$status"

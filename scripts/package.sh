@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the Debian package tessarion_<version>_amd64.deb (installing what is
+# missing): a portable Release build of the window and the command-line tool
+# in build-package/, `cpack -G DEB` there, then the checks that the package
+# must pass: appstreamcli on its AppStream data and lintian on the package
+# (warnings are shown; an error fails). The package is left in the top
+# folder, and its name is printed last.
+#
+# Usage: scripts/package.sh [extra cmake options...]
+#   TESSARION_PACKAGE_DIR   the build folder (default build-package)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+install_missing build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
+  dpkg-dev file lintian appstream
+
+build_dir=${TESSARION_PACKAGE_DIR:-build-package}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARION_NATIVE=OFF \
+  -DTESSARION_BUILD_TESTS=OFF -DTESSARION_BUILD_BENCH=OFF "$@" >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+(cd "$build_dir" && cpack -G DEB >/dev/null)
+deb=$(ls -t "$build_dir"/tessarion_*_amd64.deb | head -1)
+cp "$deb" .
+deb=$(basename "$deb")
+
+echo "== $deb"
+dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --contents "$deb" | awk '{print $6}'
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb --extract "$deb" "$work"
+echo "== appstreamcli validate"
+appstreamcli validate --no-net "$work"/usr/share/metainfo/*.metainfo.xml
+echo "== lintian"
+# lintian exits non-zero on errors (its default --fail-on).
+lintian --display-level '>=warning' "$deb" || {
+  echo "package.sh: lintian found errors in $deb" >&2
+  exit 1
+}
+echo "lintian: no errors"
+echo "$deb"

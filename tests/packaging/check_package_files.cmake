@@ -1,0 +1,63 @@
+# Installs the build in BUILD_DIR under PREFIX and checks the files that the
+# package adds to the programs. VERSION is the project's version, CLI the
+# tool, WINDOW whether the window is built.
+cmake_minimum_required(VERSION 3.22)
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(files
+  share/man/man1/tessarion-cli.1.gz
+  share/bash-completion/completions/tessarion-cli
+  share/doc/tessarion/copyright
+  share/doc/tessarion/changelog.gz)
+if(WINDOW)
+  list(APPEND files share/man/man1/tessarion.1.gz share/metainfo/org.tessarion.tessarion.metainfo.xml)
+endif()
+foreach(file ${files})
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+
+# One version: the tool, the man pages and the release of the metainfo.
+execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE said)
+if(NOT said STREQUAL "tessarion-cli (Tessarion ${VERSION})\n")
+  message(FATAL_ERROR "tessarion-cli --version says '${said}', the project is ${VERSION}")
+endif()
+set(pages tessarion-cli.1)
+if(WINDOW)
+  list(APPEND pages tessarion.1)
+endif()
+foreach(page ${pages})
+  file(READ ${BUILD_DIR}/packaging/${page} text)
+  if(NOT text MATCHES "\n\\.TH [^\n]*\"Tessarion ${VERSION}\"")
+    message(FATAL_ERROR "the man page ${page} does not carry version ${VERSION}")
+  endif()
+endforeach()
+if(WINDOW)
+  set(metainfo ${PREFIX}/share/metainfo/org.tessarion.tessarion.metainfo.xml)
+  file(READ ${metainfo} text)
+  if(NOT text MATCHES "<release version=\"${VERSION}\"")
+    message(FATAL_ERROR "the metainfo's release is not ${VERSION}")
+  endif()
+  find_program(APPSTREAMCLI appstreamcli)
+  if(APPSTREAMCLI)
+    execute_process(COMMAND ${APPSTREAMCLI} validate --no-net ${metainfo}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "appstreamcli validate: ${out}")
+    endif()
+  endif()
+endif()
+
+# The completion script parses.
+execute_process(COMMAND bash -n ${PREFIX}/share/bash-completion/completions/tessarion-cli
+                RESULT_VARIABLE result ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the bash completion does not parse: ${out}")
+endif()
+file(REMOVE_RECURSE ${PREFIX})
