@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessarion"));
-  QApplication::setApplicationVersion(QStringLiteral("1.02"));
+  QApplication::setApplicationVersion(QStringLiteral(TESSARION_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("tessarion"));
   try {
     // The table files live where the command-line tool finds them too.

@@ -159,7 +159,7 @@ TEST(SolveCli, HelpAndVersion) {
   }
   const CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.out.find("Tessarion 1.02"), std::string::npos);
+  EXPECT_NE(version.out.find("Tessarion " TESSARION_VERSION), std::string::npos);
 }
 
 TEST(SolveCli, InterruptAbortsTheSolve) {

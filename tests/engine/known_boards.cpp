@@ -14,7 +14,6 @@ Board MakeBoard(std::initializer_list<int> cells) {
   return b;
 }
 
-
 Board RandomWalkBoard(GoalOrientation orientation, int moves, std::uint32_t seed) {
   std::mt19937 random(seed);
   Board b = GoalBoard(orientation);
