@@ -485,6 +485,7 @@ class LevelSearch {
 #pragma GCC unroll 8
     for (int m = 0; m < K; ++m) {
       const unsigned bit = NthSetBit(~used & ((1u << K) - 1), digit[m]);
+      if (bit == 0) __builtin_unreachable();  // digit[m] < K - m free cells
       used |= bit;
       o.position[m] = std::countr_zero(bit);
       o.tileAt[std::countr_zero(bit)] = static_cast<std::int8_t>(m);

@@ -18,22 +18,24 @@ constexpr KnownLargest kKnownLargest[] = {
     {{7, 9}, 13}, {{10, 15}, 27}, {{1, 7}, 33},   {{8, 15}, 38},
 };
 
-using Bytes [[gnu::vector_size(32)]] = std::uint8_t;
+using Bytes [[gnu::vector_size(16)]] = std::int8_t;
 
-// True when every entry lies in 1..largest: entry - 1, as an unsigned byte,
-// is below `largest`. Vectors of 32 entries, since compilers leave the plain
-// loop scalar at -O2.
+// True when every entry lies in 1..largest. Vectors of 16 entries, since
+// compilers leave the plain loop scalar at -O2: signed compares of 16 bytes
+// are instructions of every x86-64 processor (wider vectors or unsigned
+// compares need newer ones, and without them are done a byte at a time).
 bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t largest) {
+  const Bytes low = Bytes{} + 1;
+  const Bytes high = Bytes{} + static_cast<std::int8_t>(largest);
   Bytes outside{};
   std::size_t i = 0;
   for (; i + sizeof(Bytes) <= count; i += sizeof(Bytes)) {
     Bytes v;
     std::memcpy(&v, entries + i, sizeof v);
-    outside |= (Bytes)(v - 1 >= largest);
+    outside |= (Bytes)((v < low) | (v > high));
   }
   for (; i < count; ++i)
-    if (static_cast<std::uint8_t>(static_cast<std::uint8_t>(entries[i]) - 1) >= largest)
-      return false;
+    if (entries[i] < 1 || entries[i] > largest) return false;
   for (std::size_t k = 0; k < sizeof(Bytes); ++k)
     if (outside[k]) return false;
   return true;
