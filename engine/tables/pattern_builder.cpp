@@ -31,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__BMI2__)
+#if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
 #include <immintrin.h>
 #endif
 
@@ -39,10 +39,19 @@
 
 namespace tessarion {
 
+// Settings shared by the portable and the x86-64-v3 copy of this file.
+namespace builder_settings {
+inline std::atomic<int> buildThreads{0};
+inline std::atomic<bool> failCheck{false};
+inline std::atomic<int> testEntryShift{0};
+inline std::atomic<bool> portableOnly{false};
+}  // namespace builder_settings
+
 namespace {
 
-std::atomic<int> buildThreads{0};
-std::atomic<bool> failCheck{false};
+using builder_settings::buildThreads;
+using builder_settings::failCheck;
+using builder_settings::testEntryShift;
 
 // Cells and masks are in snake order (bit c for snake cell c). A cell's
 // neighbours in its row are c - 1 and c + 1; the rows r and r + 1 form a
@@ -146,7 +155,7 @@ class RegionNames {
  private:
   // Bit 4c of x to bit c.
   static unsigned PackNibbleBits(std::uint64_t x) {
-#if defined(__BMI2__)
+#if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
     return unsigned(_pext_u64(x, 0x1111111111111111ull));
 #else
     unsigned packed = 0;
@@ -161,7 +170,7 @@ class RegionNames {
 
 // The bit of `mask` with the given ordinal among its set bits.
 inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
-#if defined(__BMI2__)
+#if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
   return _pdep_u32(1u << ordinal, mask);
 #else
   for (unsigned i = 0; i < ordinal; ++i) mask &= mask - 1;
@@ -206,8 +215,6 @@ struct EntryLayout {
   std::int32_t blocks = 0;
   std::size_t Bytes() const { return std::size_t(blocks) * std::size_t(capacity) * 4; }
 };
-
-std::atomic<int> testEntryShift{0};
 
 EntryLayout EntryLayoutFor(int k) {
   EntryLayout layout;
@@ -708,13 +715,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory) {
   return ok;
 }
 
-}  // namespace
-
-std::size_t PatternBuildWorkBytes(int k) {
-  return WordBytes(k) + std::size_t(BuildThreads()) * EntryLayoutFor(k).Bytes();
-}
-
-bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
+bool BuildAnySize(std::int8_t* table, TileGroup group, void* work) {
   switch (group.Size()) {
     case 1: return Build<1>(table, group, work);
     case 2: return Build<2>(table, group, work);
@@ -728,10 +729,45 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
   return false;
 }
 
+}  // namespace
+
+#if defined(TESSARION_BUILDER_V3)
+
+bool BuildPatternTableV3(std::int8_t* table, TileGroup group, void* work) {
+  return BuildAnySize(table, group, work);
+}
+
+#else
+
+#if defined(TESSARION_HAVE_BUILDER_V3)
+bool BuildPatternTableV3(std::int8_t* table, TileGroup group, void* work);
+#endif
+
+std::size_t PatternBuildWorkBytes(int k) {
+  return WordBytes(k) + std::size_t(BuildThreads()) * EntryLayoutFor(k).Bytes();
+}
+
+bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work) {
+#if defined(TESSARION_HAVE_BUILDER_V3)
+  // The copy built for x86-64-v3 where the processor has its instructions.
+  static const bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
+                         __builtin_cpu_supports("fma");
+  if (v3 && !builder_settings::portableOnly.load()) return BuildPatternTableV3(table, group, work);
+#endif
+  return BuildAnySize(table, group, work);
+}
+
 void SetPatternBuildThreads(int threads) { buildThreads.store(threads); }
 
 void FailPatternBuildCheckForTesting(bool fail) { failCheck.store(fail); }
 
 void SetPatternBuildEntryBlocksForTesting(int shift) { testEntryShift.store(shift); }
+
+void UsePortablePatternBuilderForTesting(bool portable) {
+  builder_settings::portableOnly.store(portable);
+}
+
+#endif
 
 }  // namespace tessarion

@@ -35,4 +35,8 @@ void FailPatternBuildCheckForTesting(bool fail);
 // default.
 void SetPatternBuildEntryBlocksForTesting(int shift);
 
+// For tests: builds with the copy of the builder for any x86-64 processor,
+// also where a copy for newer processors is there and would be chosen.
+void UsePortablePatternBuilderForTesting(bool portable);
+
 }  // namespace tessarion

@@ -181,6 +181,16 @@ TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
   for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
 }
 
+// Portable binaries carry a second copy of the builder for processors with
+// AVX2 and BMI2 and choose it at run time: the copy for any x86-64 processor
+// builds the same tables.
+TEST_F(PatternDatabaseTest, PortableBuilderMatchesTheDesignsMethod) {
+  UsePortablePatternBuilderForTesting(true);
+  for (const BuildCase& c : {BuildCase{7, 9, 0, false}, BuildCase{1, 5, 2, true, 12}})
+    ExpectSameAsTheDesignsMethod(c, host_);
+  UsePortablePatternBuilderForTesting(false);
+}
+
 // The design's method takes over half a minute per six-tile group; run with
 // --gtest_also_run_disabled_tests.
 TEST_F(PatternDatabaseTest, DISABLED_FastBuildMatchesTheDesignsMethodOnSixTiles) {
