@@ -5,76 +5,54 @@
 
 #include "Pruntables.h"
 #include "commands.h"
+#include "interrupt.h"
 #include "options.h"
+#include "output.h"
+#include "status_line.h"
 #include "stream_host.h"
 #include "table_setup.h"
 
 namespace tessarion::cli {
 
-namespace {
-
-constexpr const char* kBenchUsage =
+const char* const kBenchUsage =
     "Usage: tessarion-cli bench [--count N] [--seed S] [--heuristic H] [--goal G]\n"
     "                           [--tables DIR] [--threads N] [--verbose]\n"
     "\n"
-    "Draws N random solvable positions (1000 by default) and solves each, as the\n"
-    "window's hidden benchmark does, then prints the total search time in\n"
-    "milliseconds. With --seed the positions are the same from run to run.\n"
-    "--threads N shares each long search among N threads (default: one per\n"
-    "core). --verbose prints every solve's log lines.\n";
-
-}  // namespace
+    "Draws N random solvable positions (1000 by default, at most 1000000000) and\n"
+    "solves each, as the window's hidden benchmark does, then prints the total\n"
+    "search time in milliseconds. With --seed S (0 to 4294967295) the positions\n"
+    "are the same from run to run and machine to machine: those of\n"
+    "'tessarion-cli random --count N --seed S'. --threads N shares each long\n"
+    "search among N threads, 1 to 64 (default: one per core). --verbose prints\n"
+    "every solve's log lines.\n";
 
 int BenchCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads"},
-                      {"--verbose", "--help", "-h"}, parsed, error) ||
-      !parsed.positional.empty()) {
-    if (error.empty()) error = "unexpected argument '" + parsed.positional.front() + "'";
-    std::cerr << "tessarion-cli bench: " << error << "\n\n" << kBenchUsage;
+  if (auto done = ParseCommandLine(
+          args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads"},
+          {"--verbose"}, kBenchUsage, parsed))
+    return *done;
+  if (!parsed.positional.empty()) {
+    Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n"
+            << kBenchUsage;
     return kExitUsage;
   }
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::cout << kBenchUsage;
-    return kExitOk;
-  }
-  if (!ApplyThreadsOption(parsed, "bench")) return kExitUsage;
   std::uint64_t count = 1000;
-  if (auto v = parsed.Value("--count"); v && !ParseNumber(*v, count)) {
-    std::cerr << "tessarion-cli bench: --count needs a whole number, not '" << *v << "'\n";
-    return kExitUsage;
-  }
-  std::uint64_t seed = static_cast<std::uint64_t>(
-      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
-  if (auto v = parsed.Value("--seed"); v && !ParseNumber(*v, seed)) {
-    std::cerr << "tessarion-cli bench: --seed needs a whole number, not '" << *v << "'\n";
-    return kExitUsage;
-  }
+  auto seed = static_cast<std::uint64_t>(
+                  std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())) &
+              0xFFFFFFFFu;
   GoalOrientation goal = 1;
-  if (auto v = parsed.Value("--goal")) {
-    const auto g = GoalFromName(*v);
-    if (!g) {
-      std::cerr << "tessarion-cli bench: --goal must be lower-right or upper-left\n";
-      return kExitUsage;
-    }
-    goal = *g;
-  }
   HeuristicKind heuristic = kWalkingDistance;
-  if (auto v = parsed.Value("--heuristic")) {
-    const auto h = HeuristicFromName(*v);
-    if (!h) {
-      std::cerr << "tessarion-cli bench: unknown heuristic '" << *v << "'\n";
-      return kExitUsage;
-    }
-    heuristic = *h;
-  }
+  if (!ApplyThreadsOption(parsed) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
+      !NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, seed) || !GoalOption(parsed, goal) ||
+      !HeuristicOption(parsed, heuristic))
+    return kExitUsage;
 
-  if (!PrepareTables("bench", heuristic, parsed.Value("--tables").value_or(".")))
-    return kExitFailure;
+  if (!PrepareTables(heuristic, ChooseTableFolder(parsed.Value("--tables")))) return kExitFailure;
   StreamHost host(parsed.Has("--verbose") ? &std::cout : nullptr);
   host.Select(goal, 0);
   SetHost(&host);
+  WatchAbortFlag(0, &SearchState.AbortFlag);
   SeedRandom(static_cast<std::uint32_t>(seed));
   std::int64_t total = 0;
   std::uint64_t nodes = 0;
@@ -84,15 +62,17 @@ int BenchCommand(const std::vector<std::string>& args) {
       RandomBoard(board, goal);
       host.SetPosition(board);
       SolveBoard(board, goal, heuristic);
-      if (Interrupted()) {
+      if (SearchState.AbortFlag.load() != 0) {
+        FlushOutput();
+        ClearStatusLine();
         std::cerr << "aborted\n";
-        return kExitInterrupted;
+        ExitInterrupted();
       }
       total += SearchState.StopTime - SearchState.StartTime;
       nodes += SearchState.NodeCount;
     }
   } catch (const std::exception& e) {
-    std::cerr << "tessarion-cli bench: " << e.what() << '\n';
+    Error() << e.what() << '\n';
     return kExitFailure;
   }
   std::cout << count << " positions, " << nodes << " nodes, "
