@@ -51,9 +51,7 @@ class ItemCounter {
 
 bool LineReader::Fill() {
   if (ended_) return false;
-  // What the lines so far gave goes out before the read may wait: a user at
-  // a terminal sees each answer at once.
-  FlushOutput();
+  if (flushBeforeReads_) FlushOutput();
   for (;;) {
     if (Interrupted()) {
       interrupted_ = true;
@@ -125,8 +123,8 @@ InputItem PositionReader::Next() {
       case LineReader::Result::kEnd: return item;
       case LineReader::Result::kInterrupted: item.kind = InputItem::Kind::kInterrupted; return item;
       case LineReader::Result::kError:
-        Error() << "cannot read " << name_ << ": " << std::strerror(lines_.Error()) << '\n';
         item.kind = InputItem::Kind::kReadFailed;
+        item.error = "cannot read " + name_ + ": " + std::strerror(lines_.Error());
         return item;
       case LineReader::Result::kTooLong:
         item.kind = InputItem::Kind::kBadLine;

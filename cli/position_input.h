@@ -33,6 +33,10 @@ class LineReader {
   std::int64_t LineNumber() const { return lineNumber_; }
   int Error() const { return error_; }
   int Descriptor() const { return fd_; }
+  // Whether standard output is flushed before a read that may wait (the
+  // default): a user at a terminal then sees each answer at once. Off when
+  // another thread reads.
+  void SetFlushBeforeReads(bool on) { flushBeforeReads_ = on; }
 
  private:
   bool Fill();  // false at the end, on an error or an interrupt
@@ -44,6 +48,7 @@ class LineReader {
   bool skipping_ = false;  // inside a line that was too long
   bool ended_ = false;
   bool interrupted_ = false;
+  bool flushBeforeReads_ = true;
   int error_ = 0;
 };
 
@@ -53,7 +58,8 @@ struct InputItem {
   Kind kind = Kind::kEnd;
   std::int64_t line = 0;
   Board board{};
-  std::string error;  // kBadLine: what is wrong, as a user reads it
+  // kBadLine: what is wrong with the line; kReadFailed: the message.
+  std::string error;
 };
 
 class PositionReader {
@@ -65,8 +71,10 @@ class PositionReader {
   PositionReader& operator=(const PositionReader&) = delete;
 
   // Skips blank lines and lines whose first character that is not a blank
-  // is '#'. kReadFailed after telling the user (Error()).
+  // is '#'. Safe to call from a thread of its own once SetOnOtherThread is
+  // set.
   InputItem Next();
+  void SetOnOtherThread() { lines_.SetFlushBeforeReads(false); }
   // The lines still to come that are not blank or comments, when the input
   // is a regular file (read ahead without moving); nothing otherwise.
   std::optional<std::int64_t> ItemsAhead() const;

@@ -90,7 +90,7 @@ int ReadoutCommand(const std::vector<std::string>& args) {
     switch (item.kind) {
       case InputItem::Kind::kEnd: return anyBad ? kExitUsage : kExitOk;
       case InputItem::Kind::kInterrupted: ExitInterrupted();
-      case InputItem::Kind::kReadFailed: return kExitFailure;
+      case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
       case InputItem::Kind::kBadLine:
         ReportBadLine(item, json);
         anyBad = true;

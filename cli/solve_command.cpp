@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -5,9 +6,11 @@
 #include <string>
 
 #include "Pruntables.h"
+#include "batch.h"
 #include "batch_progress.h"
 #include "commands.h"
 #include "interrupt.h"
+#include "job.h"
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
@@ -21,6 +24,7 @@ const char* const kSolveUsage =
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
     "                           [--heuristic manhattan|wd|wd555|wd636|pdb78]\n"
     "                           [--all] [--json] [--tables DIR] [--threads N]\n"
+    "                           [--jobs N]\n"
     "                           [POSITION | FILE | -]\n"
     "\n"
     "Solves POSITION optimally, or each line of FILE or of standard input (\"-\" or\n"
@@ -36,6 +40,9 @@ const char* const kSolveUsage =
     "                  help tables')\n"
     "  --threads N     threads that share a long search, 1 to 64 (default: one per\n"
     "                  core); the results are the same for every N\n"
+    "  --jobs N        positions of a batch solved side by side, 1 to 256 (default:\n"
+    "                  one per core); the results come in input order, each the\n"
+    "                  same as with one job\n"
     "\n"
     "A progress line shows on standard error during a long batch when it is a\n"
     "terminal.\n"
@@ -63,8 +70,9 @@ void WriteIntArray(std::ostream& out, const std::vector<int>& values) {
 // Solves one position and writes its result to `out` (the log lines too in
 // text mode); `line` is its input line in a batch, 0 otherwise. Returns
 // false when the solve was aborted.
-bool SolveOne(const Board& board, std::int64_t line, const SolveSettings& settings,
-              StreamHost& host, std::ostream& out) {
+bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettings& settings,
+              std::ostream& out) {
+  StreamHost& host = job.Host();
   host.SetLog(settings.json ? nullptr : &out);
   host.Select(settings.goal, settings.all ? 1 : 0);
   host.SetPosition(board);
@@ -73,16 +81,15 @@ bool SolveOne(const Board& board, std::int64_t line, const SolveSettings& settin
   // The lines the window's log gets around a solve.
   host.AppendLog("");
   host.AppendLog(DashLine());
-  const int rc = SolveBoard(board, settings.goal, settings.heuristic);
-  if (SearchState.AbortFlag.load() != 0) return false;
+  const int rc = job.Solve(board, settings.goal, settings.heuristic);
+  if (job.Aborted()) return false;
   const bool solvable = rc != -1;
   const bool withinCap = rc != kNoSolutionWithinCap;
   const auto& solutions = host.Solutions();
   // The length of the solutions found; an all-solutions run ends in a later
   // iteration than the one that found them.
   const int length = solutions.empty() ? rc : static_cast<int>(solutions.front().size());
-  const std::int64_t ms =
-      solvable ? ElapsedMilliseconds(SearchState.StartTime, SearchState.StopTime) : 0;
+  const std::int64_t ms = solvable ? ElapsedMilliseconds(job.StartTime(), job.StopTime()) : 0;
   if (solvable) host.AppendLog(DashLine());
 
   if (!settings.json) {
@@ -91,8 +98,7 @@ bool SolveOne(const Board& board, std::int64_t line, const SolveSettings& settin
     else if (!withinCap)
       out << "no solution within " << BoundCap() << " moves\n";
     else
-      out << "depth: " << length << "   nodes: " << SearchState.NodeCount << "   time: " << ms
-          << " ms\n";
+      out << "depth: " << length << "   nodes: " << job.Nodes() << "   time: " << ms << " ms\n";
     return true;
   }
 
@@ -117,7 +123,7 @@ bool SolveOne(const Board& board, std::int64_t line, const SolveSettings& settin
     }
     out << ']';
   }
-  out << ",\"nodes\":" << (solvable ? SearchState.NodeCount : 0) << ",\"time_ms\":" << ms << "}\n";
+  out << ",\"nodes\":" << (solvable ? job.Nodes() : 0) << ",\"time_ms\":" << ms << "}\n";
   return true;
 }
 
@@ -133,14 +139,17 @@ bool SolveOne(const Board& board, std::int64_t line, const SolveSettings& settin
 
 int SolveCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  if (auto done = ParseCommandLine(args, {"--goal", "--heuristic", "--tables", "--threads"},
-                                   {"--all", "--json"}, kSolveUsage, parsed))
+  if (auto done =
+          ParseCommandLine(args, {"--goal", "--heuristic", "--tables", "--threads", "--jobs"},
+                           {"--all", "--json"}, kSolveUsage, parsed))
     return *done;
   SolveSettings settings;
   settings.all = parsed.Has("--all");
   settings.json = parsed.Has("--json");
+  std::uint64_t jobs = static_cast<std::uint64_t>(Cores());
   if (!ApplyThreadsOption(parsed) || !GoalOption(parsed, settings.goal) ||
-      !HeuristicOption(parsed, settings.heuristic))
+      !HeuristicOption(parsed, settings.heuristic) ||
+      !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs))
     return kExitUsage;
   PositionInput input;
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
@@ -148,12 +157,18 @@ int SolveCommand(const std::vector<std::string>& args) {
 
   if (!PrepareTables(settings.heuristic, ChooseTableFolder(parsed.Value("--tables"))))
     return kExitFailure;
-  StreamHost host(&std::cout);
-  SetHost(&host);
-  WatchAbortFlag(0, &SearchState.AbortFlag);
   try {
+    if (input.reader && jobs > 1) {
+      const auto team = MakeJobs(static_cast<int>(jobs));
+      return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.json,
+                      [&](int j, const Board& board, std::int64_t line, std::ostream& out) {
+                        return SolveOne(*team[j], board, line, settings, out);
+                      });
+    }
+    // One job: the log lines go out as they come.
+    Job job(0);
     if (input.single) {
-      if (!SolveOne(*input.single, 0, settings, host, std::cout)) Aborted();
+      if (!SolveOne(job, *input.single, 0, settings, std::cout)) Aborted();
       return kExitOk;
     }
     std::optional<std::int64_t> total;
@@ -165,13 +180,13 @@ int SolveCommand(const std::vector<std::string>& args) {
       switch (item.kind) {
         case InputItem::Kind::kEnd: return anyBad ? kExitUsage : kExitOk;
         case InputItem::Kind::kInterrupted: Aborted();
-        case InputItem::Kind::kReadFailed: return kExitFailure;
+        case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
         case InputItem::Kind::kBadLine:
           ReportBadLine(item, settings.json);
           anyBad = true;
           break;
         case InputItem::Kind::kPosition:
-          if (!SolveOne(item.board, item.line, settings, host, std::cout)) Aborted();
+          if (!SolveOne(job, item.board, item.line, settings, std::cout)) Aborted();
           break;
       }
       FlushOutput();

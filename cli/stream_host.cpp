@@ -46,7 +46,7 @@ void StreamHost::ProcessEvents() {
   // The handler sets the abort flag at once, but a solve that starts
   // afterwards clears it: an interrupt during the start-up would be lost
   // until that solve ends. Here it reaches the solve at its next pump.
-  SearchState.AbortFlag.store(1, std::memory_order_relaxed);
+  (abortFlag_ ? *abortFlag_ : SearchState.AbortFlag).store(1, std::memory_order_relaxed);
 }
 
 void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst) {

@@ -2,6 +2,7 @@
 // selections come from the options, interrupts reach the work at its pumps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -40,6 +41,9 @@ class StreamHost : public EngineHost {
   // From now on an interrupt ends the process at the next pump, after
   // removing `files` (the temporary file of a table being saved).
   void ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst);
+  // The abort flag that an interrupt sets at the next pump (by default the
+  // window's session's).
+  void SetAbortFlag(std::atomic<std::int32_t>* flag) { abortFlag_ = flag; }
   // Starts the clock of the progress bar.
   void StartProgress();
 
@@ -60,6 +64,7 @@ class StreamHost : public EngineHost {
   std::vector<std::vector<int>> solutions_;
   std::string lastLine_;
   bool outOfMemoryShown_ = false;
+  std::atomic<std::int32_t>* abortFlag_ = nullptr;
   bool exitOnInterrupt_ = false;
   std::vector<std::filesystem::path> removeOnInterrupt_;
   std::int64_t progressStart_ = 0;
