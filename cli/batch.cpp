@@ -140,11 +140,18 @@ void Batch::EndInterrupted(std::unique_lock<std::mutex>& lock) {
   workReady_.notify_all();
   spaceReady_.notify_all();
   resultReady_.wait(lock, [&] { return running_ == 0; });
+  bool told = false;
   for (const Slot& slot : window_) {
     if (slot.state == Slot::State::kDone || slot.state == Slot::State::kFailed) Print(slot);
     if (slot.state != Slot::State::kAborted) continue;
     std::cout << slot.out;
     FlushOutput();
+    ClearStatusLine();
+    std::cerr << "aborted\n";
+    told = true;
+  }
+  // No solve was cut short, but the batch was: it waited for more input.
+  if (!told && !(inputEnded_ && last_.kind == InputItem::Kind::kEnd && window_.empty())) {
     ClearStatusLine();
     std::cerr << "aborted\n";
   }

@@ -35,26 +35,19 @@ int BenchCommand(const std::vector<std::string>& args) {
           args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads", "--jobs"},
           {"--verbose"}, kBenchUsage, parsed))
     return *done;
-  if (!parsed.positional.empty()) {
-    Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n"
-            << kBenchUsage;
-    return kExitUsage;
-  }
+  if (!NoPositionalArguments(parsed, kBenchUsage)) return kExitUsage;
   std::uint64_t count = 1000;
-  auto seed = static_cast<std::uint64_t>(
-                  std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())) &
-              0xFFFFFFFFu;
+  std::uint32_t seed = 0;
   GoalOrientation goal = 1;
   HeuristicKind heuristic = kWalkingDistance;
   std::uint64_t jobs = 1;
   if (!ApplyThreadsOption(parsed) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
-      !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs) ||
-      !NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, seed) || !GoalOption(parsed, goal) ||
-      !HeuristicOption(parsed, heuristic))
+      !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs) || !SeedOption(parsed, seed) ||
+      !GoalOption(parsed, goal) || !HeuristicOption(parsed, heuristic))
     return kExitUsage;
 
   if (!PrepareTables(heuristic, ChooseTableFolder(parsed.Value("--tables")))) return kExitFailure;
-  SeedRandom(static_cast<std::uint32_t>(seed));
+  SeedRandom(seed);
   const bool verbose = parsed.Has("--verbose");
   std::atomic<std::int64_t> ticks = 0;
   std::atomic<std::uint64_t> nodes = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 
 #include "output.h"
@@ -107,6 +108,20 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
     return kExitOk;
   }
   return std::nullopt;
+}
+
+bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage) {
+  if (parsed.positional.empty()) return true;
+  Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n" << usage;
+  return false;
+}
+
+bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed) {
+  auto value = static_cast<std::uint64_t>(
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  if (!NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, value)) return false;
+  seed = static_cast<std::uint32_t>(value);
+  return true;
 }
 
 bool ParseNumber(std::string_view text, std::uint64_t& value) {

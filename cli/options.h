@@ -45,6 +45,14 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
                                     std::vector<std::string_view> flags, const char* usage,
                                     ParsedArguments& out);
 
+// False after telling the user (with the usage) when there are positional
+// arguments.
+bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage);
+
+// The seed of "--seed S" (0 to 2^32 - 1), by default the clock's seconds;
+// false after telling the user when S is bad.
+bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed);
+
 // A whole number in decimal digits; false when it is not one or does not fit.
 bool ParseNumber(std::string_view text, std::uint64_t& value);
 

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "batch_progress.h"
 #include "interrupt.h"
 #include "model/position_text.h"
 #include "options.h"
 #include "output.h"
+#include "status_line.h"
 
 namespace tessarion::cli {
 
@@ -171,6 +173,29 @@ void ReportBadLine(const InputItem& item, bool json) {
   Error() << "line " << item.line << ": " << Printable(item.error) << '\n';
   if (json)
     std::cout << "{\"line\":" << item.line << ",\"error\":" << JsonString(item.error) << "}\n";
+}
+
+int ForEachPosition(PositionReader& reader, bool json,
+                    const std::function<bool(const InputItem&)>& each) {
+  BatchProgress progress(StatusLineWanted() ? reader.ItemsAhead() : std::nullopt);
+  bool anyBad = false;
+  for (;;) {
+    const InputItem item = reader.Next();
+    switch (item.kind) {
+      case InputItem::Kind::kEnd: return anyBad ? kExitUsage : kExitOk;
+      case InputItem::Kind::kInterrupted: return kInterruptedBatch;
+      case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
+      case InputItem::Kind::kBadLine:
+        ReportBadLine(item, json);
+        anyBad = true;
+        break;
+      case InputItem::Kind::kPosition:
+        if (!each(item) || Interrupted()) return kInterruptedBatch;
+        break;
+    }
+    FlushOutput();
+    progress.Advance();
+  }
 }
 
 int OpenPositionInput(const std::vector<std::string>& args, PositionInput& input) {

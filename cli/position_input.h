@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,15 @@ struct PositionInput {
 // in JSON mode also as a record {"line":N,"error":"..."} on standard output,
 // so that the records follow the input lines.
 void ReportBadLine(const InputItem& item, bool json);
+
+// Goes through the positions of `reader` on this thread, with the progress
+// of the batch: `each` gets every position and returns false when its work
+// was cut short by an interrupt; bad lines are reported (ReportBadLine);
+// standard output is flushed after each line. Returns 0, 2 when a line was
+// bad, 1 after a failed read (told), kInterruptedBatch on an interrupt.
+inline constexpr int kInterruptedBatch = -1;
+int ForEachPosition(PositionReader& reader, bool json,
+                    const std::function<bool(const InputItem&)>& each);
 
 // Chooses the input from the positional arguments. Returns 0, or the exit
 // status after telling the user what is wrong (2: a bad position; 1: a file

@@ -66,24 +66,17 @@ int RandomCommand(const std::vector<std::string>& args) {
   if (auto done = ParseCommandLine(args, {"--count", "--seed", "--goal", "--moves"}, {},
                                    kRandomUsage, parsed))
     return *done;
-  if (!parsed.positional.empty()) {
-    Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n"
-            << kRandomUsage;
-    return kExitUsage;
-  }
+  if (!NoPositionalArguments(parsed, kRandomUsage)) return kExitUsage;
   std::uint64_t count = 1;
-  auto seed = static_cast<std::uint64_t>(
-                  std::chrono::system_clock::to_time_t(std::chrono::system_clock::now())) &
-              0xFFFFFFFFu;
+  std::uint32_t seed = 0;
   std::uint64_t moves = 0;
   GoalOrientation goal = 1;
-  if (!NumberOption(parsed, "--count", 1, kMaxCount, count) ||
-      !NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, seed) ||
+  if (!NumberOption(parsed, "--count", 1, kMaxCount, count) || !SeedOption(parsed, seed) ||
       !NumberOption(parsed, "--moves", 0, 1'000'000, moves) || !GoalOption(parsed, goal))
     return kExitUsage;
   const bool walk = parsed.Value("--moves").has_value();
 
-  SeedRandom(static_cast<std::uint32_t>(seed));
+  SeedRandom(seed);
   for (std::uint64_t i = 0; i < count; ++i) {
     Board board{};
     if (walk)

@@ -84,21 +84,12 @@ int ReadoutCommand(const std::vector<std::string>& args) {
     Print(*input.single, 0, goal, json);
     return kExitOk;
   }
-  bool anyBad = false;
-  for (;;) {
-    const InputItem item = input.reader->Next();
-    switch (item.kind) {
-      case InputItem::Kind::kEnd: return anyBad ? kExitUsage : kExitOk;
-      case InputItem::Kind::kInterrupted: ExitInterrupted();
-      case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
-      case InputItem::Kind::kBadLine:
-        ReportBadLine(item, json);
-        anyBad = true;
-        break;
-      case InputItem::Kind::kPosition: Print(item.board, item.line, goal, json); break;
-    }
-    if (Interrupted()) ExitInterrupted();
-  }
+  const int status = ForEachPosition(*input.reader, json, [&](const InputItem& item) {
+    Print(item.board, item.line, goal, json);
+    return true;
+  });
+  if (status == kInterruptedBatch) ExitInterrupted();
+  return status;
 }
 
 }  // namespace tessarion::cli

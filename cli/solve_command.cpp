@@ -171,27 +171,11 @@ int SolveCommand(const std::vector<std::string>& args) {
       if (!SolveOne(job, *input.single, 0, settings, std::cout)) Aborted();
       return kExitOk;
     }
-    std::optional<std::int64_t> total;
-    if (StatusLineWanted()) total = input.reader->ItemsAhead();
-    BatchProgress progress(total);
-    bool anyBad = false;
-    for (;;) {
-      const InputItem item = input.reader->Next();
-      switch (item.kind) {
-        case InputItem::Kind::kEnd: return anyBad ? kExitUsage : kExitOk;
-        case InputItem::Kind::kInterrupted: Aborted();
-        case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
-        case InputItem::Kind::kBadLine:
-          ReportBadLine(item, settings.json);
-          anyBad = true;
-          break;
-        case InputItem::Kind::kPosition:
-          if (!SolveOne(job, item.board, item.line, settings, std::cout)) Aborted();
-          break;
-      }
-      FlushOutput();
-      progress.Advance();
-    }
+    const int status = ForEachPosition(*input.reader, settings.json, [&](const InputItem& item) {
+      return SolveOne(job, item.board, item.line, settings, std::cout);
+    });
+    if (status == kInterruptedBatch) Aborted();
+    return status;
   } catch (const std::exception& e) {
     Error() << e.what() << '\n';
     return kExitFailure;
