@@ -62,7 +62,9 @@ class Batch {
   bool inputEnded_ = false;  // the end, a read failure or an interrupt
   InputItem last_;           // the item that ended the input
   int running_ = 0;
-  bool stopping_ = false;  // the workers are to end (no reader could start)
+  std::size_t printed_ = 0;  // slots taken off the front so far
+  std::size_t taken_ = 0;    // slots before this one are not waiting
+  bool stopping_ = false;    // the workers are to end (no reader could start)
 };
 
 void Batch::Read() {
@@ -90,8 +92,11 @@ void Batch::Read() {
 }
 
 Slot* Batch::NextWaiting() {
-  for (Slot& s : window_)
-    if (s.state == Slot::State::kWaiting) return &s;
+  // Slots are taken in input order: none before the one at `taken_` waits.
+  for (; taken_ - printed_ < window_.size(); ++taken_) {
+    Slot& slot = window_[taken_ - printed_];
+    if (slot.state == Slot::State::kWaiting) return &slot;
+  }
   return nullptr;
 }
 
@@ -218,6 +223,7 @@ int Batch::Run() {
                                 window_.front().state == Slot::State::kFailed)) {
       ready.push_back(std::move(window_.front()));
       window_.pop_front();
+      ++printed_;
     }
     if (ready.empty()) continue;
     spaceReady_.notify_one();

@@ -8,15 +8,19 @@ namespace tessarion::cli {
 
 namespace {
 
-volatile std::sig_atomic_t receivedSignal = 0;
+// Read by every thread of a batch: an atomic, lock-free and so safe in the
+// handler.
+std::atomic<int> receivedSignal = 0;
 std::atomic<std::atomic<std::int32_t>*> watched[kMaxWatchedSolves] = {};
 
-static_assert(std::atomic<std::atomic<std::int32_t>*>::is_always_lock_free &&
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<std::atomic<std::int32_t>*>::is_always_lock_free &&
                   std::atomic<std::int32_t>::is_always_lock_free,
               "the handler stores through lock-free atomics only");
 
 extern "C" void OnInterrupt(int signal) {
-  if (receivedSignal == 0) receivedSignal = signal;
+  int none = 0;
+  receivedSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
   for (auto& slot : watched)
     if (auto* flag = slot.load(std::memory_order_relaxed))
       flag->store(1, std::memory_order_relaxed);
@@ -38,9 +42,9 @@ void InstallInterruptHandler() {
   }
 }
 
-bool Interrupted() { return receivedSignal != 0; }
+bool Interrupted() { return receivedSignal.load(std::memory_order_relaxed) != 0; }
 
-int InterruptExitStatus() { return 128 + receivedSignal; }
+int InterruptExitStatus() { return 128 + receivedSignal.load(std::memory_order_relaxed); }
 
 void WatchAbortFlag(int slot, std::atomic<std::int32_t>* flag) {
   watched[slot].store(flag, std::memory_order_relaxed);

@@ -98,8 +98,9 @@ TableVerdict VerifyTableFile(TableId id) {
   // Looked at before it is opened: a FIFO or a device is never opened.
   struct stat info {};
   if (stat(path.c_str(), &info) != 0)
-    return errno == ENOENT ? TableVerdict{State::kMissing, ""}
-                           : TableVerdict{State::kNotAFile, std::strerror(errno)};
+    return errno == ENOENT || errno == ENOTDIR
+               ? TableVerdict{State::kMissing, ""}
+               : TableVerdict{State::kNotAFile, std::strerror(errno)};
   if (!S_ISREG(info.st_mode)) return {State::kNotAFile, ""};
   const auto expected = static_cast<std::uintmax_t>(GroupTableSize(g.last - g.first + 1));
   if (static_cast<std::uintmax_t>(info.st_size) != expected)

@@ -184,9 +184,18 @@ bool ReportTables(const TableSet& set) {
   return allOk;
 }
 
+// False after telling the user when the folder is something else.
+bool FolderOrNothing(const TableFolderChoice& folder) {
+  std::error_code error;
+  if (!fs::exists(folder.path, error) || fs::is_directory(folder.path, error)) return true;
+  Error() << "the table folder " << DescribeFolder(folder) << " is not a folder\n";
+  return false;
+}
+
 int Status(const TableSet& set, const TableFolderChoice& folder) {
   SetTableFolder(folder.path);
   std::cout << "table folder: " << DescribeFolder(folder) << '\n';
+  if (!FolderOrNothing(folder)) return kExitFailure;
   const bool allOk = ReportTables(set);
   for (const Leftover& l : FindLeftovers())
     std::cout << Printable(l.name) << "   left by an interrupted build, " << Megabytes(l.bytes)
@@ -196,6 +205,7 @@ int Status(const TableSet& set, const TableFolderChoice& folder) {
 
 int Verify(const TableSet& set, const TableFolderChoice& folder) {
   SetTableFolder(folder.path);
+  if (!FolderOrNothing(folder)) return kExitFailure;
   if (ReportTables(set)) return kExitOk;
   Error() << "some table files in " << DescribeFolder(folder)
           << " are not ok; rebuild with: " << BuildCommand(set.name, folder) << '\n';
