@@ -37,7 +37,7 @@ struct Slot {
 class Batch {
  public:
   Batch(const BatchInput& input, int jobs, bool json, const SolveJob& solve)
-      : input_(input), jobs_(jobs), json_(json), solve_(solve) {}
+      : input_(input), jobs_(jobs), json_(json), solve_(solve), jobsLeft_(jobs) {}
 
   int Run();
 
@@ -64,7 +64,7 @@ class Batch {
   int running_ = 0;
   std::size_t printed_ = 0;  // slots taken off the front so far
   std::size_t taken_ = 0;    // slots before this one are not waiting
-  bool stopping_ = false;    // the workers are to end (no reader could start)
+  int jobsLeft_;             // jobs from this number on are to end
 };
 
 void Batch::Read() {
@@ -103,10 +103,10 @@ Slot* Batch::NextWaiting() {
 void Batch::Work(int job) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    workReady_.wait(lock,
-                    [&] { return stopping_ || Interrupted() || NextWaiting() || inputEnded_; });
+    workReady_.wait(
+        lock, [&] { return job >= jobsLeft_ || Interrupted() || NextWaiting() || inputEnded_; });
     Slot* next = NextWaiting();
-    if (stopping_ || Interrupted() || !next) return;
+    if (job >= jobsLeft_ || Interrupted() || !next) return;
     next->state = Slot::State::kRunning;
     ++running_;
     const Board board = next->item.board;
@@ -184,7 +184,8 @@ class InterruptsForThisThreadOnly {
 
 int Batch::Run() {
   std::optional<InterruptsForThisThreadOnly> blocked(std::in_place);
-  // A job that cannot be started leaves the batch to those that could.
+  // A job that cannot be started leaves the batch to those that could; the
+  // reader needs a thread too, and the last job gives its own up for it.
   std::vector<std::thread> workers;
   try {
     for (int job = 0; job < jobs_; ++job) workers.emplace_back([this, job] { Work(job); });
@@ -192,16 +193,20 @@ int Batch::Run() {
     if (workers.empty()) throw;
   }
   std::thread reader;
-  try {
-    reader = std::thread([this] { Read(); });
-  } catch (const std::system_error&) {
-    {
-      std::lock_guard guard(mutex_);
-      stopping_ = true;
+  for (;;) {
+    try {
+      reader = std::thread([this] { Read(); });
+      break;
+    } catch (const std::system_error&) {
+      {
+        std::lock_guard guard(mutex_);
+        jobsLeft_ = static_cast<int>(workers.size()) - 1;
+      }
+      workReady_.notify_all();
+      workers.back().join();
+      workers.pop_back();
+      if (workers.empty()) throw;
     }
-    workReady_.notify_all();
-    for (std::thread& w : workers) w.join();
-    throw;
   }
   blocked.reset();
 
