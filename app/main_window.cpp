@@ -383,15 +383,14 @@ void TForm1::RefreshDisplay() {
       TileImages[t]->move((c % 4) * kTilePitch + kTileOrigin, (c / 4) * kTilePitch + kTileOrigin);
   }
   const GoalOrientation o = Type->ItemIndex();
-  ManhattanDist->setText(QString::number(ManhattanReadout(Board, o)));
-  const int w = WalkingDistanceReadout(Board, o);
-  WalkingDist->setText(QString::number(w));
-  _78Dist->setText(QString::number(Pdb78Readout(Board, o)));
-  // The additive sets are shown together with the walking distance they are
-  // searched with.
-  auto withWalkingDistance = [w](int p) { return QString::number(p == -1 ? -1 : qMax(p, w)); };
-  WD663Dist->setText(withWalkingDistance(Pdb636Readout(Board, o)));
-  WD555Dist->setText(withWalkingDistance(Pdb555Readout(Board, o)));
+  const auto show = [&](QLineEdit* field, HeuristicKind kind) {
+    field->setText(QString::number(Readout(kind, Board, o)));
+  };
+  show(ManhattanDist, HeuristicKind::kManhattan);
+  show(WalkingDist, HeuristicKind::kWalkingDistance);
+  show(_78Dist, HeuristicKind::kPdb78);
+  show(WD663Dist, HeuristicKind::kWdPdb636);
+  show(WD555Dist, HeuristicKind::kWdPdb555);
 }
 
 void TForm1::AddMemoLine(const QString& line) {

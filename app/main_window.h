@@ -192,8 +192,7 @@ class TForm1 : public QWidget {
   void BeginDrag(TileImage* image, const QPoint& hotSpot);
   void ShowPosition(const tessarion::Board& board);
 
-  void AskAndBuildSmallTables(TableId tested, std::initializer_list<TableId> tables,
-                              const QString& question);
+  void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
   void AskAndBuildLargeTables();
   void FallBackToWalkingDistance();
   void BeginTableWork();

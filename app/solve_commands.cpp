@@ -34,10 +34,12 @@ const QString kAsk78 = QStringLiteral(
     "be solved within less than 0.005s on average.\nContinue?");
 const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
 
+constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
+
 QString Dashes() { return QString::fromStdString(DashLine()); }
 
 // What the progress shows while a table is read or built.
-QString TableTitle(const TableGroup& g) {
+QString TableTitle(const TileGroup& g) {
   return QStringLiteral("Table ") + QString::fromStdString(TableFile(g.first, g.last));
 }
 
@@ -87,7 +89,7 @@ void TForm1::ButtonSolveClick() {
     const std::int64_t ms = (SearchState.StopTime - SearchState.StartTime) * 1000 / frequency;
     Time->setText(QString::number(ms));
     Nodes->setText(QString::number(SearchState.NodeCount));
-    Searchdepth->setText(QString::number(rc - 2 * SolNum->ItemIndex()));
+    Searchdepth->setText(QString::number(ShownDepth(rc, SolNum->ItemIndex())));
     AddMemoLine(Dashes());
   }
 
@@ -102,35 +104,36 @@ void TForm1::ButtonSolveClick() {
 }
 
 void TForm1::HeuristicClick() {
-  switch (Heuristic->ItemIndex()) {
-    case kWdPdb555:
-      AskAndBuildSmallTables(kTable1to5, {kTable1to5, kTable6to10, kTable11to15}, kAsk555);
+  const auto kind = static_cast<HeuristicKind>(Heuristic->ItemIndex());
+  switch (kind) {
+    case HeuristicKind::kWdPdb555:
+      AskAndBuildSmallTables(tessarion::Heuristic(kind), kAsk555);
       break;
-    case kWdPdb636:
-      AskAndBuildSmallTables(kTable1to6, {kTable1to6, kTable7to9, kTable10to15}, kAsk636);
+    case HeuristicKind::kWdPdb636:
+      AskAndBuildSmallTables(tessarion::Heuristic(kind), kAsk636);
       break;
-    case kPdb78: AskAndBuildLargeTables(); break;
+    case HeuristicKind::kPdb78: AskAndBuildLargeTables(); break;
     default: break;  // Manhattan and walking distance need no files
   }
 }
 
-void TForm1::AskAndBuildSmallTables(TableId tested, std::initializer_list<TableId> tables,
-                                    const QString& question) {
-  if (TableLoaded(tested)) return;
+void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
+  // The window asks when the first table of the set is not loaded.
+  if (TableLoaded(heuristic.tables[0])) return;
   if (questions_->Confirm(this, question)) {
     BeginTableWork();
     Guarded([&] {
-      for (TableId id : tables) {
-        const TableGroup g = kTableGroups[id];
+      for (TableId id : heuristic.Tables()) {
+        const TileGroup g = kTableGroups[id];
         SetTableName(TableTitle(g));
         LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
       }
     });
     EndTableWork();
   } else {
-    Heuristic->SetItemIndex(kWalkingDistance);
+    Heuristic->SetItemIndex(kWalkingDistanceItem);
   }
-  Heuristic->Button(kWalkingDistance)->setFocus();
+  Heuristic->Button(kWalkingDistanceItem)->setFocus();
 }
 
 void TForm1::AskAndBuildLargeTables() {
@@ -152,7 +155,7 @@ void TForm1::AskAndBuildLargeTables() {
       // After a failure the pair is given up: building the other table would
       // only cost time.
       if (TableLoaded(id) || a == -1) continue;
-      const TableGroup g = kTableGroups[id];
+      const TileGroup g = kTableGroups[id];
       SetTableName(TableTitle(g));
       *result = LoadOrBuildLargePatternDatabase(PatternTable(id), g.first, g.last, false);
     }
@@ -166,8 +169,8 @@ void TForm1::AskAndBuildLargeTables() {
 }
 
 void TForm1::FallBackToWalkingDistance() {
-  Heuristic->SetItemIndex(kWalkingDistance);
-  Heuristic->Button(kWalkingDistance)->setFocus();
+  Heuristic->SetItemIndex(kWalkingDistanceItem);
+  Heuristic->Button(kWalkingDistanceItem)->setFocus();
 }
 
 void TForm1::SolNumClick() {

@@ -70,11 +70,10 @@ int main(int argc, char** argv) {
     else
       return Usage();
   }
-  const char* const names[] = {"manhattan", "wd", "wd555", "wd636", "pdb78"};
   if (heuristicName.empty()) heuristicName = set == "manhattan" ? "manhattan" : "wd";
-  const auto found = std::find(std::begin(names), std::end(names), heuristicName);
-  if (found == std::end(names)) return Usage();
-  const auto kind = static_cast<HeuristicKind>(found - std::begin(names));
+  const auto found = HeuristicFromName(heuristicName);
+  if (!found) return Usage();
+  const HeuristicKind kind = *found;
 
   std::vector<Board> positions;
   if (set == "manhattan" || set == "wd") {

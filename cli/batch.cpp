@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <iostream>
@@ -92,7 +93,9 @@ void Batch::Read() {
 }
 
 Slot* Batch::NextWaiting() {
-  // Slots are taken in input order: none before the one at `taken_` waits.
+  // Slots are taken in input order: none before the one at `taken_` waits
+  // (the bad lines before it may be printed already).
+  taken_ = std::max(taken_, printed_);
   for (; taken_ - printed_ < window_.size(); ++taken_) {
     Slot& slot = window_[taken_ - printed_];
     if (slot.state == Slot::State::kWaiting) return &slot;

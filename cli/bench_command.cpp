@@ -39,7 +39,7 @@ int BenchCommand(const std::vector<std::string>& args) {
   std::uint64_t count = 1000;
   std::uint32_t seed = 0;
   GoalOrientation goal = 1;
-  HeuristicKind heuristic = kWalkingDistance;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   std::uint64_t jobs = 1;
   if (!ApplyThreadsOption(parsed) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
       !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs) || !SeedOption(parsed, seed) ||
@@ -57,10 +57,10 @@ int BenchCommand(const std::vector<std::string>& args) {
     job.Host().SetLog(verbose ? &out : nullptr);
     job.Host().Select(goal, 0);
     job.Host().SetPosition(board);
-    job.Solve(board, goal, heuristic);
-    if (job.Aborted()) return false;
-    ticks += job.StopTime() - job.StartTime();
-    nodes += job.Nodes();
+    const SolveResult& result = job.Solve(board, goal, heuristic);
+    if (result.outcome == SolveResult::Outcome::kAborted) return false;
+    ticks += job.State().StopTime - job.State().StartTime;
+    nodes += result.nodes;
     return true;
   };
   const auto start = std::chrono::steady_clock::now();

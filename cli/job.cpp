@@ -1,6 +1,6 @@
 #include "job.h"
 
-#include <mutex>
+#include <algorithm>
 #include <thread>
 
 #include "interrupt.h"
@@ -8,29 +8,16 @@
 
 namespace tessarion::cli {
 
-namespace {
-// Until the engine solves in sessions of their own, one solve at a time.
-std::mutex engine;
-}  // namespace
-
-Job::Job(int slot) : slot_(slot), host_(nullptr) {
-  host_.SetAbortFlag(&SearchState.AbortFlag);
-  WatchAbortFlag(slot_, &SearchState.AbortFlag);
+Job::Job(int slot) : slot_(slot), host_(nullptr), session_(&host_) {
+  host_.SetAbortFlag(&session_.state.AbortFlag);
+  WatchAbortFlag(slot_, &session_.state.AbortFlag);
 }
 
 Job::~Job() { WatchAbortFlag(slot_, nullptr); }
 
-int Job::Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic) {
-  std::lock_guard guard(engine);
-  EngineHost& previous = tessarion::Host();
-  SetHost(&host_);
-  const int rc = SolveBoard(board, goal, heuristic);
-  SetHost(&previous);
-  aborted_ = SearchState.AbortFlag.load() != 0;
-  nodes_ = SearchState.NodeCount;
-  startTime_ = SearchState.StartTime;
-  stopTime_ = SearchState.StopTime;
-  return rc;
+const SolveResult& Job::Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic) {
+  SolveBoard(session_, board, goal, heuristic);
+  return session_.result;
 }
 
 std::vector<std::unique_ptr<Job>> MakeJobs(int count) {

@@ -22,21 +22,16 @@ class Job {
   Job& operator=(const Job&) = delete;
 
   StreamHost& Host() { return host_; }
-  // SolveBoard in the job's session; the log lines go to the host.
-  int Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic);
-  // Of the last solve: whether it was aborted, its nodes, and the counter
-  // readings when its iterations began and when it ended.
-  bool Aborted() const { return aborted_; }
-  std::uint64_t Nodes() const { return nodes_; }
-  std::int64_t StartTime() const { return startTime_; }
-  std::int64_t StopTime() const { return stopTime_; }
+  // SolveBoard in the job's session: the log lines go to the host, and the
+  // result is the session's.
+  const SolveResult& Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic);
+  // The session's records of the last solve.
+  const SearchStateRecord& State() const { return session_.state; }
 
  private:
   int slot_;
   StreamHost host_;
-  bool aborted_ = false;
-  std::uint64_t nodes_ = 0;
-  std::int64_t startTime_ = 0, stopTime_ = 0;
+  SolveSession session_;
 };
 
 // `count` jobs, numbered from 0.

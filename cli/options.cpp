@@ -10,26 +10,15 @@
 
 namespace tessarion::cli {
 
-namespace {
-constexpr std::string_view kHeuristicNames[kHeuristicKindCount] = {"manhattan", "wd", "wd555",
-                                                                   "wd636", "pdb78"};
-}
-
 std::string_view GoalName(GoalOrientation orientation) {
   return orientation == 0 ? "upper-left" : "lower-right";
 }
 
-std::string_view HeuristicName(HeuristicKind kind) { return kHeuristicNames[kind]; }
+std::string_view HeuristicName(HeuristicKind kind) { return Heuristic(kind).name; }
 
 std::optional<GoalOrientation> GoalFromName(std::string_view name) {
   if (name == "upper-left") return 0;
   if (name == "lower-right") return 1;
-  return std::nullopt;
-}
-
-std::optional<HeuristicKind> HeuristicFromName(std::string_view name) {
-  for (int k = 0; k < kHeuristicKindCount; ++k)
-    if (kHeuristicNames[k] == name) return static_cast<HeuristicKind>(k);
   return std::nullopt;
 }
 
@@ -162,8 +151,8 @@ bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {
   const auto h = HeuristicFromName(*name);
   if (!h) {
     Error() << "--heuristic must be one of";
-    for (int k = 0; k < kHeuristicKindCount; ++k)
-      std::cerr << (k ? ", " : " ") << kHeuristicNames[k];
+    for (const HeuristicInfo& h : kHeuristics)
+      std::cerr << (h.kind == kHeuristics.front().kind ? " " : ", ") << h.name;
     std::cerr << ", not '" << Printable(*name) << "'\n";
     return false;
   }

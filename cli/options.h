@@ -20,7 +20,6 @@ inline constexpr int kExitUsage = 2;
 std::string_view GoalName(GoalOrientation orientation);
 std::string_view HeuristicName(HeuristicKind kind);
 std::optional<GoalOrientation> GoalFromName(std::string_view name);
-std::optional<HeuristicKind> HeuristicFromName(std::string_view name);
 
 // Splits "--name=value" and "--name value"; the flags listed in `flags` take
 // no value. Fills `error` and returns false on a fault.

@@ -30,40 +30,24 @@ const char* const kReadoutUsage =
 
 namespace {
 
-struct Readouts {
-  int manhattan, wd, wd555, wd636, pdb78;
-};
-
-Readouts ReadAll(const Board& board, GoalOrientation goal) {
-  Readouts r{};
-  r.manhattan = ManhattanReadout(board, goal);
-  r.wd = WalkingDistanceReadout(board, goal);
-  // The window's rule: a pattern-database value beside the walking distance
-  // shows the larger of the two, unless the tables are not there.
-  const auto withWd = [&](int p) { return p == -1 ? -1 : std::max(p, r.wd); };
-  r.wd555 = withWd(Pdb555Readout(board, goal));
-  r.wd636 = withWd(Pdb636Readout(board, goal));
-  r.pdb78 = Pdb78Readout(board, goal);
-  return r;
-}
-
+// The five values of the window's read-out fields, in the order of its list.
 void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json) {
-  const Readouts r = ReadAll(board, goal);
   if (json) {
     std::cout << '{';
     if (line > 0) std::cout << "\"line\":" << line << ',';
     std::cout << "\"position\":[";
     for (int c = 0; c < 16; ++c) std::cout << (c ? "," : "") << int(board[c]);
-    std::cout << "],\"goal\":\"" << GoalName(goal) << "\",\"manhattan\":" << r.manhattan
-              << ",\"wd\":" << r.wd << ",\"wd555\":" << r.wd555 << ",\"wd636\":" << r.wd636
-              << ",\"pdb78\":" << r.pdb78 << "}\n";
+    std::cout << "],\"goal\":\"" << GoalName(goal) << '"';
+    for (const HeuristicInfo& h : kHeuristics)
+      std::cout << ",\"" << h.name << "\":" << Readout(h.kind, board, goal);
+    std::cout << "}\n";
     return;
   }
-  std::cout << "Manhattan Distance        " << r.manhattan << '\n'
-            << "Walking Distance (WD)     " << r.wd << '\n'
-            << "WD+555 Pattern Database   " << r.wd555 << '\n'
-            << "WD+636 Pattern Database   " << r.wd636 << '\n'
-            << "78 Pattern Database       " << r.pdb78 << '\n';
+  for (const HeuristicInfo& h : kHeuristics) {
+    constexpr std::size_t kColumn = 26;
+    std::cout << h.label << std::string(kColumn - std::min(kColumn - 1, h.label.size()), ' ')
+              << Readout(h.kind, board, goal) << '\n';
+  }
 }
 
 }  // namespace

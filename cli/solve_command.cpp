@@ -56,7 +56,7 @@ namespace {
 
 struct SolveSettings {
   GoalOrientation goal = 1;
-  HeuristicKind heuristic = kWalkingDistance;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   bool all = false;
   bool json = false;
 };
@@ -76,20 +76,15 @@ bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettin
   host.SetLog(settings.json ? nullptr : &out);
   host.Select(settings.goal, settings.all ? 1 : 0);
   host.SetPosition(board);
-  host.ClearSolutions();
 
   // The lines the window's log gets around a solve.
   host.AppendLog("");
   host.AppendLog(DashLine());
-  const int rc = job.Solve(board, settings.goal, settings.heuristic);
-  if (job.Aborted()) return false;
-  const bool solvable = rc != -1;
-  const bool withinCap = rc != kNoSolutionWithinCap;
-  const auto& solutions = host.Solutions();
-  // The length of the solutions found; an all-solutions run ends in a later
-  // iteration than the one that found them.
-  const int length = solutions.empty() ? rc : static_cast<int>(solutions.front().size());
-  const std::int64_t ms = solvable ? ElapsedMilliseconds(job.StartTime(), job.StopTime()) : 0;
+  const SolveResult& result = job.Solve(board, settings.goal, settings.heuristic);
+  using Outcome = SolveResult::Outcome;
+  if (result.outcome == Outcome::kAborted) return false;
+  const bool solvable = result.outcome != Outcome::kUnsolvable;
+  const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
   if (solvable) host.AppendLog(DashLine());
 
   if (!settings.json) {
@@ -98,10 +93,12 @@ bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettin
     else if (!withinCap)
       out << "no solution within " << BoundCap() << " moves\n";
     else
-      out << "depth: " << length << "   nodes: " << job.Nodes() << "   time: " << ms << " ms\n";
+      out << "depth: " << result.length << "   nodes: " << result.nodes
+          << "   time: " << result.milliseconds << " ms\n";
     return true;
   }
 
+  const auto& solutions = result.solutions;
   out << '{';
   if (line > 0) out << "\"line\":" << line << ',';
   out << "\"position\":";
@@ -110,7 +107,7 @@ bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettin
       << HeuristicName(settings.heuristic) << "\",\"solvable\":" << (solvable ? "true" : "false")
       << ",\"length\":";
   if (solvable && withinCap)
-    out << length;
+    out << result.length;
   else
     out << "null";
   out << ",\"moves\":";
@@ -123,7 +120,7 @@ bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettin
     }
     out << ']';
   }
-  out << ",\"nodes\":" << (solvable ? job.Nodes() : 0) << ",\"time_ms\":" << ms << "}\n";
+  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.milliseconds << "}\n";
   return true;
 }
 

@@ -16,21 +16,6 @@
 namespace tessarion::cli {
 
 void StreamHost::AppendLog(std::string_view line) {
-  if (line.starts_with("| ")) {
-    std::vector<int> tiles;
-    std::size_t i = 2;
-    while (i < line.size()) {
-      if (line[i] >= '0' && line[i] <= '9') {
-        int tile = 0;
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9')
-          tile = tile * 10 + (line[i++] - '0');
-        tiles.push_back(tile);
-      } else {
-        ++i;
-      }
-    }
-    solutions_.push_back(std::move(tiles));
-  }
   lastLine_ = line;
   if (!log_) return;
   // A line at a time, so that a pipe sees a long build's progress as it goes.

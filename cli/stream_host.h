@@ -47,10 +47,6 @@ class StreamHost : public EngineHost {
   // Starts the clock of the progress bar.
   void StartProgress();
 
-  // The tiles of every solution reported since the last ClearSolutions, read
-  // back from the move lines of the log.
-  const std::vector<std::vector<int>>& Solutions() const { return solutions_; }
-  void ClearSolutions() { solutions_.clear(); }
   // The last line of the log.
   const std::string& LastLine() const { return lastLine_; }
   // Whether the out-of-memory message was shown since the last call.
@@ -61,7 +57,6 @@ class StreamHost : public EngineHost {
   GoalOrientation orientation_ = 1;
   int solutionMode_ = 0;
   Board position_ = GoalBoard(1);
-  std::vector<std::vector<int>> solutions_;
   std::string lastLine_;
   bool outOfMemoryShown_ = false;
   std::atomic<std::int32_t>* abortFlag_ = nullptr;

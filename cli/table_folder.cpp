@@ -32,7 +32,7 @@ std::optional<std::string> Environment(const char* name) {
 
 bool HoldsTableFile(const fs::path& folder) {
   std::error_code error;
-  for (const TableGroup g : kTableGroups)
+  for (const TileGroup g : kTableGroups)
     if (fs::exists(folder / TableFile(g.first, g.last), error)) return true;
   return false;
 }
@@ -48,8 +48,8 @@ fs::path DataFolder() {
 }
 
 // The plausibility check over the file, read in pieces.
-std::string ContentFault(int fd, TableGroup g) {
-  TableCheck check(TileGroup{g.first, g.last});
+std::string ContentFault(int fd, TileGroup g) {
+  TableCheck check(g);
   std::vector<std::int8_t> piece(std::size_t{4} << 20);
   for (;;) {
     if (Interrupted()) ExitInterrupted();
@@ -93,7 +93,7 @@ std::string DescribeFolder(const TableFolderChoice& folder) {
 
 TableVerdict VerifyTableFile(TableId id) {
   using State = TableVerdict::State;
-  const TableGroup g = kTableGroups[id];
+  const TileGroup g = kTableGroups[id];
   const fs::path path = TableFolder() / TableFile(g.first, g.last);
   // Looked at before it is opened: a FIFO or a device is never opened.
   struct stat info {};
@@ -137,7 +137,7 @@ std::vector<Leftover> FindLeftovers() {
   for (fs::directory_iterator it(TableFolder().empty() ? "." : TableFolder(), error), end;
        !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    for (const TableGroup g : kTableGroups) {
+    for (const TileGroup g : kTableGroups) {
       const std::string table = TableFile(g.first, g.last);
       // table + "." + process id + ".tmp"
       if (!name.starts_with(table + ".") || !name.ends_with(".tmp")) continue;

@@ -14,14 +14,14 @@ namespace {
 
 // Loads the tables of `kinds` with a host that keeps the loading lines out
 // of the output and ends the process on an interrupt.
-void LoadQuietly(const TableFolderChoice& folder, int firstKind, int lastKind) {
+void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo> kinds) {
   SetTableFolder(folder.path);
   StreamHost quiet(nullptr);
   quiet.ExitOnInterrupt({});
   EngineHost& previous = Host();
   SetHost(&quiet);
   InitialiseTablesWithoutLoading();
-  for (int kind = firstKind; kind <= lastKind; ++kind) LoadTablesOf(kind);
+  for (const HeuristicInfo& h : kinds) LoadTablesOf(h.kind);
   quiet.ProcessEvents();
   SetHost(&previous);
 }
@@ -37,11 +37,11 @@ std::string BuildCommand(std::string_view set, const TableFolderChoice& folder) 
 }
 
 bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
-  LoadQuietly(folder, kind, kind);
+  LoadQuietly(folder, std::span(&Heuristic(kind), 1));
   std::string what;
-  for (TableId id : TablesOf(kind)) {
+  for (TableId id : Heuristic(kind).Tables()) {
     if (TableLoaded(id)) continue;
-    const TableGroup g = kTableGroups[id];
+    const TileGroup g = kTableGroups[id];
     if (!what.empty()) what += ", ";
     what += TableFile(g.first, g.last) + " (";
     what += TableAbsent(id) ? "no memory" : StateWord(VerifyTableFile(id).state);
@@ -55,7 +55,7 @@ bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
 }
 
 void LoadAvailableTables(const TableFolderChoice& folder) {
-  LoadQuietly(folder, kWdPdb555, kPdb78);
+  LoadQuietly(folder, PatternHeuristics());
 }
 
 }  // namespace tessarion::cli

@@ -72,12 +72,12 @@ const TableSet* FindSet(const std::string& name) {
 }
 
 std::size_t TableBytes(TableId id) {
-  const TableGroup g = kTableGroups[id];
+  const TileGroup g = kTableGroups[id];
   return static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
 }
 
 std::string TableName(TableId id) {
-  const TableGroup g = kTableGroups[id];
+  const TileGroup g = kTableGroups[id];
   return TableFile(g.first, g.last);
 }
 
@@ -126,7 +126,7 @@ bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
 // Loads or builds one table in memory of its own, and reports whether its
 // file is in place afterwards.
 bool BuildTable(TableId id, StreamHost& host) {
-  const TableGroup g = kTableGroups[id];
+  const TileGroup g = kTableGroups[id];
   const std::string name = TableName(id);
   const std::size_t bytes = TableBytes(id);
   void* memory = nullptr;

@@ -9,6 +9,7 @@
 #include "search/parallel_iteration.h"
 #include "search/report.h"
 #include "search/search_state.h"
+#include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"

@@ -46,27 +46,15 @@ constexpr std::array<std::int8_t, 16> MakeGoalRows(bool mirrored) {
 inline constexpr auto kRow = MakeGoalRows(false);
 inline constexpr auto kMirroredRow = MakeGoalRows(true);
 
-// Slides `tile`, on cell `from`, onto the blank on cell `blank` for the
-// lifetime of the object.
-class Slide {
- public:
-  Slide(Board& board, int blank, int from, int tile)
-      : board_(board), blank_(blank), from_(from), tile_(static_cast<std::int8_t>(tile)) {
-    board_[blank_] = tile_;
-    board_[from_] = 0;
-  }
-  ~Slide() {
-    board_[from_] = tile_;
-    board_[blank_] = 0;
-  }
-  Slide(const Slide&) = delete;
-  Slide& operator=(const Slide&) = delete;
-
- private:
-  Board& board_;
-  int blank_, from_;
-  std::int8_t tile_;
-};
+// Slides `tile`, on cell `from`, onto the blank on cell `blank`, and back.
+inline void SlideTile(Board& board, int blank, int from, int tile) {
+  board[blank] = static_cast<std::int8_t>(tile);
+  board[from] = 0;
+}
+inline void SlideBack(Board& board, int blank, int from, int tile) {
+  board[from] = static_cast<std::int8_t>(tile);
+  board[blank] = 0;
+}
 
 // Searches that take the blank's cell and the last direction as template
 // arguments know every node's moves at compile time and call their children
@@ -75,24 +63,26 @@ class Slide {
 // Calls visit.template operator()<to, direction>() for each move from kBlank
 // after a move in direction kLast (-1 at the root), in direction order.
 template <int kBlank, int kLast, class Visit>
-inline void ForEachMove(Visit&& visit) {
+[[gnu::always_inline]] inline void ForEachMove(Visit&& visit) {
   static constexpr MoveList kMoves = kMoveLists[kBlank][kLast + 1];
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
     (visit.template operator()<kMoves.to[I], kMoves.dir[I]>(), ...);
-  }(std::make_index_sequence<kMoves.count>{});
+  }
+  (std::make_index_sequence<kMoves.count>{});
 }
 
 // Calls Nodes::template Expand<blank, last>(args...) for a blank and a last
 // direction known at run time.
 template <class Nodes, class... Args>
-void ExpandAt(int blank, int last, const Args&... args) {
+void ExpandAt(int blank, int last, Args&&... args) {
   using Entry = decltype(&Nodes::template Expand<0, -1>);
   static constexpr auto kEntries = []<std::size_t... B>(std::index_sequence<B...>) {
     return std::array<std::array<Entry, 5>, 16>{
         {{&Nodes::template Expand<B, -1>, &Nodes::template Expand<B, 0>,
           &Nodes::template Expand<B, 1>, &Nodes::template Expand<B, 2>,
           &Nodes::template Expand<B, 3>}...}};
-  }(std::make_index_sequence<16>{});
+  }
+  (std::make_index_sequence<16>{});
   kEntries[blank][last + 1](args...);
 }
 

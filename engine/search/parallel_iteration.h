@@ -1,38 +1,67 @@
-// One IDA* iteration on all the search threads.
+// One IDA* iteration, on the calling thread or shared among threads.
 //
-// The calling thread walks the first levels of the tree and records the
-// nodes at a cut depth, in search order; the threads then take those
-// subtrees in order. Afterwards the calling thread puts the results together
-// as the sequential search would have: the same node count, the same
-// solutions reported in the same order. Where the sequential search would
-// have stopped at a goal leaf, the count is the top-tree nodes entered up to
-// that subtree, the subtrees up to and including it, and the children that
-// the ancestors of the goal still enter once it is found (they return at
-// once). A Search provides an Item (the whole state of a node) and
-// Run(policy, item), which expands the item's node under the policy.
+// Shared: the calling thread walks the first levels of the tree (the top
+// tree) and records the nodes at a cut depth, in search order; the threads
+// then take those subtrees in order. Afterwards the calling thread puts the
+// results together as the walk of the whole iteration would have: the same
+// node count, the same solutions reported in the same order. Where that
+// walk would have stopped at a goal leaf, the count is the top-tree nodes
+// entered up to that subtree, the subtrees up to and including it, and the
+// children that the ancestors of the goal still enter once it is found (they
+// return at once).
+//
+// Threads: every solve holds one of the search threads (SearchThreads); an
+// iteration takes helpers only from those that no solve holds, so that
+// solves side by side do not crowd the cores, and a long one still gets the
+// cores that others left idle.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "host.h"
+#include "search/node_loop.h"
 #include "search/report.h"
-#include "search/search_policy.h"
 
 namespace tessarion {
 
-// Threads that a solve uses (by default the machine's cores).
+// Threads that solves may use together (by default the machine's cores).
 int SearchThreads();
-// 1 makes every iteration sequential.
+// 1 makes every iteration run on its solve's thread.
 void SetSearchThreads(int threads);
+
+// A solve's hold on one search thread, for its lifetime.
+class SolveThreadHold {
+ public:
+  SolveThreadHold();
+  ~SolveThreadHold();
+  SolveThreadHold(const SolveThreadHold&) = delete;
+  SolveThreadHold& operator=(const SolveThreadHold&) = delete;
+};
+
+// The next `count` thread starts of shared iterations fail, as when the
+// system refuses a thread; the iterations go on with the threads that
+// started.
+void FailThreadStartsForTesting(int count);
 
 namespace parallel_detail {
 
+// Up to `wanted` search threads that no solve holds, taken until returned.
+int TakeHelpers(int wanted);
+void ReturnHelpers(int count);
+
+// Starts `count` threads running `work`; returns those that started and
+// gives back the others it had taken.
+std::vector<std::thread> StartHelpers(int count, const std::function<void()>& work);
+
 // Reports or ends the run at a goal leaf found by a subtree, as the goal
-// leaf of the sequential search does, with the solution mode the iteration
-// ran under.
-void CommitGoal(const PathCells& path, bool stopAtGoal);
+// leaf of the whole walk does, with the solution mode the iteration ran
+// under.
+void CommitGoal(SolveSession& session, const PathCells& path, bool stopAtGoal);
 
 // The nodes that the ancestors of node `node` still enter after it in the
 // top tree: those whose parent is on its path.
@@ -41,87 +70,176 @@ std::uint64_t EnteredAfter(const std::vector<int>& parent, int node);
 // Subtrees worth having: enough for the threads to share out.
 inline constexpr std::size_t kWantedSubtrees = 256;
 
+// The first levels of an iteration, down to the nodes with `cut` moves left,
+// which are recorded instead of walked. The children are worked out by the
+// bound's own functions, so the values are those of the walk.
+template <class H>
+class TopTree {
+ public:
+  using Node = typename H::Node;
+  using Context = typename H::Context;
+
+  struct Item {
+    Context context;
+    Node node;
+    std::int8_t blank;
+    std::int8_t last;
+  };
+
+  TopTree(const std::atomic<std::int32_t>& abort, int bound, int cutAt)
+      : cut(cutAt), abort_(abort), bound_(bound) {}
+
+  // Walks the node with its blank on `blank`, reached by a move in
+  // direction `last`; `context` holds its boards.
+  void Walk(Context& context, int blank, int last, int remaining, const Node& node) {
+    if (abort_.load(std::memory_order_relaxed) != 0) return;
+    for (int d = 0; d < 4; ++d) {
+      if (IsReverseMove(d, last) || NeighbourTable[blank][d] < 0) continue;
+      kChildren[blank][d](*this, context, node, remaining);
+    }
+  }
+
+  // Nodes with this many moves left are recorded, not walked; at least 1,
+  // so that no goal leaf lies in the top tree.
+  int cut;
+  std::int8_t moveStack[kMoveStackSize] = {};
+  // parent[i]: the node entered before node i on its path, -1 for a child of
+  // the root, for every node entered in the order of the walk.
+  std::vector<int> parent;
+  int onPath[kMoveStackSize + 1] = {};
+  std::vector<Item> items;
+  std::vector<int> itemNode;
+  std::vector<PathCells> itemPath;
+
+ private:
+  const std::atomic<std::int32_t>& abort_;
+  int bound_;
+
+  // Enters the child that the move from kBlank in direction kDir makes, when
+  // its values allow, as the node functions do.
+  template <int kBlank, int kDir>
+  static void Child(TopTree& t, Context& context, const Node& node, int remaining) {
+    constexpr int kTo = NeighbourTable[kBlank][kDir];
+    if constexpr (kTo >= 0) {
+      typename H::Plan plan;
+      if (!H::template PlanChild<kBlank, kTo, kDir>(context, node, remaining, plan)) return;
+      Node child;
+      if (!H::Child(context, node, plan, remaining, child)) return;
+      H::template Move<kBlank, kTo>(context, plan);
+      t.Enter(context, kBlank, kTo, kDir, remaining - 1, child);
+      H::template Unmove<kBlank, kTo>(context, plan);
+    }
+  }
+  using ChildFunction = void (*)(TopTree&, Context&, const Node&, int);
+  static constexpr auto kChildren = []<std::size_t... B>(std::index_sequence<B...>) {
+    return std::array<std::array<ChildFunction, 4>, 16>{
+        {{&Child<B, 0>, &Child<B, 1>, &Child<B, 2>, &Child<B, 3>}...}};
+  }
+  (std::make_index_sequence<16>{});
+
+  void Enter(Context& context, int from, int blank, int last, int remaining, const Node& node) {
+    onPath[remaining] = static_cast<int>(parent.size());
+    parent.push_back(remaining + 1 == bound_ ? -1 : onPath[remaining + 1]);
+    moveStack[remaining + 1] = static_cast<std::int8_t>(from);
+    if (remaining == cut) {
+      items.push_back(
+          {context, node, static_cast<std::int8_t>(blank), static_cast<std::int8_t>(last)});
+      itemNode.push_back(static_cast<int>(parent.size()) - 1);
+      PathCells path{};
+      std::copy(std::begin(moveStack), std::end(moveStack), path.begin());
+      itemPath.push_back(path);
+      return;
+    }
+    Walk(context, blank, last, remaining, node);
+  }
+};
+
 }  // namespace parallel_detail
 
-// Runs one iteration to SearchState.Bound from `root`, in parallel when
-// `split` and there are threads to share it; otherwise sequentially.
-template <class Search>
-void RunIteration(const typename Search::Item& root, bool split) {
+// Runs one iteration of the session's solve to its Bound from the internal
+// start board and its mirrored board with the bound H, shared among threads
+// when `split` and there are threads to share it.
+template <class H>
+void RunIterationOf(SolveSession& session, const Board& internal, const Board& mirrored,
+                    bool split) {
   using namespace parallel_detail;
-  const int bound = SearchState.Bound;
-  const int threads = SearchThreads();
-  if (!split || threads <= 1 || bound < 8) {
-    Search::template Run<SequentialPolicy>(root);
+  SearchStateRecord& state = session.state;
+  const int bound = state.Bound;
+  const int blank = BlankCell(internal);
+  Walk<H> walk;
+  const typename H::Node root = H::Start(walk.context, internal, mirrored);
+  const int helpers = split && bound >= 8 ? TakeHelpers(SearchThreads() - 1) : 0;
+  if (helpers == 0) {
+    BeginWholeIteration(walk.state, session);
+    WalkFrom(walk, blank, -1, bound, root);
+    EndWholeIteration(walk.state);
     return;
   }
+  struct Release {
+    int count;
+    ~Release() { ReturnHelpers(count); }
+  } release{helpers};
 
   // Step 1. The top tree, cut deep enough to give every thread enough work.
-  using TopTree = TopTreePolicy<typename Search::Item>;
-  typename TopTree::State top(bound, bound - 3);
-  TopTree::state = &top;
-  for (;;) {
-    top = typename TopTree::State(bound, top.cut);
-    Search::template Run<TopTree>(root);
-    if (top.items.size() >= kWantedSubtrees || top.cut <= 2) break;
-    --top.cut;
+  std::unique_ptr<TopTree<H>> top;
+  for (int cut = bound - 3;; --cut) {
+    top = std::make_unique<TopTree<H>>(state.AbortFlag, bound, cut);
+    typename H::Context context = walk.context;
+    top->Walk(context, blank, -1, bound, root);
+    if (top->items.size() >= kWantedSubtrees || cut <= 2) break;
   }
-  TopTree::state = nullptr;
-  if (SearchState.AbortFlag.load() != 0) return;
+  if (state.AbortFlag.load() != 0) return;
 
   // Step 2. The subtrees, taken in order by every thread.
   SubtreeShared shared;
-  shared.stopAtGoal = SearchState.FoundDepth != 0 || Host().SelectedSolutionMode() == 0;
+  shared.stopAtGoal = state.FoundDepth != 0 || HostOf(session).SelectedSolutionMode() == 0;
   struct Result {
     std::uint64_t nodes = 0;
     std::vector<PathCells> goals;
   };
-  const int count = static_cast<int>(top.items.size());
-  std::vector<Result> results(top.items.size());
+  const int count = static_cast<int>(top->items.size());
+  std::vector<Result> results(top->items.size());
   const auto work = [&](bool callingThread) {
-    SubtreePolicy::State policy(shared, callingThread);
-    SubtreePolicy::state = &policy;
+    Walk<H> part;
+    BeginSubtreeWalk(part.state, session, shared, callingThread, state.NodeCount);
     for (;;) {
       const int i = shared.next.fetch_add(1);
-      if (i >= count || i > shared.firstGoal.load() || SearchState.AbortFlag.load() != 0) break;
-      policy.subtree = i;
-      policy.found = 0;
-      policy.goals.clear();
-      const std::uint64_t before = policy.nodes;
-      std::copy(top.itemPath[i].begin(), top.itemPath[i].end(), policy.moveStack);
-      Search::template Run<SubtreePolicy>(top.items[i]);
-      results[i].nodes = policy.nodes - before;
-      results[i].goals = policy.goals;
+      if (i >= count || i > shared.firstGoal.load() || state.AbortFlag.load() != 0) break;
+      const auto& item = top->items[static_cast<std::size_t>(i)];
+      BeginSubtree(part.state, i, top->itemPath[static_cast<std::size_t>(i)]);
+      const std::uint64_t before = part.state.nodes;
+      part.context = item.context;
+      WalkFrom(part, item.blank, item.last, top->cut, item.node);
+      results[static_cast<std::size_t>(i)].nodes = part.state.nodes - before;
+      results[static_cast<std::size_t>(i)].goals = std::move(part.state.goals);
     }
-    SubtreePolicy::state = nullptr;
   };
-  std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) helpers.emplace_back(work, false);
+  std::vector<std::thread> threads = StartHelpers(helpers, [&] { work(false); });
+  release.count = static_cast<int>(threads.size());
   work(true);
-  for (std::thread& helper : helpers) helper.join();
+  for (std::thread& thread : threads) thread.join();
 
-  // Step 3. The count and the reports of the sequential search; after an
-  // abort, the nodes entered until then.
+  // Step 3. The count and the reports of the whole walk; after an abort,
+  // the nodes entered until then.
   const int first = shared.firstGoal.load();
-  std::uint64_t allNodes = top.parent.size();
+  std::uint64_t allNodes = top->parent.size();
   for (const Result& r : results) allNodes += r.nodes;
-  if (SearchState.AbortFlag.load() != 0) {
-    SearchState.NodeCount += allNodes;
-    ResetPumpSchedule();
+  if (state.AbortFlag.load() != 0) {
+    state.NodeCount += allNodes;
     return;
   }
   if (shared.stopAtGoal && first < count) {
-    std::uint64_t nodes = static_cast<std::uint64_t>(top.itemNode[first]) + 1 +
-                          EnteredAfter(top.parent, top.itemNode[first]);
-    for (int i = 0; i <= first; ++i) nodes += results[i].nodes;
-    SearchState.NodeCount += nodes;
-    ResetPumpSchedule();
-    CommitGoal(results[first].goals.front(), true);
+    const auto f = static_cast<std::size_t>(first);
+    std::uint64_t nodes = static_cast<std::uint64_t>(top->itemNode[f]) + 1 +
+                          EnteredAfter(top->parent, top->itemNode[f]);
+    for (std::size_t i = 0; i <= f; ++i) nodes += results[i].nodes;
+    state.NodeCount += nodes;
+    CommitGoal(session, results[f].goals.front(), true);
     return;
   }
-  SearchState.NodeCount += allNodes;
-  ResetPumpSchedule();
+  state.NodeCount += allNodes;
   for (const Result& r : results)
-    for (const PathCells& goal : r.goals) CommitGoal(goal, shared.stopAtGoal);
+    for (const PathCells& goal : r.goals) CommitGoal(session, goal, shared.stopAtGoal);
 }
 
 }  // namespace tessarion

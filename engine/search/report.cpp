@@ -1,7 +1,6 @@
 #include "search/report.h"
 
 #include "host.h"
-#include "search/search_state.h"
 
 namespace tessarion {
 
@@ -10,7 +9,7 @@ const std::string& DashLine() {
   return line;
 }
 
-void ReportSolution(const Board& board, int a, GoalOrientation orientation) {
+void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation orientation) {
   // Working board in snake order, with the user's numbers (orientation 0) or
   // with the turned and relabelled numbers (orientation 1).
   Board w{};
@@ -21,41 +20,43 @@ void ReportSolution(const Board& board, int a, GoalOrientation orientation) {
       w[SnakeOrder[i]] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
   }
   std::string text;
+  std::vector<int> moves(static_cast<std::size_t>(a));
   for (int k = a - 1; k >= 0; --k) {
-    const int c = SearchState.MoveStack[k];
+    const int c = session.state.MoveStack[k];
     const int tile = orientation == 0 ? w[c] : (16 - w[c]) % 16;
-    SolutionMoves[k] = tile;
+    session.solutionMoves[k] = tile;
+    moves[static_cast<std::size_t>(a - 1 - k)] = tile;
     text += std::to_string(tile);
     text += " | ";
     const int z = BlankCell(w);
     w[z] = w[c];
     w[c] = 0;
   }
-  EngineHost& host = Host();
+  EngineHost& host = HostOf(session);
   host.AppendLog(DashLine());
   host.AppendLog(a == 1 ? std::string("1 move:") : std::to_string(a) + " moves:");
   host.AppendLog("| " + text);
-  SolutionLength = a;
+  session.solutionLength = a;
+  session.result.solutions.push_back(std::move(moves));
 }
 
-void HandleGoalLeaf(int blank) {
-  SearchState.MoveStack[0] = static_cast<std::int8_t>(blank);
-  HandleGoal(Host().SelectedSolutionMode() == 0);
+void ReportSolution(const Board& board, int a, GoalOrientation orientation) {
+  ReportSolution(DefaultSession, board, a, orientation);
 }
 
-void HandleGoal(bool stopAtFirst) {
-  SearchStateRecord& s = SearchState;
-  EngineHost& host = Host();
+void HandleGoal(SolveSession& session, bool stopAtFirst) {
+  SearchStateRecord& s = session.state;
+  EngineHost& host = HostOf(session);
   if (s.FoundDepth == 0) {
     s.StopTime = PerformanceCounter();
-    ReportSolution(host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
+    ReportSolution(session, host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
     s.FoundDepth = static_cast<std::int8_t>(s.Bound);
     if (stopAtFirst) s.FoundFlag = 1;
   } else if (s.FoundDepth < s.Bound) {
     s.StopTime = PerformanceCounter();
     s.FoundFlag = 1;
   } else {
-    ReportSolution(host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
+    ReportSolution(session, host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
     host.ProcessEvents();
   }
 }

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#include "host.h"
+
 namespace tessarion {
 
-SearchStateRecord SearchState;
-std::int32_t SolutionMoves[kMoveStackSize] = {};
-std::int32_t SolutionLength = 0;
+constinit SolveSession DefaultSession;
+
+EngineHost& HostOf(const SolveSession& session) {
+  return session.host != nullptr ? *session.host : Host();
+}
 
 namespace {
 int boundCap = kMoveStackSize - 1;

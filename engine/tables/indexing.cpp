@@ -1,38 +1,8 @@
 #include "tables/indexing.h"
 
 #include <array>
-#include <bit>
 
 namespace tessarion {
-
-namespace {
-
-constexpr std::array<std::array<std::int32_t, 8>, 16> MakeFallingFactorialTable() {
-  std::array<std::array<std::int32_t, 8>, 16> t{};
-  for (int n = 0; n < 16; ++n)
-    for (int k = 0; k < 8; ++k) t[n][k] = static_cast<std::int32_t>(FallingFactorial(n, k));
-  return t;
-}
-
-constexpr std::array<std::array<std::uint8_t, 8>, 256> MakePrefixBitCountTable() {
-  std::array<std::array<std::uint8_t, 8>, 256> t{};
-  for (unsigned v = 0; v < 256; ++v)
-    for (unsigned j = 0; j < 8; ++j)
-      t[v][j] = static_cast<std::uint8_t>(std::popcount(v & ((2u << j) - 1)));
-  return t;
-}
-
-}  // namespace
-
-// Constant-initialised, so that ranks work before the start-up has run.
-constinit std::array<std::array<std::int32_t, 8>, 16> FallingFactorialTable =
-    MakeFallingFactorialTable();
-constinit std::array<std::array<std::uint8_t, 8>, 256> PrefixBitCountTable =
-    MakePrefixBitCountTable();
-
-void FillFallingFactorialTable() { FallingFactorialTable = MakeFallingFactorialTable(); }
-
-void FillPrefixBitCountTable() { PrefixBitCountTable = MakePrefixBitCountTable(); }
 
 std::int32_t RankGroup(const Board& board, int first, int last) {
   const int k = last - first + 1;

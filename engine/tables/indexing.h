@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "model/board.h"
@@ -36,14 +37,21 @@ constexpr std::int32_t GroupTableSize(int k) {
 }
 
 // FallingFactorialTable[n][k] = FallingFactorial(n, k), n < 16, k < 8.
-extern std::array<std::array<std::int32_t, 8>, 16> FallingFactorialTable;
-// PrefixBitCountTable[v][j] = set bits of v among bits 0..j.
-extern std::array<std::array<std::uint8_t, 8>, 256> PrefixBitCountTable;
+inline constexpr auto FallingFactorialTable = [] {
+  std::array<std::array<std::int32_t, 8>, 16> t{};
+  for (int n = 0; n < 16; ++n)
+    for (int k = 0; k < 8; ++k) t[n][k] = static_cast<std::int32_t>(FallingFactorial(n, k));
+  return t;
+}();
 
-// Write the two tables from their definitions. They are also valid before
-// the first call.
-void FillFallingFactorialTable();
-void FillPrefixBitCountTable();
+// PrefixBitCountTable[v][j] = set bits of v among bits 0..j.
+inline constexpr auto PrefixBitCountTable = [] {
+  std::array<std::array<std::uint8_t, 8>, 256> t{};
+  for (unsigned v = 0; v < 256; ++v)
+    for (unsigned j = 0; j < 8; ++j)
+      t[v][j] = static_cast<std::uint8_t>(std::popcount(v & ((2u << j) - 1)));
+  return t;
+}();
 
 // Weight of tile x's digit in the rank of the group: the product of the
 // radices after it.

@@ -6,8 +6,6 @@
 #include <new>
 
 #include "model/random_board.h"
-#include "search/manhattan.h"
-#include "search/search_state.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/table_memory.h"
@@ -22,8 +20,7 @@ std::int8_t* distances = nullptr;
 bool initialised = false;
 
 std::size_t TableBytes(TableId id) {
-  const TableGroup g = kTableGroups[id];
-  return static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
+  return static_cast<std::size_t>(GroupTableSize(kTableGroups[id].Size()));
 }
 
 std::int8_t* Allocate(std::size_t bytes) {
@@ -36,23 +33,23 @@ void Release(TableId id) {
 }
 
 // Sum of the group tables at the ranks of one board.
-int PatternSum(const Board& internal, std::initializer_list<TableId> ids) {
+int PatternSum(const Board& internal, std::span<const TableId> ids) {
   int sum = 0;
   for (TableId id : ids) {
-    const TableGroup g = kTableGroups[id];
+    const TileGroup g = kTableGroups[id];
     sum += tables[id][RankGroup(internal, g.first, g.last)];
   }
   return sum;
 }
 
-int PatternReadout(const Board& board, GoalOrientation orientation,
-                   std::initializer_list<TableId> tested, std::initializer_list<TableId> used) {
-  for (TableId id : tested)
+int PatternReadout(HeuristicKind kind, const Board& board, GoalOrientation orientation) {
+  const HeuristicInfo& h = Heuristic(kind);
+  for (TableId id : h.TestedTables())
     if (!TableLoaded(id)) return -1;
-  for (TableId id : used)
+  for (TableId id : h.Tables())
     if (TableAbsent(id)) return -1;
   const Board internal = ToInternalBoard(board, orientation);
-  return std::max(PatternSum(internal, used), PatternSum(MirrorBoard(internal), used));
+  return std::max(PatternSum(internal, h.Tables()), PatternSum(MirrorBoard(internal), h.Tables()));
 }
 
 }  // namespace
@@ -82,7 +79,8 @@ void ResetTablesForTesting() {
 
 namespace {
 
-// Steps 1 to 9 of the start-up.
+// Allocation, the generator and the walking-distance table. The other fixed
+// tables (indexing, Manhattan distances) are compile-time constants.
 void AllocateAndBuildFixedTables() {
   // Step 1-3: allocate; only the 7-8 pair may fail, and then both are absent.
   distances = Allocate(kWalkingDistanceStates);
@@ -95,13 +93,10 @@ void AllocateAndBuildFixedTables() {
     ReleaseLargeTables();
   }
 
-  // Steps 4-9: the generator and the fixed tables.
+  // The generator and the walking-distance table.
   SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
-  FillFallingFactorialTable();
   BuildColumnCodeTables();
   BuildWalkingDistanceTable(distances);
-  FillManhattanCellDistance();
-  FillPrefixBitCountTable();
 }
 
 }  // namespace
@@ -111,45 +106,33 @@ void InitialiseTables() {
   initialised = true;
   AllocateAndBuildFixedTables();
 
-  // Steps 10-11: the pattern databases whose files are there.
+  // The pattern databases whose files are there.
   for (int id = kTable1to5; id <= kTable10to15; ++id) {
-    const TableGroup g = kTableGroups[id];
+    const TileGroup g = kTableGroups[id];
     LoadOrBuildPatternDatabase(tables[id], g.first, g.last, true);
   }
   if (tables[kTable1to7] && tables[kTable8to15]) {
     LoadOrBuildLargePatternDatabase(tables[kTable1to7], 1, 7, true);
     LoadOrBuildLargePatternDatabase(tables[kTable8to15], 8, 15, true);
   }
-
-  SearchState.NodeCount = 0;
 }
 
 void InitialiseTablesWithoutLoading() {
   if (initialised) return;
   initialised = true;
   AllocateAndBuildFixedTables();
-  SearchState.NodeCount = 0;
 }
 
-std::vector<TableId> TablesOf(int heuristicKind) {
-  switch (heuristicKind) {
-    case 2: return {kTable1to5, kTable6to10, kTable11to15};
-    case 3: return {kTable1to6, kTable7to9, kTable10to15};
-    case 4: return {kTable1to7, kTable8to15};
-    default: return {};
-  }
-}
-
-std::vector<TableId> LoadTablesOf(int heuristicKind) {
+std::vector<TableId> LoadTablesOf(HeuristicKind kind) {
   std::vector<TableId> missing;
-  for (TableId id : TablesOf(heuristicKind)) {
+  for (TableId id : Heuristic(kind).Tables()) {
     if (TableAbsent(id)) {
       missing.push_back(id);
       continue;
     }
     if (!TableLoaded(id)) {
-      const TableGroup g = kTableGroups[id];
-      if (g.last - g.first + 1 <= 6)
+      const TileGroup g = kTableGroups[id];
+      if (g.Size() <= 6)
         LoadOrBuildPatternDatabase(tables[id], g.first, g.last, true);
       else
         LoadOrBuildLargePatternDatabase(tables[id], g.first, g.last, true);
@@ -176,17 +159,26 @@ int WalkingDistanceReadout(const Board& board, GoalOrientation orientation) {
 }
 
 int Pdb555Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(board, orientation, {kTable1to5, kTable6to10},
-                        {kTable1to5, kTable6to10, kTable11to15});
+  return PatternReadout(HeuristicKind::kWdPdb555, board, orientation);
 }
 
 int Pdb636Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(board, orientation, {kTable1to6, kTable10to15},
-                        {kTable1to6, kTable7to9, kTable10to15});
+  return PatternReadout(HeuristicKind::kWdPdb636, board, orientation);
 }
 
 int Pdb78Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(board, orientation, {kTable1to7, kTable8to15}, {kTable1to7, kTable8to15});
+  return PatternReadout(HeuristicKind::kPdb78, board, orientation);
+}
+
+int Readout(HeuristicKind kind, const Board& board, GoalOrientation orientation) {
+  switch (kind) {
+    case HeuristicKind::kManhattan: return ManhattanReadout(board, orientation);
+    case HeuristicKind::kWalkingDistance: return WalkingDistanceReadout(board, orientation);
+    default: break;
+  }
+  const int value = PatternReadout(kind, board, orientation);
+  if (value == -1 || !Heuristic(kind).readoutAtLeastWalkingDistance) return value;
+  return std::max(value, WalkingDistanceReadout(board, orientation));
 }
 
 }  // namespace tessarion

@@ -12,14 +12,12 @@ TEST(Indexing, FallingFactorials) {
   EXPECT_EQ(FallingFactorial(16, 8), 518918400);
   const std::int32_t sizes[] = {16, 240, 3360, 43680, 524160, 5765760, 57657600, 518918400};
   for (int k = 1; k <= 8; ++k) EXPECT_EQ(GroupTableSize(k), sizes[k - 1]);
-  FillFallingFactorialTable();
   EXPECT_EQ(FallingFactorialTable[0][0], 1);
   for (int k = 1; k < 8; ++k) EXPECT_EQ(FallingFactorialTable[0][k], 0);
   EXPECT_EQ(FallingFactorialTable[15][6], 3603600);
 }
 
 TEST(Indexing, PrefixBitCounts) {
-  FillPrefixBitCountTable();
   EXPECT_EQ(PrefixBitCountTable[6][0], 0);
   EXPECT_EQ(PrefixBitCountTable[6][1], 1);
   EXPECT_EQ(PrefixBitCountTable[6][2], 2);

@@ -1,6 +1,7 @@
 // The driver, the solution report and the Manhattan search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Pruntables.h"
@@ -45,18 +46,19 @@ TEST(ManhattanSearch, KnownNodeCounts) {
       {"20 moves", kTwentyMoves, 1, 0, 20, 262, 1},
       {"26 moves", kTwentySixMoves, 0, 0, 26, 2132, 1},
       {"26 moves, all solutions", kTwentySixMoves, 0, 1, 28, 10791, 2},
-      {"goal position", GoalBoard(0), 0, 0, 12, 223, 1},
+      {"goal position", GoalBoard(0), 0, 0, 0, 0, 1},
+      {"goal position, all solutions", GoalBoard(1), 1, 1, 0, 0, 1},
       {"two moves", kTwoMoves, 1, 0, 2, 2, 1},
       {"two moves, all solutions", kTwoMoves, 1, 1, 10, 89, 1},
       {"one move", kOneMove, 1, 0, 1, 1, 1},
   };
-  for (const SolveCase& c : cases) ExpectSolve(c, kManhattan);
+  for (const SolveCase& c : cases) ExpectSolve(c, HeuristicKind::kManhattan);
 }
 
 TEST(SolutionReport, LinesMovesAndDepthTexts) {
   RecordingHost host;
   host.position = kTwentyMoves;
-  ASSERT_EQ(SolveBoard(kTwentyMoves, 1, kManhattan), 20);
+  ASSERT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), 20);
   ASSERT_EQ(host.log.size(), 3u);
   EXPECT_EQ(host.log[0], std::string(170, '-'));
   EXPECT_EQ(host.log[1], "20 moves:");
@@ -72,10 +74,64 @@ TEST(SolutionReport, LinesMovesAndDepthTexts) {
   host.log.clear();
   host.depthTexts.clear();
   host.position = kOneMove;
-  ASSERT_EQ(SolveBoard(kOneMove, 1, kManhattan), 1);
+  ASSERT_EQ(SolveBoard(kOneMove, 1, HeuristicKind::kManhattan), 1);
   EXPECT_EQ(host.log[1], "1 move:");
   EXPECT_EQ(host.log[2], "| 15 | ");
   EXPECT_EQ(host.depthTexts, (std::vector<std::string>{"1", "3"}));
+}
+
+// The goal position is answered with a solution of no moves, in both modes,
+// without a search (a 12-move cycle around a corner is no optimal answer).
+TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
+  testing::EnsureWalkingDistanceTable();
+  RecordingHost host;
+  for (int mode = 0; mode < 2; ++mode) {
+    host.log.clear();
+    host.depthTexts.clear();
+    host.solutionMode = mode;
+    host.position = GoalBoard(1);
+    EXPECT_EQ(SolveBoard(GoalBoard(1), 1, HeuristicKind::kWalkingDistance), 0);
+    EXPECT_EQ(host.log, (std::vector<std::string>{std::string(170, '-'), "0 moves:", "| "}));
+    EXPECT_EQ(host.depthTexts, std::vector<std::string>{"0"});
+    EXPECT_EQ(SolutionLength, 0);
+    EXPECT_EQ(ShownDepth(0, mode), 0);
+    const SolveResult& r = DefaultSession.result;
+    EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
+    EXPECT_EQ(r.length, 0);
+    EXPECT_EQ(r.solutions, std::vector<std::vector<int>>{{}});
+    EXPECT_EQ(r.nodes, 0u);
+  }
+}
+
+// What a solve found, as data: the length of the solutions (not the bound
+// where an all-solutions run stopped), every solution in order of play.
+TEST(SolutionReport, ResultsAsData) {
+  RecordingHost host;
+  host.orientation = 0;
+  host.solutionMode = 1;
+  host.position = kTwentySixMoves;
+  EXPECT_EQ(SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan), 28);
+  EXPECT_EQ(ShownDepth(28, 1), 26);
+  const SolveResult& r = DefaultSession.result;
+  EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
+  EXPECT_EQ(r.length, 26);
+  ASSERT_EQ(r.solutions.size(), 2u);
+  EXPECT_EQ(r.nodes, 10791u);
+  std::vector<int> last(SolutionMoves, SolutionMoves + SolutionLength);
+  std::reverse(last.begin(), last.end());
+  EXPECT_EQ(r.solutions.back(), last);
+
+  host.solutionMode = 1;
+  host.orientation = 1;
+  host.position = kTwoMoves;
+  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 10);
+  EXPECT_EQ(r.length, 2) << "the solutions' length, not the bound where the run ended";
+  EXPECT_EQ(r.solutions, (std::vector<std::vector<int>>{{11, 15}}));
+
+  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
+  EXPECT_EQ(r.outcome, SolveResult::Outcome::kUnsolvable);
+  EXPECT_EQ(r.length, -1);
+  EXPECT_TRUE(r.solutions.empty());
 }
 
 TEST(SolutionReport, PlaybackEndsOnTheGoal) {
@@ -85,7 +141,7 @@ TEST(SolutionReport, PlaybackEndsOnTheGoal) {
       const Board start = testing::RandomWalkBoard(o, 30, seed);
       host.orientation = o;
       host.position = start;
-      const int rc = SolveBoard(start, o, kManhattan);
+      const int rc = SolveBoard(start, o, HeuristicKind::kManhattan);
       Board played = start;
       ASSERT_TRUE(testing::PlaySolution(played));
       EXPECT_EQ(played, GoalBoard(o));
@@ -95,10 +151,10 @@ TEST(SolutionReport, PlaybackEndsOnTheGoal) {
 
 TEST(Driver, RefusesUnsolvablePositions) {
   RecordingHost host;
-  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, kManhattan), -1);
+  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
   Board swapped = GoalBoard(1);
   std::swap(swapped[0], swapped[1]);
-  EXPECT_EQ(SolveBoard(swapped, 1, kManhattan), -1);
+  EXPECT_EQ(SolveBoard(swapped, 1, HeuristicKind::kManhattan), -1);
   EXPECT_EQ(SearchState.NodeCount, 0u);
   EXPECT_TRUE(host.log.empty());
   EXPECT_TRUE(host.depthTexts.empty());
@@ -108,7 +164,7 @@ TEST(Driver, RejectsMalformedBoardsAndKinds) {
   RecordingHost host;
   Board twice = GoalBoard(1);
   twice[0] = 2;
-  EXPECT_THROW(SolveBoard(twice, 1, kManhattan), std::invalid_argument);
+  EXPECT_THROW(SolveBoard(twice, 1, HeuristicKind::kManhattan), std::invalid_argument);
   EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)), std::invalid_argument);
 }
 
@@ -117,7 +173,7 @@ TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
   host.orientation = 0;
   host.solutionMode = 1;
   host.position = kTwentySixMoves;
-  SolveBoard(kTwentySixMoves, 0, kManhattan);
+  SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan);
   EXPECT_EQ(host.log.size(), 6u);
   EXPECT_EQ(host.pumps, 1) << "no pump after the first solution, one after the second";
 }
@@ -133,9 +189,10 @@ TEST(Driver, AbortFromAPumpEndsTheSolve) {
     host.position = hard;
     host.onPump = [] { SearchState.AbortFlag = 1; };
     SetSearchThreads(t);
-    SolveBoard(hard, 1, kManhattan);
+    SolveBoard(hard, 1, HeuristicKind::kManhattan);
     SetSearchThreads(threads);
     EXPECT_EQ(SearchState.AbortFlag.load(), 1);
+    EXPECT_EQ(DefaultSession.result.outcome, SolveResult::Outcome::kAborted);
     EXPECT_EQ(host.pumps, 1);
     EXPECT_GE(SearchState.NodeCount, 1'000'000u);
     if (t == 1) {
@@ -153,7 +210,8 @@ TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
   host.solutionMode = 1;
   host.position = kTwoMoves;
   SetBoundCap(6);
-  EXPECT_EQ(SolveBoard(kTwoMoves, 1, kManhattan), 4) << "shown as 2 in all-solutions mode";
+  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 4)
+      << "shown as 2 in all-solutions mode";
   EXPECT_EQ(host.log.size(), 3u);
   EXPECT_EQ(host.depthTexts.back(), "8");
 
@@ -161,7 +219,7 @@ TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
   host.solutionMode = 0;
   host.position = kTwentyMoves;
   SetBoundCap(10);
-  EXPECT_EQ(SolveBoard(kTwentyMoves, 1, kManhattan), kNoSolutionWithinCap);
+  EXPECT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), kNoSolutionWithinCap);
   EXPECT_TRUE(host.log.empty());
 }
 
@@ -170,8 +228,9 @@ TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
   for (GoalOrientation o = 0; o < 2; ++o)
     for (int mode = 0; mode < 2; ++mode)
       for (std::uint32_t seed = 1; seed <= 12; ++seed)
-        testing::ExpectSameAsDirectSearch(
-            host, kManhattan, testing::RandomWalkBoard(o, 34, seed * 7 + mode), o, mode);
+        testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
+                                          testing::RandomWalkBoard(o, 34, seed * 7 + mode), o,
+                                          mode);
 }
 
 // Iterations shared out among threads count the same nodes and report the
@@ -181,7 +240,7 @@ TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
   testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
   RecordingHost host;
-  for (HeuristicKind kind : {kManhattan, kWalkingDistance}) {
+  for (HeuristicKind kind : {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance}) {
     testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, 0, 1);
     testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, 1, 0);
     for (GoalOrientation o = 0; o < 2; ++o)

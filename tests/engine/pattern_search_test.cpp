@@ -59,13 +59,17 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
     std::size_t solutions;
   };
   const Case cases[] = {
-      {kTwenty, 1, 0, kWdPdb555, 20, 29, 1},     {kTwenty, 1, 0, kWdPdb636, 20, 21, 1},
-      {kTwenty, 1, 1, kWdPdb555, 22, 81, 1},     {kTwenty, 1, 1, kWdPdb636, 22, 53, 1},
-      {kTwentySix, 0, 0, kWdPdb555, 26, 216, 1}, {kTwentySix, 0, 0, kWdPdb636, 26, 97, 1},
-      {kTwentySix, 0, 1, kWdPdb555, 28, 954, 2}, {kTwentySix, 0, 1, kWdPdb636, 28, 459, 2},
+      {kTwenty, 1, 0, HeuristicKind::kWdPdb555, 20, 29, 1},
+      {kTwenty, 1, 0, HeuristicKind::kWdPdb636, 20, 21, 1},
+      {kTwenty, 1, 1, HeuristicKind::kWdPdb555, 22, 81, 1},
+      {kTwenty, 1, 1, HeuristicKind::kWdPdb636, 22, 53, 1},
+      {kTwentySix, 0, 0, HeuristicKind::kWdPdb555, 26, 216, 1},
+      {kTwentySix, 0, 0, HeuristicKind::kWdPdb636, 26, 97, 1},
+      {kTwentySix, 0, 1, HeuristicKind::kWdPdb555, 28, 954, 2},
+      {kTwentySix, 0, 1, HeuristicKind::kWdPdb636, 28, 459, 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " mode " << c.mode);
+    SCOPED_TRACE(::testing::Message() << Heuristic(c.kind).name << " mode " << c.mode);
     const Outcome out = Solve(c.board, c.orientation, c.mode, c.kind);
     EXPECT_EQ(out.result, c.result);
     EXPECT_EQ(out.nodes, c.nodes);
@@ -78,8 +82,9 @@ TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed)
     boards.emplace_back(testing::RandomWalkBoard(seed % 2, 36, seed), seed % 2);
   for (const auto& [board, o] : boards) {
-    const Outcome manhattan = Solve(board, o, 0, kManhattan);
-    for (HeuristicKind kind : {kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
+    const Outcome manhattan = Solve(board, o, 0, HeuristicKind::kManhattan);
+    for (HeuristicKind kind : {HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
+                               HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
       const Outcome out = Solve(board, o, 0, kind);
       EXPECT_EQ(out.result, manhattan.result) << kind;
       EXPECT_EQ(out.log, manhattan.log) << kind;
@@ -90,7 +95,8 @@ TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
 TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   // The direct search ranks every child from scratch. Random walks in both
   // modes for every kind; fully random positions for the stronger two.
-  for (HeuristicKind kind : {kWdPdb555, kWdPdb636, kPdb78})
+  for (HeuristicKind kind :
+       {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
       testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
                                         seed % 2, seed / 5);
@@ -98,7 +104,7 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   for (int i = 0; i < 3; ++i) {
     Board b{};
     RandomBoard(b, 1);
-    for (HeuristicKind kind : {kWdPdb636, kPdb78})
+    for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
       testing::ExpectSameAsDirectSearch(host, kind, b, 1, 0);
   }
 }
@@ -107,7 +113,8 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
 // same solutions as the direct search.
 TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
   testing::SplitEveryIteration split;
-  for (HeuristicKind kind : {kWdPdb555, kWdPdb636, kPdb78}) {
+  for (HeuristicKind kind :
+       {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
     testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, 0, 1);
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
       testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
@@ -117,7 +124,7 @@ TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
   for (int i = 0; i < 3; ++i) {
     Board b{};
     RandomBoard(b, 1);
-    for (HeuristicKind kind : {kWdPdb636, kPdb78})
+    for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
       testing::ExpectSameAsDirectSearch(host, kind, b, 1, i % 2);
   }
 }
@@ -155,12 +162,14 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   const int threads = SearchThreads();
   for (int t : {1, 2}) {
     SetSearchThreads(t);
-    for (HeuristicKind kind : {kManhattan, kWalkingDistance, kWdPdb555, kWdPdb636, kPdb78}) {
-      SCOPED_TRACE(::testing::Message() << "kind " << kind << ", " << t << " threads");
+    for (HeuristicKind kind :
+         {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
+          HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
+      SCOPED_TRACE(::testing::Message() << Heuristic(kind).name << ", " << t << " threads");
       const Outcome before = Solve(kTwentySix, 0, 1, kind);
-      const std::vector<int> abortPoints = t == 1           ? std::vector<int>{1, 3, 2}
-                                           : kind == kPdb78 ? std::vector<int>{1}
-                                                            : std::vector<int>{1, 2};
+      const std::vector<int> abortPoints = t == 1 ? std::vector<int>{1, 3, 2}
+                                           : kind == HeuristicKind::kPdb78 ? std::vector<int>{1}
+                                                                           : std::vector<int>{1, 2};
       for (int abortAt : abortPoints) {
         int pumps = 0;
         host.onPump = [&] {

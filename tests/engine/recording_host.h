@@ -3,10 +3,19 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host.h"
+#include "tables/catalogue.h"
+
+namespace tessarion {
+// Heuristics by name in test messages.
+inline std::ostream& operator<<(std::ostream& out, HeuristicKind kind) {
+  return out << Heuristic(kind).name;
+}
+}  // namespace tessarion
 
 namespace tessarion::testing {
 

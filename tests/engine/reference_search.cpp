@@ -166,29 +166,37 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   s.NodeCount = 0;
   const Board internal = ToInternalBoard(board, orientation);
   if (InversionParity(internal) == 1) return -1;
+  if (internal == IdentityBoard()) {
+    s.FoundFlag = 1;
+    Host().SetSearchDepthText("0");
+    ReportSolution(Host().PositionBeingSolved(), 0, Host().SelectedOrientation());
+    return 0;
+  }
   s.Bound = 2 - BlankCell(internal) % 2;
   s.StartTime = PerformanceCounter();
   do {
     switch (kind) {
-      case kManhattan: ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound); break;
-      case kWalkingDistance: {
+      case HeuristicKind::kManhattan:
+        ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
+        break;
+      case HeuristicKind::kWalkingDistance: {
         const Board mirrored = MirrorBoard(internal);
         ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
                                  WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
                                  s.Bound);
         break;
       }
-      case kWdPdb555:
+      case HeuristicKind::kWdPdb555:
         ReferencePattern(
             internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
             {{{1, 5}, {6, 10}, {11, 15}}, {kTable1to5, kTable6to10, kTable11to15}, true});
         break;
-      case kWdPdb636:
+      case HeuristicKind::kWdPdb636:
         ReferencePattern(
             internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
             {{{1, 6}, {7, 9}, {10, 15}}, {kTable1to6, kTable7to9, kTable10to15}, true});
         break;
-      case kPdb78:
+      case HeuristicKind::kPdb78:
         ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
                          {{{1, 7}, {8, 15}}, {kTable1to7, kTable8to15}, false});
         break;
@@ -213,7 +221,7 @@ SplitEveryIteration::~SplitEveryIteration() {
 void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode) {
   SCOPED_TRACE(::testing::Message()
-               << "kind " << kind << ", mode " << mode << ", " << FormatPosition(board));
+               << Heuristic(kind).name << ", mode " << mode << ", " << FormatPosition(board));
   host.orientation = orientation;
   host.solutionMode = mode;
   host.position = board;

@@ -88,9 +88,9 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_TRUE(TableAbsent(kTable8to15));
   EXPECT_FALSE(TableAbsent(kTable1to6));
   EXPECT_EQ(Pdb78Readout(GoalBoard(1), 1), -1);
-  EXPECT_EQ(LoadTablesOf(kPdb78).size(), 2u);
-  EXPECT_THROW(SolveBoard(kTwenty, 1, kPdb78), std::invalid_argument);
-  EXPECT_EQ(SolveBoard(kTwenty, 1, kWalkingDistance), 20) << "the rest works";
+  EXPECT_EQ(LoadTablesOf(HeuristicKind::kPdb78).size(), 2u);
+  EXPECT_THROW(SolveBoard(kTwenty, 1, HeuristicKind::kPdb78), std::invalid_argument);
+  EXPECT_EQ(SolveBoard(kTwenty, 1, HeuristicKind::kWalkingDistance), 20) << "the rest works";
 }
 
 }  // namespace

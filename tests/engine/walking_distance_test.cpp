@@ -114,7 +114,7 @@ TEST_F(WalkingDistanceTest, SearchNodeCounts) {
     host.orientation = c.orientation;
     host.solutionMode = c.mode;
     host.position = c.board;
-    EXPECT_EQ(SolveBoard(c.board, c.orientation, kWalkingDistance), c.result);
+    EXPECT_EQ(SolveBoard(c.board, c.orientation, HeuristicKind::kWalkingDistance), c.result);
     EXPECT_EQ(SearchState.NodeCount, c.nodes);
     EXPECT_EQ(host.log.size(), c.lines);
   }
@@ -125,8 +125,9 @@ TEST_F(WalkingDistanceTest, SearchMatchesTheDirectSearchNodeForNode) {
   for (GoalOrientation o = 0; o < 2; ++o)
     for (int mode = 0; mode < 2; ++mode)
       for (std::uint32_t seed = 1; seed <= 12; ++seed)
-        testing::ExpectSameAsDirectSearch(
-            host, kWalkingDistance, testing::RandomWalkBoard(o, 44, seed * 11 + mode), o, mode);
+        testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance,
+                                          testing::RandomWalkBoard(o, 44, seed * 11 + mode), o,
+                                          mode);
 }
 
 }  // namespace

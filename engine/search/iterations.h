@@ -1,0 +1,16 @@
+// One IDA* iteration with each bound. Each is compiled in a file of its own
+// (iteration_*.cpp), so that a build shares them among the cores.
+#pragma once
+
+#include "model/board.h"
+#include "search/search_state.h"
+
+namespace tessarion {
+
+// Runs the iteration of the session's solve to its Bound from the internal
+// start board and its mirrored board, shared among threads when `split`.
+template <HeuristicKind kKind>
+void RunIterationFor(SolveSession& session, const Board& internal, const Board& mirrored,
+                     bool split);
+
+}  // namespace tessarion

@@ -1,0 +1,98 @@
+#include "search/walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host.h"
+#include "search/report.h"
+
+namespace tessarion {
+
+namespace {
+
+// Nodes between two looks at the abort flag and at the first subtree with a
+// goal: often enough for a prompt stop, rare enough to cost nothing.
+constexpr std::uint64_t kCheckInterval = 1 << 14;
+
+void ScheduleCheck(WalkState& walk) {
+  std::uint64_t next = walk.nodes + kCheckInterval;
+  if (walk.pumps) {
+    const std::uint64_t count = walk.pumpBase + walk.nodes;
+    const std::uint64_t pumpAt = (count / kPumpInterval + 1) * kPumpInterval - walk.pumpBase;
+    next = std::min(next, pumpAt);
+  }
+  walk.nextCheck = next;
+}
+
+bool Aborted(const WalkState& walk) {
+  return walk.session->state.AbortFlag.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace
+
+void BeginWholeIteration(WalkState& walk, SolveSession& session) {
+  walk.session = &session;
+  walk.shared = nullptr;
+  walk.pumps = true;
+  walk.pumpBase = session.state.NodeCount;
+  walk.nodes = 0;
+  walk.stop = session.state.FoundFlag != 0 || Aborted(walk);
+  ScheduleCheck(walk);
+}
+
+void EndWholeIteration(const WalkState& walk) {
+  walk.session->state.NodeCount = walk.pumpBase + walk.nodes;
+}
+
+void BeginSubtreeWalk(WalkState& walk, SolveSession& session, SubtreeShared& shared, bool pumps,
+                      std::uint64_t pumpBase) {
+  walk.session = &session;
+  walk.shared = &shared;
+  walk.pumps = pumps;
+  walk.pumpBase = pumpBase;
+  walk.nodes = 0;
+  ScheduleCheck(walk);
+}
+
+void BeginSubtree(WalkState& walk, int subtree, const PathCells& path) {
+  walk.subtree = subtree;
+  walk.stop = 0;
+  walk.goals.clear();
+  std::copy(path.begin(), path.end(), walk.moveStack);
+}
+
+void CheckWalk(WalkState& walk) {
+  if (walk.pumps && (walk.pumpBase + walk.nodes) % kPumpInterval == 0) {
+    // The solve's count is kept current for whatever runs inside the pump.
+    if (walk.shared == nullptr) EndWholeIteration(walk);
+    HostOf(*walk.session).ProcessEvents();
+  }
+  if (Aborted(walk) ||
+      (walk.shared && walk.subtree > walk.shared->firstGoal.load(std::memory_order_relaxed)))
+    walk.stop = 1;
+  ScheduleCheck(walk);
+}
+
+void WalkGoalLeaf(WalkState& walk, int blank) {
+  walk.moveStack[0] = static_cast<std::int8_t>(blank);
+  if (walk.shared == nullptr) {
+    // The whole iteration: report at once, with the solution mode selected
+    // now.
+    SolveSession& session = *walk.session;
+    std::memcpy(session.state.MoveStack, walk.moveStack, sizeof walk.moveStack);
+    HandleGoal(session, HostOf(session).SelectedSolutionMode() == 0);
+    walk.stop = session.state.FoundFlag != 0 || Aborted(walk);
+    return;
+  }
+  PathCells path{};
+  std::copy(std::begin(walk.moveStack), std::end(walk.moveStack), path.begin());
+  walk.goals.push_back(path);
+  if (!walk.shared->stopAtGoal) return;
+  walk.stop = 1;
+  int first = walk.shared->firstGoal.load(std::memory_order_relaxed);
+  while (walk.subtree < first &&
+         !walk.shared->firstGoal.compare_exchange_weak(first, walk.subtree)) {
+  }
+}
+
+}  // namespace tessarion
