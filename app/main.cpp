@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "main_window.h"
+#include "tables/pattern_database.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral("1.02"));
   QGuiApplication::setDesktopFileName(QStringLiteral("tessarion"));
   try {
+    // The table files live where the command-line tool finds them too.
+    tessarion::SetTableFolder(tessarion::ChooseTableFolder());
     tessarion::app::TForm1 Form1;
     Form1.show();
     application.exec();

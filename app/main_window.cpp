@@ -3,21 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDragMoveEvent>
-#include <QDropEvent>
+#include <QDir>
 #include <QFont>
-#include <QFrame>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,7 +22,9 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
+#include "tables/pattern_database.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
 
@@ -41,15 +40,13 @@ constexpr int kMemoTop = 287;
 constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
 constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
 
-constexpr int kTilePitch = 64;
-constexpr int kTileOrigin = 2;
-
-const char* const kTileMimeType = "application/x-tessarion-tile";
-
+// A read-out: the program writes it; the user can select and copy its text
+// but not change it.
 QLineEdit* MakeEdit(const char* name, QRect geometry, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(geometry);
+  edit->setReadOnly(true);
   return edit;
 }
 
@@ -78,8 +75,6 @@ QString MinutesAndSeconds(qint64 seconds) {
 }
 
 }  // namespace
-
-TileImage::TileImage(int tag, QWidget* parent) : QLabel(parent), Tag(tag) {}
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const QList<int>& itemTops,
                        QWidget* parent)
@@ -114,7 +109,13 @@ QStringList RadioGroup::Items() const {
 }
 
 TForm1::TForm1(UserQuestions* questions, QWidget* parent)
-    : QWidget(parent), questions_(questions), host_(*this) {
+    : QWidget(parent),
+      Panel1(new BoardView(Board, this)),
+      Timer1(Panel1->Timer1),
+      SlidingTile(Panel1->SlidingTile),
+      SlideDirection(Panel1->SlideDirection),
+      questions_(questions),
+      host_(*this) {
   static MessageBoxQuestions messageBoxes;
   if (!questions_) questions_ = &messageBoxes;
   setObjectName(QStringLiteral("Form1"));
@@ -123,14 +124,19 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   // As narrow as the Tahoma the layout was measured with: the condensed face
-  // where it is installed, the plain one narrowed otherwise.
+  // where it is installed, the plain one narrowed otherwise. Message boxes,
+  // input dialogs, menus and tooltips are windows of their own and take the
+  // application's font (which also replaces the desktop's fonts per class).
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setStretch(QFont::SemiCondensed);
   font.setPointSize(8);
+  QApplication::setFont(font);
   setFont(font);
 
   move(0, 0);
   resize(kClientWidth, kClientHeight);
+  // The layout's size is the least that shows every control whole.
+  setMinimumSize(kClientWidth, kClientHeight);
   CreateControls();
   // Group captions sit on the frame's top line, as the layout expects.
   setStyleSheet(QStringLiteral(
@@ -149,36 +155,21 @@ void TForm1::CreateControls() {
   Label1 = MakeLabel("Label1", QStringLiteral("Elapsed time (ms)"), {536, 81, 84, 13}, this);
   Label3 = MakeLabel("Label3", QStringLiteral("Nodes generated"), {537, 107, 83, 13}, this);
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setGeometry(17, 13, 262, 261);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Panel1->setLineWidth(1);
-  Panel1->setAcceptDrops(true);
   Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
-  Panel1->installEventFilter(this);
   connect(Panel1, &QWidget::customContextMenuRequested, this, &TForm1::ShowBoardMenu);
-  for (int k = 1; k <= 15; ++k) {
-    auto* image = new TileImage(k, Panel1);
-    image->setObjectName(QStringLiteral("Image%1").arg(k));
-    image->setGeometry(kTileOrigin + kTilePitch * ((k - 1) % 4),
-                       kTileOrigin + kTilePitch * ((k - 1) / 4), 68, 69);
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    image->setPixmap(TilePicture(k));
-    // Only the picture takes clicks and drops; the rest of the control lets
-    // them through to what lies below.
-    image->setMask(QRegion(0, 0, kTilePictureSize, kTilePictureSize));
-    image->setAcceptDrops(true);
-    image->setContextMenuPolicy(Qt::PreventContextMenu);
-    image->installEventFilter(this);
-  }
+  connect(Panel1, &BoardView::Edited, this, [this](const tessarion::Board& before) {
+    RecordEdit(before);
+    // A slide shows its read-outs when it ends, as the design's refresh does.
+    if (!Panel1->Sliding()) RefreshReadOuts();
+  });
+  connect(Panel1, &BoardView::SlideEnded, this, &TForm1::OnSlideEnded);
 
-  Heuristic = new RadioGroup(
-      QStringLiteral("Heuristic "),
-      {QStringLiteral("Manhattan Distance"), QStringLiteral("Walking Distance (WD)"),
-       QStringLiteral("WD+555 Pattern Database"), QStringLiteral("WD+636 Pattern Database"),
-       QStringLiteral("78 Pattern Database")},
-      {12, 36, 60, 84, 108}, this);
+  QStringList heuristicLabels;
+  for (const HeuristicInfo& h : kHeuristics)
+    heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
+  Heuristic =
+      new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, {12, 36, 60, 84, 108}, this);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
   Heuristic->setGeometry(293, 11, 182, 132);
   Heuristic->SetItemIndex(1);
@@ -190,8 +181,17 @@ void TForm1::CreateControls() {
   // Long move lines wrap at the pane's width rather than scroll sideways.
   Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo->setReadOnly(true);
+  Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Memo, &QWidget::customContextMenuRequested, this, &TForm1::ShowMemoMenu);
+  // The log follows new lines while its last line is in view; once the user
+  // scrolls up it stays where it is, until scrolled back to the end.
+  QScrollBar* bar = Memo->verticalScrollBar();
+  connect(bar, &QScrollBar::valueChanged, this,
+          [this, bar](int value) { followLog_ = value >= bar->maximum(); });
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+    if (followLog_) bar->setValue(maximum);
+  });
 
   ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, this);
 
@@ -243,19 +243,12 @@ void TForm1::CreateControls() {
   TableProgress->hide();
   TableProgressText = MakeLabel("TableProgressText", QString(), {537, 174, 206, 30}, this);
   TableProgressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  TableProgressText->setWordWrap(true);
   TableProgressText->hide();
-
-  Timer1 = new TagTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setInterval(20);
-  Timer1->Tag = 8;
 
   connect(ButtonSolve, &QPushButton::clicked, this, &TForm1::ButtonSolveClick);
   connect(BRandom, &QPushButton::clicked, this, &TForm1::BRandomClick);
   connect(ApplySolution, &QPushButton::clicked, this, &TForm1::ApplySolutionClick);
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
   // A radio group's click handler runs whenever an item becomes selected,
   // by the user or by the program.
   auto onSelect = [this](RadioGroup* group, void (TForm1::*handler)()) {
@@ -269,8 +262,8 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::SetTabOrder() {
-  // Panel1 takes no focus; the radio groups take it on their buttons.
-  QList<QWidget*> order;
+  // The radio groups take the focus on their buttons.
+  QList<QWidget*> order{Panel1};
   auto addGroup = [&order](RadioGroup* group) {
     for (int i = 0; i < group->Count(); ++i) order << group->Button(i);
   };
@@ -285,43 +278,72 @@ void TForm1::SetTabOrder() {
 }
 
 void TForm1::CreateActions() {
-  auto add = [this](const QString& text, const QKeySequence& keys, void (TForm1::*slot)()) {
+  auto add = [this](const char* name, const QString& text, const QList<QKeySequence>& keys,
+                    void (TForm1::*slot)()) {
     auto* action = new QAction(text, this);
-    action->setShortcut(keys);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
+    // The menus name the keys that work.
+    action->setShortcutVisibleInContextMenu(true);
     connect(action, &QAction::triggered, this, slot);
     addAction(action);
     return action;
   };
-  add(QStringLiteral("Paste position"), QKeySequence::Paste, &TForm1::PastePosition)
-      ->setObjectName(QStringLiteral("PastePositionAction"));
-  add(QStringLiteral("Enter position..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-      &TForm1::EnterPosition)
-      ->setObjectName(QStringLiteral("EnterPositionAction"));
-  add(QStringLiteral("Copy position"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-      &TForm1::CopyPosition)
-      ->setObjectName(QStringLiteral("CopyPositionAction"));
-  add(QStringLiteral("Copy solution"), QKeySequence::Copy, &TForm1::CopySolution)
-      ->setObjectName(QStringLiteral("CopySolutionAction"));
+  undoAction_ = add("UndoAction", QStringLiteral("Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                    &TForm1::Undo);
+  redoAction_ =
+      add("RedoAction", QStringLiteral("Redo"),
+          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+          &TForm1::Redo);
+  add("PastePositionAction", QStringLiteral("Paste position"), {QKeySequence::Paste},
+      &TForm1::PastePosition);
+  add("EnterPositionAction", QStringLiteral("Enter position..."),
+      {QKeySequence(Qt::CTRL | Qt::Key_E)}, &TForm1::EnterPosition);
+  add("CopyPositionAction", QStringLiteral("Copy position"),
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, &TForm1::CopyPosition);
+  copySolutionAction_ = add("CopySolutionAction", QStringLiteral("Copy solution"),
+                            {QKeySequence::Copy}, &TForm1::CopySelectionOrSolution);
+  undoAction_->setEnabled(false);
+  redoAction_->setEnabled(false);
 }
 
 void TForm1::ShowBoardMenu(const QPoint& pos) {
   QMenu menu(this);
   menu.addActions(actions());
+  menu.insertSeparator(actions().at(2));
   menu.exec(Panel1->mapToGlobal(pos));
 }
 
 void TForm1::ShowMemoMenu(const QPoint& pos) {
-  QMenu* menu = Memo->createStandardContextMenu(pos);
-  menu->addSeparator();
-  menu->addActions(actions());
-  menu->exec(Memo->viewport()->mapToGlobal(pos));
-  delete menu;
+  // The log's own commands, then the window's. Ctrl+C copies the selection
+  // when there is one, so "Copy solution" names the key only when there is
+  // none.
+  QMenu menu(this);
+  const bool selection = Memo->textCursor().hasSelection();
+  QAction* copy = menu.addAction(QStringLiteral("Copy"), Memo, &QPlainTextEdit::copy);
+  copy->setEnabled(selection);
+  QAction* selectAll =
+      menu.addAction(QStringLiteral("Select All"), Memo, &QPlainTextEdit::selectAll);
+  selectAll->setShortcut(QKeySequence::SelectAll);
+  selectAll->setShortcutVisibleInContextMenu(true);
+  if (selection) {
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutVisibleInContextMenu(true);
+  }
+  menu.addSeparator();
+  for (QAction* action : actions()) {
+    if (action == copySolutionAction_ && selection)
+      menu.addAction(action->text(), this, &TForm1::CopySolution);
+    else
+      menu.addAction(action);
+    if (action == redoAction_) menu.addSeparator();
+  }
+  menu.exec(Memo->viewport()->mapToGlobal(pos));
 }
 
 void TForm1::FormCreate() {
-  for (int k = 1; k <= 15; ++k)
-    TileImages[k] = findChild<TileImage*>(QStringLiteral("Image%1").arg(k));
+  for (int k = 1; k <= 15; ++k) TileImages[k] = Panel1->TileImages[k];
   Board = GoalBoard(1);
 }
 
@@ -347,6 +369,8 @@ void TForm1::FormActivate() {
   if (!ok) std::exit(EXIT_FAILURE);  // everything else needs the tables
   startupFinished_ = true;
   RefreshDisplay();
+  // The arrow keys play from the start.
+  if (!focusWidget()) Panel1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -377,11 +401,11 @@ void TForm1::resizeEvent(QResizeEvent* e) {
 }
 
 void TForm1::RefreshDisplay() {
-  for (int c = 0; c < 16; ++c) {
-    const int t = Board[c];
-    if (t != 0)
-      TileImages[t]->move((c % 4) * kTilePitch + kTileOrigin, (c / 4) * kTilePitch + kTileOrigin);
-  }
+  Panel1->PlaceTiles();
+  RefreshReadOuts();
+}
+
+void TForm1::RefreshReadOuts() {
   const GoalOrientation o = Type->ItemIndex();
   const auto show = [&](QLineEdit* field, HeuristicKind kind) {
     field->setText(QString::number(Readout(kind, Board, o)));
@@ -391,6 +415,38 @@ void TForm1::RefreshDisplay() {
   show(_78Dist, HeuristicKind::kPdb78);
   show(WD663Dist, HeuristicKind::kWdPdb636);
   show(WD555Dist, HeuristicKind::kWdPdb555);
+  // Where the tables are, for whoever looks for their files.
+  const QString folder = QStringLiteral("Table files: %1").arg(TableFolderText());
+  Heuristic->setToolTip(folder);
+  TableProgressText->setToolTip(folder);
+  UpdateCommands();
+}
+
+void TForm1::UpdateCommands() {
+  const bool idle = !solveRunning_ && !playing_;
+  ButtonSolve->setEnabled(solveRunning_ || (!playing_ && tableWork_ == 0));
+  BRandom->setEnabled(idle);
+  // "Apply Solution" plays only a solution that belongs to the board; while
+  // it plays it reads "Stop".
+  ApplySolution->setEnabled(playing_ ||
+                            (!solveRunning_ && SolNum->ItemIndex() == 0 && SolutionStep() >= 0));
+  Type->setEnabled(idle);
+  Heuristic->setEnabled(idle && tableWork_ == 0);
+  undoAction_->setEnabled(!undo_.empty());
+  redoAction_->setEnabled(!redo_.empty());
+  // The board waits for the search and the playback; it says so when the
+  // user tries to change it.
+  Panel1->SetEditLock(solveRunning_
+                          ? QStringLiteral("The board stays as it is while the search runs.")
+                      : playing_ ? QStringLiteral("The solution is playing; \"Stop\" ends it.")
+                                 : QString());
+}
+
+QString TForm1::TableFolderText() {
+  const std::filesystem::path& folder = TableFolder();
+  return QDir::toNativeSeparators(
+      folder.empty() ? QDir::currentPath()
+                     : QDir(QString::fromStdString(folder.string())).absolutePath());
 }
 
 void TForm1::AddMemoLine(const QString& line) {
@@ -407,6 +463,12 @@ void TForm1::AddMemoLine(const QString& line) {
     Memo->appendPlainText(line);
   }
   ++memoLineCount_;
+  // The progress names the table that the log names last.
+  if (tableWork_ > 0) {
+    for (const QLatin1String start :
+         {QLatin1String("generating table "), QLatin1String("reading from file ")})
+      if (line.startsWith(start)) SetTableName(QStringLiteral("Table ") + line.mid(start.size()));
+  }
 }
 
 QStringList TForm1::MemoLines() const {
@@ -419,26 +481,28 @@ tessarion::Board TForm1::PositionBeingSolved() const {
 }
 
 void TForm1::BeginTableWork() {
-  if (tableWork_++ == 0) {
-    ButtonSolve->setEnabled(false);
-    Heuristic->setEnabled(false);
-  }
-  progressClock_.invalidate();
-  lastFraction_ = 0;
+  ++tableWork_;
+  UpdateCommands();
 }
 
 void TForm1::EndTableWork() {
   if (--tableWork_ > 0) return;
-  ButtonSolve->setEnabled(true);
-  Heuristic->setEnabled(true);
   TableProgress->hide();
   TableProgressText->hide();
+  // A table just loaded or built has its read-out at once (the start-up
+  // shows the first read-outs itself, once it has succeeded).
+  if (startupFinished_)
+    RefreshReadOuts();
+  else
+    UpdateCommands();
 }
 
 void TForm1::SetTableName(const QString& name) {
   tableName_ = name;
   progressClock_.invalidate();
   lastFraction_ = 0;
+  TableProgress->setValue(0);
+  ShowTableText(QStringLiteral("starting"));
 }
 
 void TForm1::ShowTableProgress(double fraction) {
@@ -456,72 +520,18 @@ void TForm1::ShowTableProgress(double fraction) {
     left = seconds > 0 ? QStringLiteral("about %1 left").arg(MinutesAndSeconds(seconds))
                        : QStringLiteral("almost done");
   }
-  TableProgressText->setText(tableName_ + QStringLiteral(": ") + left);
+  ShowTableText(left);
+}
+
+void TForm1::ShowTableText(const QString& state) {
+  // Second line: the folder of the table files, shortened in the middle
+  // when it is long (the tooltip has it whole).
+  const QString folder = TableProgressText->fontMetrics().elidedText(
+      QStringLiteral("in ") + TableFolderText(), Qt::ElideMiddle, TableProgressText->width());
+  TableProgressText->setText(tableName_ + QStringLiteral(": ") + state + QLatin1Char('\n') +
+                             folder);
   TableProgress->show();
   TableProgressText->show();
-}
-
-QMimeData* TForm1::TileMimeData(int tile) {
-  auto* data = new QMimeData;
-  data->setData(
-      QString::fromLatin1(kTileMimeType),
-      QByteArray::number(QCoreApplication::applicationPid()) + ' ' + QByteArray::number(tile));
-  return data;
-}
-
-TileImage* TForm1::DraggedTile(const QMimeData* mime) const {
-  if (!mime) return nullptr;
-  const QList<QByteArray> fields = mime->data(QString::fromLatin1(kTileMimeType)).split(' ');
-  if (fields.size() != 2 || fields[0].toLongLong() != QCoreApplication::applicationPid())
-    return nullptr;
-  bool ok = false;
-  const int tile = fields[1].toInt(&ok);
-  return ok && tile >= 1 && tile <= 15 ? TileImages[tile] : nullptr;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* e) {
-  auto* image = dynamic_cast<TileImage*>(watched);
-  if (!image && watched != Panel1) return QWidget::eventFilter(watched, e);
-  switch (e->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-      if (!image) break;
-      {
-        auto* mouse = static_cast<QMouseEvent*>(e);
-        pressPoint_ = mouse->position().toPoint();
-        Image1MouseDown(image, mouse->button());
-      }
-      return true;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(e);
-      bool accept = false;
-      TileImage* source = DraggedTile(drag->mimeData());
-      if (image)
-        Image1DragOver(image, source, accept);
-      else
-        Panel1DragOver(Panel1, source, accept);
-      if (accept)
-        drag->acceptProposedAction();
-      else
-        drag->ignore();
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(e);
-      TileImage* source = DraggedTile(drop->mimeData());
-      if (image) {
-        Image1DragDrop(image, source);
-      } else {
-        const QPoint at = drop->position().toPoint();
-        Panel1DragDrop(Panel1, source, at.x(), at.y());
-      }
-      drop->acceptProposedAction();
-      return true;
-    }
-    default: break;
-  }
-  return QWidget::eventFilter(watched, e);
 }
 
 bool TForm1::Guarded(const std::function<void()>& work) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -17,15 +18,15 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
+#include "board_view.h"
 #include "form_host.h"
 #include "model/board.h"
 #include "tables/startup.h"
 
+class QAction;
 class QButtonGroup;
-class QFrame;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
@@ -36,20 +37,6 @@ class QRadioButton;
 namespace tessarion::app {
 
 class UserQuestions;
-
-// An image control showing one tile; its Tag is the tile's number.
-class TileImage : public QLabel {
- public:
-  TileImage(int tag, QWidget* parent);
-  const int Tag;
-};
-
-// A timer with a Tag, as Timer1 counts the steps of a slide in it.
-class TagTimer : public QTimer {
- public:
-  using QTimer::QTimer;
-  int Tag = 0;
-};
 
 // A radio group: a titled frame with one exclusive radio button per item.
 class RadioGroup : public QGroupBox {
@@ -77,15 +64,25 @@ class TForm1 : public QWidget {
 
  public:
   // `questions` answers the window's questions (not owned); nullptr uses
-  // message boxes. The window becomes the engine's host.
+  // message boxes. The window becomes the engine's host, and its font
+  // becomes the application's, so that dialogs and menus share it.
   explicit TForm1(UserQuestions* questions = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // The controls, named as in the layout.
+  // The position shown, edited and solved: screen cells, the user's numbers.
+  tessarion::Board Board{};
+
+  // The controls, named as in the layout. Panel1 is the board view, which
+  // owns the tile images, Timer1 and the running slide; the members below it
+  // name its parts.
+  BoardView* Panel1;
+  std::array<TileImage*, 16> TileImages{};
+  TagTimer* Timer1;
+  TileImage*& SlidingTile;
+  int& SlideDirection;
   QLabel* Label5;
   QLabel* Label1;
   QLabel* Label3;
-  QFrame* Panel1;
   QLabel* Label2;
   RadioGroup* Heuristic;
   QPlainTextEdit* Memo;
@@ -104,19 +101,10 @@ class TForm1 : public QWidget {
   QLineEdit* Searchdepth;
   QPlainTextEdit* Memo1;
   QPushButton* Button2;
-  TagTimer* Timer1;
-  // Shown while a table is built or read: the share done and the time left.
+  // Shown while a table is built or read: the share done, the time left and
+  // the folder of the table files.
   QProgressBar* TableProgress;
   QLabel* TableProgressText;
-
-  // Image k draws tile k (k = 1..15); entry 0, the blank, has no image.
-  std::array<TileImage*, 16> TileImages{};
-  // The position shown, edited and solved: screen cells, the user's numbers.
-  tessarion::Board Board{};
-  // The running slide: the image that moves and its direction on the screen
-  // (0 left, 1 right, 2 up, 3 down).
-  TileImage* SlidingTile = nullptr;
-  int SlideDirection = 0;
 
   // Part of the window's life.
   void FormCreate();
@@ -124,6 +112,8 @@ class TForm1 : public QWidget {
   void FormCloseQuery(bool& canClose);
   // Puts every tile image on its cell and writes the five read-outs.
   void RefreshDisplay();
+  // Writes the five read-outs of the board.
+  void RefreshReadOuts();
 
   // Commands.
   void ButtonSolveClick();
@@ -132,16 +122,24 @@ class TForm1 : public QWidget {
   void Button2Click();
   void TypeClick();
   void BRandomClick();
+  // Plays the last solution from the board on (it must lie on the
+  // solution's way); during a playback the button reads "Stop" and stops it.
   void ApplySolutionClick();
 
-  // The board's mouse, drag and animation handlers. `source` is the dragged
-  // tile image, nullptr when the dragged object is not one.
+  // The board's handlers, forwarded to the board view.
   void Image1MouseDown(TileImage* sender, Qt::MouseButton button);
   void Image1DragOver(TileImage* sender, TileImage* source, bool& accept);
   void Image1DragDrop(TileImage* sender, TileImage* source);
   void Panel1DragOver(QWidget* sender, TileImage* source, bool& accept);
   void Panel1DragDrop(QWidget* sender, TileImage* source, int x, int y);
   void Timer1Timer();
+
+  // The user's changes of the board, one step back and forth (clicks, drags,
+  // keys, positions set as text, "Random", "Goal State"; not the playback).
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
 
   // Positions and solutions as text (context menus and shortcuts).
   // Sets the board from 16 numbers; shows ParsePosition's error otherwise.
@@ -151,8 +149,11 @@ class TForm1 : public QWidget {
   void EnterPosition();
   void CopyPosition();
   void CopySolution();
-  // The last reported solution: its tiles in the order of play, or empty.
-  static QString SolutionText();
+  // Ctrl+C: the log's selection when the log has the focus and a selection,
+  // otherwise the last solution.
+  void CopySelectionOrSolution();
+  // The last solution: its tiles in the order of play, or empty.
+  QString SolutionText() const;
 
   // Times `count` solves of random positions and logs the total in ms.
   void RunBenchmark(int count);
@@ -161,6 +162,7 @@ class TForm1 : public QWidget {
   bool StartupFinished() const { return startupFinished_; }
   bool SolveRunning() const { return solveRunning_; }
   bool TableWorkRunning() const { return tableWork_ > 0; }
+  bool PlaybackRunning() const { return playing_; }
 
   // The engine host's side of the window.
   void AddMemoLine(const QString& line);
@@ -168,29 +170,51 @@ class TForm1 : public QWidget {
   tessarion::Board PositionBeingSolved() const;
   void ShowTableProgress(double fraction);
   UserQuestions& Questions() { return *questions_; }
+  // The folder the table files are read from and saved to, absolute.
+  static QString TableFolderText();
 
-  // The drag payload that names a tile image of this window, and back.
-  static QMimeData* TileMimeData(int tile);
-  TileImage* DraggedTile(const QMimeData* mime) const;
+  // The drag payload that names a tile image of this window.
+  static QMimeData* TileMimeData(int tile) { return BoardView::TileMimeData(tile); }
 
  protected:
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The last solution found and the positions it passes through, from the
+  // one solved to the goal of `goal`.
+  struct Solution {
+    GoalOrientation goal = 1;
+    std::vector<int> moves;              // tiles in the order of play
+    std::vector<tessarion::Board> path;  // moves.size() + 1 positions
+  };
+
   void CreateControls();
   void CreateActions();
   void SetTabOrder();
   void ShowMemoMenu(const QPoint& pos);
   void ShowBoardMenu(const QPoint& pos);
 
-  bool StartSlide(int cell);
-  int CellOfTile(int tile) const;
-  void BeginDrag(TileImage* image, const QPoint& hotSpot);
-  void ShowPosition(const tessarion::Board& board);
+  // Enables and disables the commands, and locks the board, by what runs.
+  void UpdateCommands();
+  // Where the board stands on the last solution's way (0 = the position
+  // solved), -1 when it is not on it or nothing is left to play.
+  int SolutionStep() const;
+  void PlayNextMove();
+  void StopPlayback();
+  void OnSlideEnded();
+  // Keeps `before` for Undo, after a change of the board by the user.
+  void RecordEdit(const tessarion::Board& before);
+  // Shows `board` as a change by the user (undoable); a running slide ends
+  // first.
+  void ChangeBoard(const tessarion::Board& board);
+  // Undo and Redo: shows the last board of `from`, keeping the one shown in
+  // `to`.
+  void StepThroughHistory(std::vector<tessarion::Board>& from, std::vector<tessarion::Board>& to);
+  // True when the board may change now; otherwise says why and returns false.
+  bool BoardEditable();
 
   void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
   void AskAndBuildLargeTables();
@@ -198,6 +222,7 @@ class TForm1 : public QWidget {
   void BeginTableWork();
   void EndTableWork();
   void SetTableName(const QString& name);
+  void ShowTableText(const QString& state);
   // Runs `work`; a failure it throws is shown to the user. Returns whether
   // `work` ran to its end.
   bool Guarded(const std::function<void()>& work);
@@ -209,8 +234,17 @@ class TForm1 : public QWidget {
   bool solveRunning_ = false;
   int tableWork_ = 0;
   std::optional<tessarion::Board> positionBeingSolved_;
+  std::optional<Solution> solution_;
+  bool playing_ = false;
+  std::vector<int> playback_;  // the moves still to play, next first
+  QElapsedTimer playbackClock_;
+  std::vector<tessarion::Board> undo_;
+  std::vector<tessarion::Board> redo_;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
+  QAction* copySolutionAction_ = nullptr;
   int memoLineCount_ = 0;
-  QPoint pressPoint_;
+  bool followLog_ = true;
   QString tableName_;
   QElapsedTimer progressClock_;
   double lastFraction_ = 0;

@@ -2,6 +2,8 @@
 // of missing tables, the solution mode and the hidden benchmark.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,9 +40,24 @@ constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDis
 
 QString Dashes() { return QString::fromStdString(DashLine()); }
 
-// What the progress shows while a table is read or built.
-QString TableTitle(const TileGroup& g) {
-  return QStringLiteral("Table ") + QString::fromStdString(TableFile(g.first, g.last));
+// The positions a list of moves passes through from `start`, `start` first.
+// A move whose tile has no blank beside it ends the list.
+std::vector<tessarion::Board> PositionsOnTheWay(tessarion::Board board,
+                                                const std::vector<int>& moves) {
+  std::vector<tessarion::Board> path{board};
+  for (int tile : moves) {
+    int cell = 0;
+    int blank = 0;
+    while (cell < 16 && board[cell] != tile) ++cell;
+    while (blank < 16 && board[blank] != 0) ++blank;
+    const bool beside = cell < 16 && blank < 16 &&
+                        ((cell / 4 == blank / 4 && (cell - blank == 1 || blank - cell == 1)) ||
+                         cell - blank == 4 || blank - cell == 4);
+    if (!beside) break;
+    std::swap(board[cell], board[blank]);
+    path.push_back(board);
+  }
+  return path;
 }
 
 }  // namespace
@@ -57,15 +74,17 @@ void TForm1::ButtonSolveClick() {
   // new solve: it would reset the running one or read unfinished tables.
   if (solveRunning_ || tableWork_ > 0 || !startupFinished_) return;
 
-  // B1-B3. The run's state.
+  // A playback ends first (the button is disabled meanwhile).
+  if (playing_) return;
+
+  // B1-B3. The run's state: the commands that must wait are disabled and the
+  // board is locked. The last solution is forgotten until this run finds one.
   ButtonSolve->setText(kAbortCaption);
-  BRandom->setEnabled(false);
-  ApplySolution->setEnabled(false);
-  Type->setEnabled(false);
-  Heuristic->setEnabled(false);
+  solveRunning_ = true;
+  solution_.reset();
+  UpdateCommands();
   Time->clear();
   Nodes->clear();
-  solveRunning_ = true;
   positionBeingSolved_ = Board;
 
   // B4-B6.
@@ -91,16 +110,18 @@ void TForm1::ButtonSolveClick() {
     Nodes->setText(QString::number(SearchState.NodeCount));
     Searchdepth->setText(QString::number(ShownDepth(rc, SolNum->ItemIndex())));
     AddMemoLine(Dashes());
+    // The last solution reported, in the order of play, with the positions
+    // it passes through.
+    const auto& solutions = DefaultSession.result.solutions;
+    const std::vector<int> moves = solutions.empty() ? std::vector<int>{} : solutions.back();
+    solution_ = Solution{Type->ItemIndex(), moves, PositionsOnTheWay(*positionBeingSolved_, moves)};
   }
 
-  // B8. Back to idle.
+  // B8. Back to idle; "Apply Solution" only for the solution of the board.
   positionBeingSolved_.reset();
   solveRunning_ = false;
   ButtonSolve->setText(kSolveCaption);
-  BRandom->setEnabled(true);
-  ApplySolution->setEnabled(SolNum->ItemIndex() == 0);
-  Type->setEnabled(true);
-  Heuristic->setEnabled(true);
+  UpdateCommands();
 }
 
 void TForm1::HeuristicClick() {
@@ -125,7 +146,6 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
     Guarded([&] {
       for (TableId id : heuristic.Tables()) {
         const TileGroup g = kTableGroups[id];
-        SetTableName(TableTitle(g));
         LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
       }
     });
@@ -156,7 +176,6 @@ void TForm1::AskAndBuildLargeTables() {
       // only cost time.
       if (TableLoaded(id) || a == -1) continue;
       const TileGroup g = kTableGroups[id];
-      SetTableName(TableTitle(g));
       *result = LoadOrBuildLargePatternDatabase(PatternTable(id), g.first, g.last, false);
     }
   });
@@ -174,9 +193,9 @@ void TForm1::FallBackToWalkingDistance() {
 }
 
 void TForm1::SolNumClick() {
-  // The end of a running solve sets "Apply Solution" by the mode then chosen.
-  if (solveRunning_) return;
-  ApplySolution->setEnabled(SolNum->ItemIndex() == 0);
+  // "One solution" enables "Apply Solution" when the last solution belongs to
+  // the board; a running solve sets it when it ends.
+  UpdateCommands();
 }
 
 void TForm1::Button2Click() { RunBenchmark(1000); }
@@ -184,6 +203,7 @@ void TForm1::Button2Click() { RunBenchmark(1000); }
 void TForm1::RunBenchmark(int count) {
   if (solveRunning_ || tableWork_ > 0 || !startupFinished_) return;
   solveRunning_ = true;
+  solution_.reset();
   std::int64_t total = 0;
   const std::int64_t frequency = PerformanceFrequency();
   const bool ran = Guarded([&] {
@@ -198,6 +218,7 @@ void TForm1::RunBenchmark(int count) {
   });
   positionBeingSolved_.reset();
   solveRunning_ = false;
+  UpdateCommands();
   if (ran) AddMemoLine(QString::number(total * 1000 / frequency));
 }
 

@@ -46,7 +46,7 @@ int BenchCommand(const std::vector<std::string>& args) {
       !GoalOption(parsed, goal) || !HeuristicOption(parsed, heuristic))
     return kExitUsage;
 
-  if (!PrepareTables(heuristic, ChooseTableFolder(parsed.Value("--tables")))) return kExitFailure;
+  if (!PrepareTables(heuristic, TableFolderInUse(parsed.Value("--tables")))) return kExitFailure;
   SeedRandom(seed);
   const bool verbose = parsed.Has("--verbose");
   std::atomic<std::int64_t> ticks = 0;

@@ -63,7 +63,7 @@ int ReadoutCommand(const std::vector<std::string>& args) {
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
     return status;
 
-  LoadAvailableTables(ChooseTableFolder(parsed.Value("--tables")));
+  LoadAvailableTables(TableFolderInUse(parsed.Value("--tables")));
   if (input.single) {
     Print(*input.single, 0, goal, json);
     return kExitOk;

@@ -152,7 +152,7 @@ int SolveCommand(const std::vector<std::string>& args) {
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
     return status;
 
-  if (!PrepareTables(settings.heuristic, ChooseTableFolder(parsed.Value("--tables"))))
+  if (!PrepareTables(settings.heuristic, TableFolderInUse(parsed.Value("--tables"))))
     return kExitFailure;
   try {
     if (input.reader && jobs > 1) {

@@ -44,7 +44,8 @@ bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
     const TileGroup g = kTableGroups[id];
     if (!what.empty()) what += ", ";
     what += TableFile(g.first, g.last) + " (";
-    what += TableAbsent(id) ? "no memory" : StateWord(VerifyTableFile(id).state);
+    what +=
+        TableAbsent(id) ? "no memory" : TableFileStateWord(VerifyTableFile(g.first, g.last).state);
     what += ")";
   }
   if (what.empty()) return true;

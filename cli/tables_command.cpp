@@ -88,24 +88,10 @@ std::string Megabytes(std::uintmax_t bytes) {
 // Makes the folder and tries a file in it, and that there is room for the
 // tables that are not there yet. False after telling the user.
 bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
-  std::error_code error;
-  fs::create_directories(folder.path, error);
-  if (error) {
-    Error() << "cannot make the table folder " << DescribeFolder(folder) << ": " << error.message()
-            << '\n';
+  if (const std::string fault = PrepareTableFolder(); !fault.empty()) {
+    Error() << Printable(fault) << '\n';
     return false;
   }
-  const fs::path probe =
-      folder.path / (TableName(set.first) + "." + std::to_string(getpid()) + ".tmp");
-  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Error() << "cannot write in the table folder " << DescribeFolder(folder) << ": "
-            << std::strerror(errno) << '\n';
-    return false;
-  }
-  close(fd);
-  unlink(probe.c_str());
-
   std::uintmax_t needed = 0;
   for (int id = set.first; id <= set.last; ++id)
     if (InspectTableFile(kTableGroups[id].first, kTableGroups[id].last) != TableFileState::kPresent)
@@ -176,9 +162,10 @@ bool ReportTables(const TableSet& set) {
   bool allOk = true;
   for (int id = set.first; id <= set.last; ++id) {
     const std::string name = TableName(TableId(id));
-    const TableVerdict verdict = VerifyTableFile(TableId(id));
-    allOk &= verdict.state == TableVerdict::State::kOk;
-    std::cout << name << std::string(8 - name.size(), ' ') << Printable(Describe(verdict)) << '\n';
+    const TileGroup g = kTableGroups[id];
+    const TableFileReport report = VerifyTableFile(g.first, g.last);
+    allOk &= report.state == TableFileState::kPresent;
+    std::cout << name << std::string(8 - name.size(), ' ') << Describe(report, g) << '\n';
     FlushOutput();
   }
   return allOk;
@@ -197,9 +184,9 @@ int Status(const TableSet& set, const TableFolderChoice& folder) {
   std::cout << "table folder: " << DescribeFolder(folder) << '\n';
   if (!FolderOrNothing(folder)) return kExitFailure;
   const bool allOk = ReportTables(set);
-  for (const Leftover& l : FindLeftovers())
-    std::cout << Printable(l.name) << "   left by an interrupted build, " << Megabytes(l.bytes)
-              << '\n';
+  for (const LeftoverFile& l : FindLeftoverFiles())
+    std::cout << Printable(l.path.filename().string()) << "   left by an interrupted build, "
+              << Megabytes(l.bytes) << '\n';
   return allOk ? kExitOk : kExitFailure;
 }
 
@@ -228,8 +215,12 @@ int TablesCommand(const std::vector<std::string>& args) {
   const TableSet* set = FindSet(words.size() == 2 ? words[1] : "all");
   if (!set) return kExitUsage;
   SetCommandName("tables " + action);
-  const TableFolderChoice folder = ChooseTableFolder(parsed.Value("--tables"));
+  const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
   if (build) return Build(*set, folder);
+  // Reading the files pumps events: an interrupt ends the run there.
+  StreamHost quiet(nullptr);
+  quiet.ExitOnInterrupt({});
+  SetHost(&quiet);
   if (action == "status") return Status(*set, folder);
   return Verify(*set, folder);
 }

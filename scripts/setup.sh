@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_missing \
   build-essential cmake ninja-build pkg-config \
-  qt6-base-dev libgl-dev \
+  qt6-base-dev libgl-dev libxxhash-dev \
   libgtest-dev libgmock-dev \
   fonts-dejavu-core
 

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the window (docs/window.png): opens the window
-# on a virtual X server, pastes a position, solves it and grabs the screen.
-# Needs the Debian packages xvfb xauth imagemagick x11-apps xdotool xclip, and
-# a build in build/ (or $TESSARION_BUILD_DIR).
-# Usage: scripts/window-screenshot.sh [output.png]
+# Takes the README's pictures of the window: opens it on a virtual X server,
+# pastes a position and solves it (docs/window.png), then plays the solution
+# back and grabs it halfway (docs/window-playback.png). Installs the Debian
+# packages it needs when they are missing; needs a build in build/ (or
+# $TESSARION_BUILD_DIR).
+# Usage: scripts/window-screenshot.sh [output-folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-docs/window.png}")
+source scripts/packages.sh
+install_missing xvfb xauth xdotool xclip imagemagick
+
+out=$(realpath -m "${1:-docs}")
 program=$(realpath "${TESSARION_BUILD_DIR:-build}/bin/tessarion")
 position="15 7 8 13 1 2 5 0 3 6 9 14 10 4 12 11"
 
@@ -28,17 +32,28 @@ mkdir -m 700 "$work/runtime"
 (cd "$work" && XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb exec "$program") &
 app=$!
 sleep 2
+
+# No window manager: the window's client area stands at 0,0, so the layout's
+# positions are screen positions.
+grab() {
+  /usr/bin/import -window root "$work/screen.png"
+  mkdir -p "$out"
+  /usr/bin/convert "$work/screen.png" -crop 767x487+0+0 +repage "$out/$1"
+  echo "$out/$1"
+}
+
 echo -n "$position" | xclip -selection clipboard 2>/dev/null
-xdotool mousemove 243 239 click 1   # the blank cell: focus without a change
+xdotool mousemove 243 239 click 1 # the blank cell: focus without a change
 sleep 0.3
 xdotool key ctrl+v
 sleep 0.5
-xdotool mousemove 578 249 click 1   # Solve!
+xdotool mousemove 578 249 click 1 # Solve!
 sleep 2
 xdotool mousemove 760 480
 sleep 0.3
-# No window manager: the window's client area stands at 0,0.
-/usr/bin/import -window root "$work/screen.png"
-mkdir -p "$(dirname "$out")"
-/usr/bin/convert "$work/screen.png" -crop 767x487+0+0 +repage "$out"
-echo "$out"
+grab window.png
+
+xdotool mousemove 462 249 click 1 # Apply Solution
+sleep 2.1 # about a dozen moves, one on its way
+xdotool mousemove 760 480
+grab window-playback.png

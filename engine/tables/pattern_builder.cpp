@@ -424,12 +424,17 @@ class LevelSearch {
   }
 
   // Marks a region of placement `index` new unless it has been seen; `code`
-  // has both bits of the region's code set.
+  // has both bits of the region's code set. Like the scan of ExpandRange,
+  // this works on the aligned eight bytes that hold the word: every
+  // concurrent access to the words is an atomic operation of that one width,
+  // as the C++ memory model asks (operations of several widths on the same
+  // bytes happen to work on x86, but are outside it).
   void Record(std::int32_t index, unsigned code, ThreadWork& work) const {
-    std::atomic_ref<Word> word(words_[index]);
-    if (word.load(std::memory_order_relaxed) & code) return;
-    const Word old =
-        word.fetch_or(static_cast<Word>(code & work.newMask), std::memory_order_relaxed);
+    auto* group = reinterpret_cast<WordGroup*>(words_ + (index & ~(kWordsPerGroup - 1)));
+    const int shift = (index & (kWordsPerGroup - 1)) * 8 * static_cast<int>(sizeof(Word));
+    if ((__atomic_load_n(group, __ATOMIC_RELAXED) >> shift) & code) return;
+    const std::uint64_t set = std::uint64_t{static_cast<Word>(code & work.newMask)} << shift;
+    const auto old = static_cast<Word>(__atomic_fetch_or(group, set, __ATOMIC_RELAXED) >> shift);
     if (old & code) return;  // another thread was first
     ++work.states;
     if (old == 0) ++work.placements;

@@ -1,18 +1,22 @@
 #include "tables/pattern_database.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "host.h"
+#include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_check.h"
@@ -54,27 +58,62 @@ class FilePump {
 
 enum class ReadResult { kRead, kMissing, kNotUsed };
 
-// Reads the table file into `table` when it has exactly `size` bytes and
-// passes the plausibility check.
-ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string& name,
-                         std::size_t size) {
-  const std::filesystem::path path = PathOf(name);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::kMissing;
-    Host().AppendLog("file " + name + " cannot be opened (" + std::strerror(errno) + "); not used");
-    return ReadResult::kNotUsed;
+// A table file opened for reading, or why it was not.
+struct OpenedFile {
+  int fd = -1;
+  TableFileState state = TableFileState::kPresent;
+  std::uintmax_t bytes = 0;
+  std::string problem;  // the log line's words after "file NAME "
+};
+
+// Opens a table file that is a regular file of `size` bytes. Never blocks:
+// a FIFO in a table file's place is refused, not waited on.
+OpenedFile OpenTableFile(const std::string& name, std::size_t size) {
+  OpenedFile f;
+  f.fd = open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (f.fd < 0) {
+    f.state = errno == ENOENT ? TableFileState::kMissing : TableFileState::kUnreadable;
+    f.problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return f;
   }
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    Host().AppendLog("file " + name + " is not a regular file; not used");
-    return ReadResult::kNotUsed;
+  if (fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    f.state = TableFileState::kNotRegular;
+    f.problem = "is not a regular file";
+  } else if (static_cast<std::size_t>(info.st_size) != size) {
+    f.state = TableFileState::kWrongSize;
+    f.bytes = static_cast<std::uintmax_t>(info.st_size);
+    f.problem = "has the wrong size (" + std::to_string(info.st_size) + " bytes instead of " +
+                std::to_string(size) + ")";
+  } else {
+    f.bytes = size;
+    fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
+    return f;
   }
-  if (static_cast<std::size_t>(info.st_size) != size) {
-    close(fd);
-    Host().AppendLog("file " + name + " has the wrong size (" + std::to_string(info.st_size) +
-                     " bytes instead of " + std::to_string(size) + "); not used");
+  close(f.fd);
+  f.fd = -1;
+  return f;
+}
+
+// Reads up to `count` bytes, retrying after signals; the bytes read, or -1
+// with errno set.
+ssize_t ReadPiece(int fd, void* into, std::size_t count) {
+  for (;;) {
+    const ssize_t got = read(fd, into, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
+
+// Reads the table file into `table` when it has exactly `size` bytes and
+// passes the checks of table_check.h.
+ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string& name,
+                         std::size_t size) {
+  const OpenedFile file = OpenTableFile(name, size);
+  if (file.state == TableFileState::kMissing) return ReadResult::kMissing;
+  if (file.fd < 0) {
+    Host().AppendLog("file " + name + " " + file.problem + "; not used");
     return ReadResult::kNotUsed;
   }
   Host().AppendLog("reading from file " + name);
@@ -83,12 +122,10 @@ ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string&
   TableCheck check(group);
   std::size_t done = 0;
   while (done < size) {
-    const std::size_t piece = std::min(kFilePiece, size - done);
-    const ssize_t got = read(fd, table + done, piece);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = ReadPiece(file.fd, table + done, std::min(kFilePiece, size - done));
     if (got <= 0) {
-      const std::string reason = got < 0 ? std::strerror(errno) : "it ended early";
-      close(fd);
+      const std::string reason = ReadFailure(got);
+      close(file.fd);
       std::memset(table, 0, size);
       Host().AppendLog("file " + name + " could not be read (" + reason + "); not used");
       return ReadResult::kNotUsed;
@@ -97,10 +134,29 @@ ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string&
     done += static_cast<std::size_t>(got);
     pump.After(done);
   }
-  close(fd);
-  if (RefuseImplausibleTable(check, table, size, name)) return ReadResult::kNotUsed;
+  close(file.fd);
+  if (RefuseDamagedTable(check, table, size, name)) return ReadResult::kNotUsed;
   Host().AppendLog(" done");
   return ReadResult::kRead;
+}
+
+// The temporary name of a save by this process: "p815.<pid>.tmp".
+std::filesystem::path TemporaryPathOf(const std::string& name, long pid) {
+  return PathOf(name + "." + std::to_string(pid) + ".tmp");
+}
+
+// The process that saved through a temporary file, when the name is one.
+std::optional<long> SaverOf(const std::string& file) {
+  for (const TileGroup g : kTableGroups) {
+    const std::string name = TableFile(g.first, g.last) + ".";
+    if (!file.starts_with(name) || !file.ends_with(".tmp")) continue;
+    const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    return std::stol(digits);
+  }
+  return std::nullopt;
 }
 
 // Writes the table to a temporary file beside its place, flushes it to the
@@ -108,10 +164,8 @@ ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string&
 // Returns an empty string or the reason of the failure.
 std::string WriteTableFile(const std::int8_t* table, const std::string& name, std::size_t size) {
   const std::filesystem::path path = PathOf(name);
-  std::filesystem::path temporary = path;
-  temporary += '.';
-  temporary += std::to_string(getpid());
-  temporary += ".tmp";
+  const std::filesystem::path temporary = TemporaryPathOf(name, getpid());
+  if (std::string problem = PrepareTableFolder(); !problem.empty()) return problem;
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return std::strerror(errno);
   FilePump pump(size, false);
@@ -147,6 +201,7 @@ std::string WriteTableFile(const std::int8_t* table, const std::string& name, st
 }
 
 void SaveTable(const std::int8_t* table, const std::string& name, std::size_t size) {
+  RemoveLeftoverFiles();
   Host().AppendLog("saving file " + name);
   const std::string failure = WriteTableFile(table, name, size);
   if (failure.empty())
@@ -154,6 +209,14 @@ void SaveTable(const std::int8_t* table, const std::string& name, std::size_t si
   else
     Host().AppendLog("could not save file " + name + " (" + failure +
                      "); the table is kept in memory only");
+}
+
+// A build checks its result as a load does before it is used or saved.
+bool BuiltTableChecks(const std::int8_t* table, TileGroup group, const std::string& name) {
+  const std::string fault = CheckTable(table, group);
+  if (fault.empty()) return true;
+  Host().AppendLog("table " + name + " does not check (" + fault + ")");
+  return false;
 }
 
 // Allocates work memory for a build, released when it goes out of scope.
@@ -179,20 +242,115 @@ std::string TableFile(int first, int last) {
   return name;
 }
 
+std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
+  if (given) return *given;
+  if (const char* env = std::getenv("TESSARION_TABLES"); env && *env) return env;
+  std::error_code error;
+  for (const TileGroup g : kTableGroups)
+    if (std::filesystem::exists(TableFile(g.first, g.last), error)) return ".";
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return std::filesystem::path(data) / "tessarion";
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = getpwuid(getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || !*home) return ".";
+  return std::filesystem::path(home) / ".local" / "share" / "tessarion";
+}
+
 void SetTableFolder(const std::filesystem::path& folder) { tableFolder = folder; }
 
 const std::filesystem::path& TableFolder() { return tableFolder; }
+
+std::string PrepareTableFolder() {
+  const std::filesystem::path folder = tableFolder.empty() ? "." : tableFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return "folder " + folder.string() + " cannot be created: " + error.message();
+  if (!std::filesystem::is_directory(folder, error)) return folder.string() + " is not a folder";
+  if (access(folder.c_str(), W_OK | X_OK) != 0)
+    return "folder " + folder.string() + " cannot be written: " + std::strerror(errno);
+  return {};
+}
 
 TableFileState InspectTableFile(int first, int last) {
   std::error_code error;
   const std::filesystem::path path = PathOf(TableFile(first, last));
   const auto status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) return TableFileState::kMissing;
-  if (!std::filesystem::is_regular_file(status)) return TableFileState::kWrongSize;
+  if (!std::filesystem::is_regular_file(status)) return TableFileState::kNotRegular;
   const auto bytes = std::filesystem::file_size(path, error);
   if (error || bytes != static_cast<std::uintmax_t>(GroupTableSize(last - first + 1)))
     return TableFileState::kWrongSize;
   return TableFileState::kPresent;
+}
+
+TableFileReport VerifyTableFile(int first, int last) {
+  const auto size = static_cast<std::size_t>(GroupTableSize(last - first + 1));
+  const OpenedFile file = OpenTableFile(TableFile(first, last), size);
+  TableFileReport report{file.state, file.bytes, {}};
+  if (file.fd < 0) {
+    if (file.state == TableFileState::kUnreadable) report.detail = file.problem;
+    return report;
+  }
+  TableCheck check(TileGroup{first, last});
+  std::vector<std::int8_t> piece(std::min(kFilePiece, size));
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ReadPiece(file.fd, piece.data(), std::min(piece.size(), size - done));
+    if (got <= 0) {
+      report.state = TableFileState::kUnreadable;
+      report.detail = ReadFailure(got);
+      break;
+    }
+    check.Piece(piece.data(), static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
+  }
+  close(file.fd);
+  if (report.state == TableFileState::kPresent) {
+    report.detail = check.Fault();
+    if (!report.detail.empty()) report.state = TableFileState::kDamaged;
+  }
+  return report;
+}
+
+std::string_view TableFileStateWord(TableFileState state) {
+  switch (state) {
+    case TableFileState::kPresent: return "ok";
+    case TableFileState::kWrongSize: return "wrong size";
+    case TableFileState::kMissing: return "missing";
+    case TableFileState::kNotRegular: return "not a regular file";
+    case TableFileState::kDamaged: return "damaged";
+    case TableFileState::kUnreadable: return "unreadable";
+  }
+  return "";
+}
+
+std::vector<LeftoverFile> FindLeftoverFiles() {
+  std::vector<LeftoverFile> found;
+  std::error_code error;
+  const std::filesystem::path folder = tableFolder.empty() ? "." : tableFolder;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::optional<long> saver = SaverOf(entry.path().filename().string());
+    // A save in progress in a living process is not a leftover.
+    if (!saver || !entry.is_regular_file(error) || kill(static_cast<pid_t>(*saver), 0) == 0 ||
+        errno != ESRCH)
+      continue;
+    found.push_back({entry.path(), entry.file_size(error)});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
+  return found;
+}
+
+std::vector<LeftoverFile> RemoveLeftoverFiles() {
+  std::vector<LeftoverFile> removed;
+  for (const LeftoverFile& file : FindLeftoverFiles()) {
+    std::error_code error;
+    if (std::filesystem::remove(file.path, error)) removed.push_back(file);
+  }
+  return removed;
 }
 
 void FloodBlankRegion(Board& work, int cell) {
@@ -233,7 +391,8 @@ void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool lo
   bool built;
   {
     WorkMemory work(PatternBuildWorkBytes(k));
-    built = BuildPatternTable(table, TileGroup{first, last}, work.Get());
+    built = BuildPatternTable(table, TileGroup{first, last}, work.Get()) &&
+            BuiltTableChecks(table, TileGroup{first, last}, name);
   }
   if (!built) {
     // An unchecked table would give wrong bounds: leave it not loaded.
@@ -261,7 +420,8 @@ int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, boo
       return -1;
     }
     Host().AppendLog("generating table " + name);
-    built = BuildPatternTable(table, TileGroup{first, last}, work->Get());
+    built = BuildPatternTable(table, TileGroup{first, last}, work->Get()) &&
+            BuiltTableChecks(table, TileGroup{first, last}, name);
   }
   if (!built) {
     std::memset(table, 0, size);

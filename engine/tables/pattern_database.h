@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/board.h"
 
@@ -21,14 +24,52 @@ inline constexpr const char* kOutOfMemoryMessage =
 // "p" followed by first and last in decimal: p15, p610, p1115, ...
 std::string TableFile(int first, int last);
 
-// The folder the table files are read from and written to; the current
-// working folder by default.
+// The folder of the table files, the same rule for the window and the tool:
+// `given` (the tool's --tables) when there is one; otherwise the folder in
+// the environment variable TESSARION_TABLES; otherwise the working folder
+// when it already holds one of the eight table files (as folders of earlier
+// versions do); otherwise the user's data folder, $XDG_DATA_HOME/tessarion
+// or ~/.local/share/tessarion, which the first save creates.
+std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given = {});
+
+// The folder the table files are read from and written to; the working
+// folder when empty (the default).
 void SetTableFolder(const std::filesystem::path& folder);
 const std::filesystem::path& TableFolder();
 
+// Creates the table folder when it is missing and tells whether files can
+// be saved there: empty when they can, otherwise why not.
+std::string PrepareTableFolder();
+
 // What a table file looks like on disk.
-enum class TableFileState { kPresent, kWrongSize, kMissing };
+enum class TableFileState { kPresent, kWrongSize, kMissing, kNotRegular, kDamaged, kUnreadable };
+// Without reading it: kPresent, kWrongSize, kMissing or kNotRegular.
 TableFileState InspectTableFile(int first, int last);
+
+struct TableFileReport {
+  TableFileState state;
+  // The file's size in bytes, when it is a regular file.
+  std::uintmax_t bytes = 0;
+  // For a damaged or unreadable file, what is wrong.
+  std::string detail;
+};
+// Reads the whole file and checks it as loading does: kPresent when it
+// would be used.
+TableFileReport VerifyTableFile(int first, int last);
+
+// The words for a state, the same in every message of the programs: "ok",
+// "wrong size", "missing", "not a regular file", "damaged", "unreadable".
+std::string_view TableFileStateWord(TableFileState state);
+
+// Temporary files that saves of processes that have ended left in the table
+// folder ("p815.<pid>.tmp"), with their sizes.
+struct LeftoverFile {
+  std::filesystem::path path;
+  std::uintmax_t bytes;
+};
+std::vector<LeftoverFile> FindLeftoverFiles();
+// Removes them; returns those it removed.
+std::vector<LeftoverFile> RemoveLeftoverFiles();
 
 // Sets every cell reachable from `cell` through cells holding 0 to -1
 // (nothing when `cell` holds anything but 0).

@@ -49,7 +49,16 @@ int LargestTableEntry(TileGroup group) {
 
 TableCheck::TableCheck(TileGroup group)
     : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
-      largest_(static_cast<std::uint8_t>(LargestTableEntry(group))) {}
+      largest_(static_cast<std::uint8_t>(LargestTableEntry(group))),
+      expected_(ExpectedDigest(group)) {}
+
+std::string TableCheck::Fault() const {
+  if (!fault_.empty() || !expected_) return fault_;
+  const TableDigest digest = digest_.Digest();
+  if (digest == *expected_) return {};
+  return "its bytes are not the table's (digest " + FormatDigest(digest) + ", not " +
+         FormatDigest(*expected_) + ")";
+}
 
 void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t end) {
   if (begin >= end || !fault_.empty() || AllWithin(entries + begin, end - begin, largest_)) return;
@@ -63,6 +72,7 @@ void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t
 }
 
 void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
+  if (expected_) digest_.Piece(entries, count);
   if (goal_ >= seen_ && goal_ < seen_ + count) {
     const std::size_t at = goal_ - seen_;
     Scan(entries, 0, at);
@@ -82,11 +92,12 @@ std::string CheckTable(const std::int8_t* table, TileGroup group) {
   return check.Fault();
 }
 
-bool RefuseImplausibleTable(const TableCheck& check, std::int8_t* table, std::size_t size,
-                            const std::string& name) {
-  if (check.Fault().empty()) return false;
+bool RefuseDamagedTable(const TableCheck& check, std::int8_t* table, std::size_t size,
+                        const std::string& name) {
+  const std::string fault = check.Fault();
+  if (fault.empty()) return false;
   std::memset(table, 0, size);
-  Host().AppendLog("file " + name + " is not a finished table (" + check.Fault() + "); not used");
+  Host().AppendLog("file " + name + " is damaged (" + fault + "); not used");
   return true;
 }
 

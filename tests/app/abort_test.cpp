@@ -1,7 +1,9 @@
-// A long solve: what is disabled and refused while it runs, and "Abort"
-// clicked through the solve's event handling.
+// A long solve: what is disabled and refused (with a notice on the board)
+// while it runs, and "Abort" clicked through the solve's event handling.
 #include <memory>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,6 +29,7 @@ class TestAbort : public QObject {
 void TestAbort::initTestCase() {
   window_ = std::make_unique<WindowUnderTest>();
   QVERIFY(StartForm(window_->form));
+  QVERIFY(QTest::qWaitForWindowActive(&window_->form));
 }
 
 void TestAbort::abortFromATimer() {
@@ -40,8 +43,10 @@ void TestAbort::abortFromATimer() {
     QString caption;
     bool randomEnabled = true, applyEnabled = true, typeEnabled = true, heuristicEnabled = true;
     bool solNumEnabled = false, applyAfterModeChange = true;
-    Board afterClick{}, afterDrop{}, afterPaste{};
+    Board afterClick{}, afterDrop{}, afterPaste{}, afterKey{}, afterUndo{};
     bool dropAccepted = true;
+    QString noticeBefore, noticeAfterClick;
+    int errors = -1;
     QString lastLineAfterAbort;
   } seen;
   QTimer::singleShot(300, &form, [&] {
@@ -56,14 +61,23 @@ void TestAbort::abortFromATimer() {
     form.SolNum->SetItemIndex(1);
     form.SolNum->SetItemIndex(0);
     seen.applyAfterModeChange = form.ApplySolution->isEnabled();
-    // The board stays as it is: tile 12 lies beside the blank.
+    // The board stays as it is: tile 12 lies beside the blank. The board
+    // says why.
+    seen.noticeBefore = form.Panel1->Notice();
     QTest::mouseClick(form.TileImages[12], Qt::LeftButton, {}, QPoint(30, 30));
     seen.afterClick = form.Board;
+    seen.noticeAfterClick = form.Panel1->Notice();
+    QTest::keyClick(form.Panel1, Qt::Key_Left);
+    seen.afterKey = form.Board;
+    form.Undo();
+    seen.afterUndo = form.Board;
     seen.dropAccepted =
         SendDragAndDrop(form.TileImages[1], QPoint(30, 30), TForm1::TileMimeData(12));
     seen.afterDrop = form.Board;
-    form.SetPositionText(QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"));
+    QTest::keySequence(&form, QKeySequence::Paste);
     seen.afterPaste = form.Board;
+    seen.errors = static_cast<int>(window_->questions.errors.size());
     QTest::mouseClick(form.ButtonSolve, Qt::LeftButton);
     seen.lastLineAfterAbort = form.MemoLines().last();
   });
@@ -77,7 +91,13 @@ void TestAbort::abortFromATimer() {
   QVERIFY(!seen.heuristicEnabled);
   QVERIFY(seen.solNumEnabled);
   QVERIFY(!seen.applyAfterModeChange);
+  QVERIFY(seen.noticeBefore.isEmpty());
+  QCOMPARE(seen.noticeAfterClick,
+           QStringLiteral("The board stays as it is while the search runs."));
   QCOMPARE(seen.afterClick, solved);
+  QCOMPARE(seen.afterKey, solved);
+  QCOMPARE(seen.afterUndo, solved);
+  QCOMPARE(seen.errors, 0);
   QVERIFY(!form.Timer1->isActive());
   QVERIFY(!seen.dropAccepted);
   QCOMPARE(seen.afterDrop, solved);
@@ -93,10 +113,10 @@ void TestAbort::abortFromATimer() {
   QVERIFY(form.Searchdepth->text().toInt(&isNumber) > 0);
   QVERIFY(isNumber);
   QVERIFY(SearchState.NodeCount > 0);
-  // Back to idle.
+  // Back to idle; an aborted run has no solution to apply.
   QCOMPARE(form.ButtonSolve->text(), QStringLiteral("Solve!"));
   QVERIFY(form.BRandom->isEnabled());
-  QVERIFY(form.ApplySolution->isEnabled());
+  QVERIFY(!form.ApplySolution->isEnabled());
   QVERIFY(form.Type->isEnabled());
   QVERIFY(form.Heuristic->isEnabled());
   QVERIFY(!form.SolveRunning());

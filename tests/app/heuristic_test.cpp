@@ -1,6 +1,7 @@
 // Choosing a pattern-database heuristic: the build questions answered No and
 // Yes, the tables built into the working folder with their log lines and
-// progress, and "Solve!" refused while they are built.
+// progress (which names the table the log names), the read-outs shown once
+// the tables are there, and "Solve!" refused while they are built.
 #include <memory>
 
 #include <QFileInfo>
@@ -96,10 +97,14 @@ void TestHeuristicChoice::accepted() {
   const qsizetype before = form.MemoLines().size();
   QSignalSpy progress(form.TableProgress, &QProgressBar::valueChanged);
 
-  // Watch the window while the tables are built, and try to solve.
+  // Watch the window while the tables are built, and try to solve. The
+  // progress names the table that the log names last, with the folder.
   bool watched = false;
   bool solveEnabled = false;
   bool solveStarted = false;
+  QStringList outOfStep;
+  const QRegularExpression tableLine(
+      QStringLiteral("^(generating table|reading from file) (p\\d+)$"));
   QTimer watcher;
   watcher.setInterval(0);
   connect(&watcher, &QTimer::timeout, &form, [&] {
@@ -108,6 +113,14 @@ void TestHeuristicChoice::accepted() {
     solveEnabled |= form.ButtonSolve->isEnabled();
     form.ButtonSolveClick();
     solveStarted |= form.ButtonSolve->text() != QStringLiteral("Solve!");
+    const QStringList log = form.MemoLines();
+    const qsizetype at = log.lastIndexOf(tableLine);
+    if (at < before) return;
+    const QString label = form.TableProgressText->text();
+    const QString table = tableLine.match(log[at]).captured(2);
+    if (!label.startsWith(QStringLiteral("Table %1: ").arg(table)) ||
+        !label.contains(QStringLiteral("\nin ")) || !form.TableProgressText->isVisible())
+      outOfStep << table + QStringLiteral(" / ") + label;
   });
   watcher.start();
   form.Heuristic->Button(2)->click();
@@ -115,6 +128,7 @@ void TestHeuristicChoice::accepted() {
 
   QCOMPARE(questions.questions, QStringList{kAsk555});
   QVERIFY(watched);
+  QCOMPARE(outOfStep, QStringList());
   QVERIFY(!solveEnabled);
   QVERIFY(!solveStarted);
   QVERIFY(progress.count() > 0);
@@ -136,6 +150,9 @@ void TestHeuristicChoice::accepted() {
   }
   QVERIFY(log.indexOf(QRegularExpression(QStringLiteral("^depth: 1   count:  \\d+$"))) > 0);
   QVERIFY(TableLoaded(kTable1to5) && TableLoaded(kTable6to10) && TableLoaded(kTable11to15));
+  // The read-out of the start board shows at once.
+  QCOMPARE(form.WD555Dist->text(), QStringLiteral("0"));
+  QCOMPARE(form.WD663Dist->text(), QStringLiteral("-1"));
   // The choice stays, with the focus on the walking distance's button.
   QCOMPARE(form.Heuristic->ItemIndex(), 2);
   QVERIFY(form.Heuristic->Button(1)->hasFocus());
@@ -151,8 +168,7 @@ void TestHeuristicChoice::builtTablesAskNoMore() {
   QVERIFY(questions.questions.isEmpty());
   QCOMPARE(form.Heuristic->ItemIndex(), 2);
 
-  // The read-out appears at the next change of the board, and the heuristic
-  // solves.
+  // The read-out follows the board, and the heuristic solves.
   QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12")));
   bool isNumber = false;
   QVERIFY(form.WD555Dist->text().toInt(&isNumber) >= form.WalkingDist->text().toInt());

@@ -1,14 +1,16 @@
 // Positions and solutions as text: pasting or typing a position, with the
-// same errors as the command-line tool, and copying the position and the last
-// solution.
+// same errors as the command-line tool, and copying the position, the last
+// solution or the log's selection.
 #include <memory>
 
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "form_fixture.h"
 
@@ -31,6 +33,8 @@ class TestPositionText : public QObject {
   void paste();
   void enterPosition();
   void copy();
+  void copyTheLogsSelection();
+  void shortcutsShownInMenus();
 
  private:
   std::unique_ptr<WindowUnderTest> window_;
@@ -133,6 +137,63 @@ void TestPositionText::copy() {
 
   form.findChild<QAction*>(QStringLiteral("CopyPositionAction"))->trigger();
   QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(kTwentyMoves));
+}
+
+void TestPositionText::copyTheLogsSelection() {
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QString::fromLatin1(kTwentyMoves)));
+  ClickSolve(form);
+  const QString solution = QStringLiteral("15 14 13 9 11 6 5 13 14 15 10 11 6 5 9 10 11 7 8 12");
+
+  // A selection in the log, which has the focus: Ctrl+C copies it.
+  QTextCursor cursor = form.Memo->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.movePosition(QTextCursor::PreviousBlock);
+  cursor.movePosition(QTextCursor::StartOfBlock);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  form.Memo->setTextCursor(cursor);
+  form.Memo->setFocus();
+  QTest::keySequence(&form, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), form.MemoLines().at(form.MemoLines().size() - 2));
+  QVERIFY(QGuiApplication::clipboard()->text() != solution);
+
+  // The focus elsewhere, or no selection: the solution.
+  form.ButtonSolve->setFocus();
+  QTest::keySequence(&form, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), solution);
+  cursor.clearSelection();
+  form.Memo->setTextCursor(cursor);
+  form.Memo->setFocus();
+  QGuiApplication::clipboard()->clear();
+  QTest::keySequence(&form, QKeySequence::Copy);
+  QCOMPARE(QGuiApplication::clipboard()->text(), solution);
+
+  // Ctrl+A, as the log's menu says, selects the whole log.
+  QTest::keySequence(form.Memo, QKeySequence::SelectAll);
+  QCOMPARE(form.Memo->textCursor().selectedText(),
+           form.MemoLines().join(QChar(QChar::ParagraphSeparator)));
+}
+
+void TestPositionText::shortcutsShownInMenus() {
+  // Every command of the menus names its keys there, and the keys reach it
+  // wherever the focus is in the window.
+  QStringList names;
+  for (QAction* action : window_->form.actions()) {
+    names << action->objectName();
+    QVERIFY2(!action->shortcut().isEmpty(), qPrintable(action->objectName()));
+    QVERIFY2(action->isShortcutVisibleInContextMenu(), qPrintable(action->objectName()));
+    QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+  }
+  QCOMPARE(names, (QStringList{"UndoAction", "RedoAction", "PastePositionAction",
+                               "EnterPositionAction", "CopyPositionAction", "CopySolutionAction"}));
+  // Typing into a read-out field would take the keys first: the fields are
+  // read-only, so Ctrl+V reaches the board from there.
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0")));
+  QGuiApplication::clipboard()->setText(QString::fromLatin1(kTwentyMoves));
+  form.ManhattanDist->setFocus();
+  QTest::keySequence(form.ManhattanDist, QKeySequence::Paste);
+  QCOMPARE(form.Board, MakeBoard(kTwentyMoves));
 }
 
 }  // namespace tessarion::app::testing

@@ -126,12 +126,12 @@ void TestSolve::solve() {
     QVERIFY(form.Time->text().toLongLong(&isNumber) >= 0);
     QVERIFY(isNumber);
   }
-  // Back to idle; "Apply Solution" only in one-solution mode.
+  // Back to idle; "Apply Solution" only in one-solution mode, for a solution.
   QCOMPARE(form.ButtonSolve->text(), QStringLiteral("Solve!"));
   QVERIFY(form.BRandom->isEnabled());
   QVERIFY(form.Type->isEnabled());
   QVERIFY(form.Heuristic->isEnabled());
-  QCOMPARE(form.ApplySolution->isEnabled(), mode == 0);
+  QCOMPARE(form.ApplySolution->isEnabled(), mode == 0 && depth != QStringLiteral("unsolvable"));
   QVERIFY(!form.SolveRunning());
   QCOMPARE(form.Board, solved);
   QVERIFY(window_->questions.errors.isEmpty());

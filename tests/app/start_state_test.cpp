@@ -1,15 +1,23 @@
 // The window as it opens: every control, the tile pictures, the tab order, the
-// log growing with the window, and the read-outs of the start position.
+// fonts of its dialogs and menus, its least size with the log growing with
+// the window, the log following new lines, and the read-outs of the start
+// position.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "form_fixture.h"
@@ -30,8 +38,13 @@ class TestStartState : public QObject {
   void tileImages();
   void tabOrder();
   void memoFollowsTheWindow();
+  void minimumSize();
+  void fonts();
+  void tableFolderShown();
   void readOuts_data();
   void readOuts();
+  // Last: it fills the log.
+  void logFollowsNewLines();
 
  private:
   QWidget* Control(const QString& name) const { return form_->findChild<QWidget*>(name); }
@@ -146,7 +159,13 @@ void TestStartState::controls() {
   else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
     shown = memo->toPlainText();
   QCOMPARE(shown, text);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) QVERIFY(!edit->isReadOnly());
+  // The read-outs can be selected and copied, not typed into.
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    QVERIFY(edit->isReadOnly());
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClick(edit, Qt::Key_X);
+    QCOMPARE(edit->text(), text);
+  }
 }
 
 void TestStartState::radioGroups_data() {
@@ -209,22 +228,23 @@ void TestStartState::tileImages() {
 
 void TestStartState::tabOrder() {
   // The named controls in the order the focus chain visits them, each group
-  // once for its buttons.
+  // once for its buttons. The board comes first and has the focus at start,
+  // so that the arrow keys play at once.
+  QCOMPARE(QApplication::focusWidget(), form_->Panel1);
   QStringList visited;
-  QWidget* w = form_->Heuristic->Button(0);
-  for (int guard = 0; guard < 200 && visited.size() < 18; ++guard, w = w->nextInFocusChain()) {
+  QWidget* w = form_->Panel1;
+  for (int guard = 0; guard < 200 && visited.size() < 19; ++guard, w = w->nextInFocusChain()) {
     QWidget* named = w;
     if (qobject_cast<QRadioButton*>(w)) named = w->parentWidget();
     if (named->parentWidget() != form_ || w->focusPolicy() == Qt::NoFocus) continue;
     if (visited.isEmpty() || visited.last() != named->objectName()) visited << named->objectName();
-    if (visited.size() > 1 && named == form_->Heuristic) break;
+    if (visited.size() > 1 && named == form_->Panel1) break;
   }
   const QStringList expected{
-      "Heuristic", "Memo",      "ButtonSolve", "Type",          "BRandom",     "ApplySolution",
-      "Time",      "Nodes",     "SolNum",      "ManhattanDist", "WalkingDist", "_78Dist",
-      "WD663Dist", "WD555Dist", "Searchdepth", "Memo1",         "Button2"};
+      "Panel1",        "Heuristic", "Memo",      "ButtonSolve", "Type",          "BRandom",
+      "ApplySolution", "Time",      "Nodes",     "SolNum",      "ManhattanDist", "WalkingDist",
+      "_78Dist",       "WD663Dist", "WD555Dist", "Searchdepth", "Memo1",         "Button2"};
   QCOMPARE(visited.mid(0, expected.size()), expected);
-  QCOMPARE(form_->Panel1->focusPolicy(), Qt::NoFocus);
 }
 
 void TestStartState::memoFollowsTheWindow() {
@@ -233,6 +253,60 @@ void TestStartState::memoFollowsTheWindow() {
   form_->resize(767, 487);
   QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
   QCOMPARE(form_->ButtonSolve->geometry(), QRect(528, 225, 101, 49));
+}
+
+void TestStartState::minimumSize() {
+  // The layout's size is the least that shows every control whole.
+  QCOMPARE(form_->minimumSize(), QSize(767, 487));
+  form_->resize(500, 300);
+  QCOMPARE(form_->size(), QSize(767, 487));
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
+}
+
+void TestStartState::fonts() {
+  // Message boxes, input dialogs, menus and tooltips are windows of their
+  // own: they show the window's font only through the application's.
+  const QFont font = form_->font();
+  QCOMPARE(QApplication::font(), font);
+  QMenu menu(form_);
+  QMessageBox box(form_);
+  QInputDialog input(form_);
+  for (QWidget* window :
+       {static_cast<QWidget*>(&menu), static_cast<QWidget*>(&box), static_cast<QWidget*>(&input)}) {
+    QCOMPARE(QFontInfo(window->font()).family(), QFontInfo(font).family());
+    QCOMPARE(window->font().pointSize(), 8);
+    QCOMPARE(window->font().stretch(), font.stretch());
+  }
+}
+
+void TestStartState::logFollowsNewLines() {
+  QScrollBar* bar = form_->Memo->verticalScrollBar();
+  auto addLines = [this](int count) {
+    for (int i = 0; i < count; ++i)
+      form_->AddMemoLine(QStringLiteral("line %1 ").arg(i).repeated(i % 3 ? 1 : 30));
+  };
+  addLines(60);
+  QVERIFY(bar->maximum() > 0);
+  QCOMPARE(bar->value(), bar->maximum());
+  // Scrolled up, the log stays where the user put it.
+  bar->setValue(5);
+  addLines(20);
+  QCOMPARE(bar->value(), 5);
+  // Back at the end, it follows again, also when the window shrinks.
+  bar->setValue(bar->maximum());
+  addLines(20);
+  QCOMPARE(bar->value(), bar->maximum());
+  form_->resize(900, 600);
+  form_->resize(767, 487);
+  addLines(5);
+  QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestStartState::tableFolderShown() {
+  // The heuristics' tooltip names the folder of the table files, absolute.
+  const QString tip = form_->Heuristic->toolTip();
+  QVERIFY2(tip.contains(QDir::toNativeSeparators(folder_->Path())), qPrintable(tip));
+  QVERIFY(QDir::isAbsolutePath(TForm1::TableFolderText()));
 }
 
 void TestStartState::readOuts_data() {

@@ -131,6 +131,17 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   EXPECT_NE(solve.err.find(": p15 (damaged), p610 (missing), p1115 (missing)\n"), std::string::npos)
       << solve.err;
 
+  // The FIFO is refused without being opened: nothing waits for a writer.
+  const CliResult readout = RunCli({"readout", "--tables", dir.string(), kTwenty});
+  EXPECT_EQ(readout.status, 0) << readout.err;
+  EXPECT_NE(readout.out.find("WD+636 Pattern Database   -1\n"), std::string::npos);
+  const CliResult wd636 =
+      RunCli({"solve", "--heuristic", "wd636", "--tables", dir.string(), kTwenty});
+  EXPECT_NE(
+      wd636.err.find(": p16 (not a regular file), p79 (wrong size), p1015 (not a regular file)\n"),
+      std::string::npos)
+      << wd636.err;
+
   fs::remove(dir / "p16");
   fs::remove(dir / "p1015");
   const CliResult build = Tables({"build", "wd636"});
@@ -164,9 +175,9 @@ TEST_F(TablesCliTest, AFolderThatCannotBeMadeIsRefusedBeforeAnyTable) {
       RunCli({"tables", "build", "pdb78", "--tables", (folder_.path() / "plain" / "t").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("tessarion-cli tables build: cannot make the table folder '"),
-            std::string::npos)
-      << r.err;
+  EXPECT_EQ(r.err, "tessarion-cli tables build: folder " +
+                       (folder_.path() / "plain" / "t").string() +
+                       " cannot be created: Not a directory\n");
 }
 
 TEST_F(TablesCliTest, BuildErrorsGoToStandardError) {

@@ -251,5 +251,22 @@ TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
   }
 }
 
+// When the system refuses a search thread, the iteration goes on with the
+// threads that started, at worst the calling thread alone: same results,
+// and no end of the program ("terminate called ..." once).
+TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
+  testing::EnsureWalkingDistanceTable();
+  testing::SplitEveryIteration split;
+  RecordingHost host;
+  for (int failing : {1, 1000}) {
+    SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
+    FailThreadStartsForTesting(failing);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
+                                      testing::RandomWalkBoard(1, 40, 99), 1, 0);
+  }
+  FailThreadStartsForTesting(0);
+}
+
 }  // namespace
 }  // namespace tessarion

@@ -257,8 +257,10 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
   EXPECT_EQ(small, reference);
   ASSERT_GE(host_.log.size(), 2u);
   EXPECT_EQ(host_.log[host_.log.size() - 2], "saving file p79");
-  EXPECT_EQ(host_.log.back(),
-            "could not save file p79 (Not a directory); the table is kept in memory only");
+  EXPECT_EQ(host_.log.back(), "could not save file p79 (folder " +
+                                  (File("plain") / "tables").string() +
+                                  " cannot be created: Not a directory); the table is kept in "
+                                  "memory only");
 
   auto large = TableOf(7, 9);
   EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, false), 0);
@@ -305,7 +307,7 @@ TEST_F(PatternDatabaseTest, InspectTableFile) {
   EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kWrongSize);
   fs::remove(File("p13"));
   fs::create_directory(File("p13"));
-  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kWrongSize);
+  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kNotRegular);
   EXPECT_EQ(TableFile(1, 3), "p13");
   EXPECT_EQ(TableFile(11, 15), "p1115");
 }

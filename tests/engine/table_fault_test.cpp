@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,12 +17,14 @@
 #include <fstream>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "recording_host.h"
 #include "table_folder.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/table_check.h"
+#include "tables/table_digest.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -183,8 +187,9 @@ TEST_F(TableFaultTest, ReadOnlyFolder) {
   auto built = TableOf(kFourTiles);
   LoadOrBuildPatternDatabase(built.data(), kFourTiles.first, kFourTiles.last, false);
   EXPECT_EQ(CheckTable(built.data(), kFourTiles), "");
-  EXPECT_EQ(host_.log.back(),
-            "could not save file p14 (Read-only file system); the table is kept in memory only");
+  EXPECT_EQ(host_.log.back(), "could not save file p14 (folder " + TableFolder().string() +
+                                  " cannot be written: Read-only file system); the table is kept "
+                                  "in memory only");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"p79"});
 }
 
@@ -237,7 +242,7 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
     WriteFile(File("p79"), garbage);
     EXPECT_EQ(CheckTable(garbage.data(), kP79), c.fault);
     EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kPresent) << "its size is right";
-    const std::string refused = "file p79 is not a finished table (" + c.fault + "); not used";
+    const std::string refused = "file p79 is damaged (" + c.fault + "); not used";
 
     host_.log.clear();
     auto table = TableOf(kP79);
@@ -254,6 +259,148 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
     EXPECT_EQ(table, good);
     EXPECT_EQ(ReadFile(File("p79")), good);
   }
+}
+
+// One bit flipped in a table file, to a value that the range check lets pass
+// (13 -> 29 in the 7-8 pair once made a 47-move "optimal" answer), is caught
+// by the digest: the file is damaged, not used, and a build replaces it. On
+// a real 5-tile table and on the small p79.
+TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
+  for (const TileGroup group : {TileGroup{1, 5}, kP79}) {
+    const std::string name = TableFile(group.first, group.last);
+    SCOPED_TRACE(name);
+    auto good = TableOf(group);
+    LoadOrBuildPatternDatabase(good.data(), group.first, group.last, false);
+    ASSERT_EQ(ExpectedDigest(group), DigestOf(good.data(), good.size()));
+    EXPECT_EQ(VerifyTableFile(group.first, group.last).state, TableFileState::kPresent);
+
+    // A bit of the middle entry that keeps it within 1..largest.
+    auto flipped = good;
+    const std::size_t middle = flipped.size() / 2;
+    for (int bit = 0; bit < 7; ++bit) {
+      const int value = flipped[middle] ^ (1 << bit);
+      if (value >= 1 && value <= LargestTableEntry(group) && value != flipped[middle]) {
+        flipped[middle] = static_cast<std::int8_t>(value);
+        break;
+      }
+    }
+    ASSERT_NE(flipped, good);
+    WriteFile(File(name), flipped);
+    EXPECT_EQ(InspectTableFile(group.first, group.last), TableFileState::kPresent)
+        << "its size is right";
+    const TableFileReport report = VerifyTableFile(group.first, group.last);
+    EXPECT_EQ(report.state, TableFileState::kDamaged);
+    EXPECT_EQ(TableFileStateWord(report.state), "damaged");
+    EXPECT_TRUE(report.detail.starts_with("its bytes are not the table's")) << report.detail;
+
+    host_.log.clear();
+    auto table = TableOf(group);
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
+    EXPECT_EQ(host_.log.back(), "file " + name + " is damaged (" + report.detail + "); not used");
+    EXPECT_EQ(table, TableOf(group)) << "not loaded";
+
+    LoadOrBuildPatternDatabase(table.data(), group.first, group.last, false);
+    EXPECT_EQ(table, good);
+    EXPECT_EQ(ReadFile(File(name)), good) << "rebuilt and saved";
+  }
+}
+
+// A FIFO, a folder or a device in a table file's place is refused at once,
+// never opened for reading (a FIFO would block the start-up forever).
+TEST_F(TableFaultTest, FilesThatAreNotRegularAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(File("p79").c_str(), 0600), 0);
+  fs::create_directory(File("p16"));
+  fs::create_symlink("/dev/zero", File("p15"));
+  for (const TileGroup group : {kP79, TileGroup{1, 6}, TileGroup{1, 5}}) {
+    SCOPED_TRACE(TableFile(group.first, group.last));
+    EXPECT_EQ(InspectTableFile(group.first, group.last), TableFileState::kNotRegular);
+    EXPECT_EQ(VerifyTableFile(group.first, group.last).state, TableFileState::kNotRegular);
+    host_.log.clear();
+    auto table = TableOf(group);
+    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
+    EXPECT_EQ(host_.log, std::vector<std::string>{"file " + TableFile(group.first, group.last) +
+                                                  " is not a regular file; not used"});
+  }
+}
+
+// Temporary files of saves whose process has ended are found with their
+// sizes and removed by the next save; a save in progress is left alone.
+TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = "p79." + std::to_string(child) + ".tmp";
+  const std::string living = "p15." + std::to_string(getpid()) + ".tmp";
+  WriteFile(File(dead), TableOf(kP79, 1));
+  WriteFile(File(living), TableOf(kP79, 1));
+  WriteFile(File("p79.x.tmp"), TableOf(kP79, 1));
+
+  const std::vector<LeftoverFile> found = FindLeftoverFiles();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].path.filename(), dead);
+  EXPECT_EQ(found[0].bytes, 3360u);
+
+  auto table = TableOf(TileGroup{1, 3});
+  LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", living, "p79.x.tmp"}));
+  EXPECT_TRUE(FindLeftoverFiles().empty());
+}
+
+// Where the table files go: --tables, then TESSARION_TABLES, then the
+// working folder when it holds a table file, then the user's data folder,
+// which the first save creates.
+TEST_F(TableFaultTest, TableFolderRule) {
+  struct Environment {
+    std::string name;
+    std::optional<std::string> old;
+    Environment(std::string variable, const char* value) : name(std::move(variable)) {
+      if (const char* v = std::getenv(name.c_str())) old = v;
+      if (value)
+        setenv(name.c_str(), value, 1);
+      else
+        unsetenv(name.c_str());
+    }
+    ~Environment() {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  };
+  const fs::path home = File("home");
+  const fs::path work = File("work");
+  fs::create_directories(work);
+  const fs::path before = fs::current_path();
+  fs::current_path(work);
+  struct Back {
+    fs::path to;
+    ~Back() { fs::current_path(to); }
+  } back{before};
+  const Environment noTables("TESSARION_TABLES", nullptr);
+  const Environment noData("XDG_DATA_HOME", nullptr);
+  const Environment homeHere("HOME", home.c_str());
+
+  EXPECT_EQ(ChooseTableFolder(), home / ".local/share/tessarion");
+  EXPECT_EQ(ChooseTableFolder(fs::path("given")), "given");
+  {
+    const Environment data("XDG_DATA_HOME", File("data").c_str());
+    EXPECT_EQ(ChooseTableFolder(), File("data") / "tessarion");
+    const Environment tables("TESSARION_TABLES", "elsewhere");
+    EXPECT_EQ(ChooseTableFolder(), "elsewhere");
+    EXPECT_EQ(ChooseTableFolder(fs::path("given")), "given");
+  }
+  WriteFile(work / "p1015", {1});  // any table file, even a bad one
+  EXPECT_EQ(ChooseTableFolder(), ".");
+  fs::remove(work / "p1015");
+
+  // Created by the first save, not before.
+  SetTableFolder(ChooseTableFolder());
+  EXPECT_FALSE(fs::exists(home / ".local/share/tessarion"));
+  auto table = TableOf(kP79);
+  LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+  EXPECT_TRUE(fs::is_regular_file(home / ".local/share/tessarion/p79"));
+  EXPECT_EQ(host_.log.back(), "done ");
 }
 
 // The check sees a table in pieces of any size as it sees it whole, and

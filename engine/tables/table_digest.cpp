@@ -1,0 +1,72 @@
+#include "tables/table_digest.h"
+
+#include <xxhash.h>
+// Replaces the XXH3 calls by ones that choose the widest vector unit of the
+// running machine.
+#include <xxh_x86dispatch.h>
+
+#include <cstdio>
+#include <new>
+
+#include "tables/catalogue.h"
+
+namespace tessarion {
+
+namespace {
+
+// Computed from the tables that the builder makes (the same bytes as the
+// direct breadth-first search of the tests), in the order of TableId.
+constexpr TableDigest kTableDigests[kTableCount] = {
+    {0x7fe7e16081e09494, 0x32e9ebc42519ba05},  // p15
+    {0xb01b5f6a3b4b7245, 0x82bb3e7b2bd0c9b4},  // p610
+    {0xc07fe8eb820da162, 0x95fd75c46987f595},  // p1115
+    {0x372470e83de84db4, 0x3db46a7d3be492d9},  // p16
+    {0x0f0285f054bf15ee, 0xccba93472901e8d0},  // p79
+    {0x1b17516c7373bfbb, 0x4fd9e13cc33e848d},  // p1015
+    {0x830947529d0279c9, 0x8df5731e3b8865c8},  // p17
+    {0x78a6063210da03e9, 0x20a3670d32c72324},  // p815
+};
+
+}  // namespace
+
+std::string FormatDigest(const TableDigest& digest) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high),
+                static_cast<unsigned long long>(digest.low));
+  return text;
+}
+
+std::optional<TableDigest> ExpectedDigest(TileGroup group) {
+  for (int id = 0; id < kTableCount; ++id)
+    if (kTableGroups[id].first == group.first && kTableGroups[id].last == group.last)
+      return kTableDigests[id];
+  return std::nullopt;
+}
+
+struct DigestOfPieces::State {
+  XXH3_state_t* xxh;
+};
+
+DigestOfPieces::DigestOfPieces() : state_(std::make_unique<State>()) {
+  state_->xxh = XXH3_createState();
+  if (state_->xxh == nullptr) throw std::bad_alloc();
+  XXH3_128bits_reset(state_->xxh);
+}
+
+DigestOfPieces::~DigestOfPieces() { XXH3_freeState(state_->xxh); }
+
+void DigestOfPieces::Piece(const void* bytes, std::size_t count) {
+  XXH3_128bits_update(state_->xxh, bytes, count);
+}
+
+TableDigest DigestOfPieces::Digest() const {
+  const XXH128_hash_t h = XXH3_128bits_digest(state_->xxh);
+  return {h.high64, h.low64};
+}
+
+TableDigest DigestOf(const std::int8_t* table, std::size_t size) {
+  const XXH128_hash_t h = XXH3_128bits(table, size);
+  return {h.high64, h.low64};
+}
+
+}  // namespace tessarion
