@@ -170,6 +170,9 @@ TEST(SolveCli, BadArgumentsAndOptions) {
       {{"bench", "--seed", "99999999999999999999999"}, 2, "--seed needs a number from 0 to"},
       {{"solve", "--threads", "0", kTwenty}, 2, "--threads needs a number from 1 to 64, not '0'"},
       {{"bench", "--threads", "x"}, 2, "--threads needs a number from 1 to 64, not 'x'"},
+      {{"solve", "--jobs", "0", kTwenty}, 2, "--jobs needs a number from 1 to 256, not '0'"},
+      {{"bench", "--jobs", "257"}, 2, "--jobs needs a number from 1 to 256, not '257'"},
+      {{"random", "--moves", "-3"}, 2, "--moves needs a number from 0 to 1000000, not '-3'"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
