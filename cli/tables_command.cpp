@@ -167,6 +167,7 @@ bool ReportTables(const TableSet& set) {
     allOk &= report.state == TableFileState::kPresent;
     std::cout << name << std::string(8 - name.size(), ' ') << Describe(report, g) << '\n';
     FlushOutput();
+    if (Interrupted()) ExitInterrupted();
   }
   return allOk;
 }
@@ -217,7 +218,8 @@ int TablesCommand(const std::vector<std::string>& args) {
   SetCommandName("tables " + action);
   const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
   if (build) return Build(*set, folder);
-  // Reading the files pumps events: an interrupt ends the run there.
+  // An interrupt ends the run between two files, or at a pump of the engine
+  // while it reads one.
   StreamHost quiet(nullptr);
   quiet.ExitOnInterrupt({});
   SetHost(&quiet);

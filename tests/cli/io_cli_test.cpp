@@ -25,6 +25,7 @@ std::vector<std::vector<std::string>> Commands(const std::string& emptyFolder) {
       {"bench", "--count", "3", "--verbose"},
       {"tables", "status", "--tables", emptyFolder},
       {"tables", "verify", "--tables", emptyFolder},
+      {"tables", "build", "wd555", "--tables", emptyFolder + "/built"},
   };
 }
 
