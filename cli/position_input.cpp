@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -179,6 +180,8 @@ int ForEachPosition(PositionReader& reader, bool json,
                     const std::function<bool(const InputItem&)>& each) {
   BatchProgress progress(StatusLineWanted() ? reader.ItemsAhead() : std::nullopt);
   bool anyBad = false;
+  using Clock = std::chrono::steady_clock;
+  auto nextFlush = Clock::now();
   for (;;) {
     const InputItem item = reader.Next();
     switch (item.kind) {
@@ -193,7 +196,12 @@ int ForEachPosition(PositionReader& reader, bool json,
         if (!each(item) || Interrupted()) return kInterruptedBatch;
         break;
     }
-    FlushOutput();
+    // Results reach a pipe within a twentieth of a second, without a write
+    // for every short one.
+    if (const auto now = Clock::now(); now >= nextFlush) {
+      FlushOutput();
+      nextFlush = now + std::chrono::milliseconds(50);
+    }
     progress.Advance();
   }
 }

@@ -99,7 +99,7 @@ void ReportBadLine(const InputItem& item, bool json);
 // Goes through the positions of `reader` on this thread, with the progress
 // of the batch: `each` gets every position and returns false when its work
 // was cut short by an interrupt; bad lines are reported (ReportBadLine);
-// standard output is flushed after each line. Returns 0, 2 when a line was
+// standard output is flushed every 50 ms. Returns 0, 2 when a line was
 // bad, 1 after a failed read (told), kInterruptedBatch on an interrupt.
 inline constexpr int kInterruptedBatch = -1;
 int ForEachPosition(PositionReader& reader, bool json,
