@@ -1,6 +1,5 @@
-// tessarion-cli readout, and solving with the pattern databases, end to end.
-// The suites named ...WithTables read the table cache, which the
-// build_table_cache fixture fills.
+// tessarion-cli readout, end to end. The suites named ...WithTables read the
+// table cache, which the build_table_cache fixture fills.
 #include <gtest/gtest.h>
 
 #include "run_cli.h"
@@ -50,35 +49,6 @@ TEST(ReadoutCliWithTables, AllFive) {
             "WD+555 Pattern Database   20\n"
             "WD+636 Pattern Database   20\n"
             "78 Pattern Database       20\n");
-}
-
-TEST(SolveCliWithTables, PatternDatabaseHeuristics) {
-  struct Case {
-    const char* heuristic;
-    const char* nodes;
-  };
-  for (const Case c :
-       {Case{"wd555", "nodes: 29 "}, Case{"wd636", "nodes: 21 "}, Case{"pdb78", "nodes: "}}) {
-    const CliResult r =
-        RunCli({"solve", "--heuristic", c.heuristic, "--tables", TESSARION_TABLE_CACHE, kTwenty});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("20 moves:"), std::string::npos) << c.heuristic;
-    EXPECT_NE(r.out.find(c.nodes), std::string::npos) << r.out;
-  }
-}
-
-TEST(SolveCli, MissingTablesNameTheBuildCommand) {
-  const ScratchFolder folder;
-  const CliResult r =
-      RunCli({"solve", "--heuristic", "wd636", "--tables", folder.path().string(), kTwenty});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.out.empty()) << r.out;
-  EXPECT_NE(r.err.find("p16 (missing), p79 (missing), p1015 (missing)"), std::string::npos)
-      << r.err;
-  EXPECT_NE(
-      r.err.find("tessarion-cli tables build wd636 --tables '" + folder.path().string() + "'"),
-      std::string::npos)
-      << r.err;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// tessarion-cli solve and bench, end to end.
+// tessarion-cli solve and bench, end to end. The suites named ...WithTables
+// read the table cache, which the build_table_cache fixture fills.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -88,6 +89,35 @@ TEST(SolveCli, UnsolvableIsAResult) {
   const CliResult r = RunCli({"solve", "2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "\n" + kDashes + "\nunsolvable\n");
+}
+
+TEST(SolveCliWithTables, PatternDatabaseHeuristics) {
+  struct Case {
+    const char* heuristic;
+    const char* nodes;
+  };
+  for (const Case c :
+       {Case{"wd555", "nodes: 29 "}, Case{"wd636", "nodes: 21 "}, Case{"pdb78", "nodes: "}}) {
+    const CliResult r =
+        RunCli({"solve", "--heuristic", c.heuristic, "--tables", TESSARION_TABLE_CACHE, kTwenty});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("20 moves:"), std::string::npos) << c.heuristic;
+    EXPECT_NE(r.out.find(c.nodes), std::string::npos) << r.out;
+  }
+}
+
+TEST(SolveCli, MissingTablesNameTheBuildCommand) {
+  const ScratchFolder folder;
+  const CliResult r =
+      RunCli({"solve", "--heuristic", "wd636", "--tables", folder.path().string(), kTwenty});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find("p16 (missing), p79 (missing), p1015 (missing)"), std::string::npos)
+      << r.err;
+  EXPECT_NE(
+      r.err.find("tessarion-cli tables build wd636 --tables '" + folder.path().string() + "'"),
+      std::string::npos)
+      << r.err;
 }
 
 TEST(SolveCli, BatchGoesOnAfterBadLinesAndJsonRecordsFollowTheLines) {
