@@ -79,9 +79,9 @@ int Run(std::vector<std::string> args) {
     return kExitOk;
   }
   if (command == "help") {
-    const Command* asked = args.size() == 1 ? FindCommand(args[0]) : nullptr;
-    if (!asked) {
-      Error() << "no command '" << Printable(args[0]) << "'" << (args.size() > 1 ? " ..." : "")
+    const Command* asked = FindCommand(args[0]);
+    if (!asked || args.size() > 1) {
+      Error() << (asked ? "help takes one command" : "no command '" + Printable(args[0]) + "'")
               << "\n\n"
               << kUsage;
       return kExitUsage;

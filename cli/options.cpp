@@ -133,31 +133,35 @@ bool NumberOption(const ParsedArguments& parsed, std::string_view name, std::uin
   return true;
 }
 
-bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
-  const auto name = parsed.Value("--goal");
+namespace {
+
+// Reads `option` when given into `value` through `fromName`; false after
+// telling the user what it must be.
+template <class T, class FromName>
+bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromName fromName,
+                  std::string_view choices, T& value) {
+  const auto name = parsed.Value(option);
   if (!name) return true;
-  const auto g = GoalFromName(*name);
-  if (!g) {
-    Error() << "--goal must be lower-right or upper-left, not '" << Printable(*name) << "'\n";
+  const auto chosen = fromName(*name);
+  if (!chosen) {
+    Error() << option << " must be " << choices << ", not '" << Printable(*name) << "'\n";
     return false;
   }
-  goal = *g;
+  value = *chosen;
   return true;
 }
 
+}  // namespace
+
+bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
+  return ChoiceOption(parsed, "--goal", GoalFromName, "lower-right or upper-left", goal);
+}
+
 bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {
-  const auto name = parsed.Value("--heuristic");
-  if (!name) return true;
-  const auto h = HeuristicFromName(*name);
-  if (!h) {
-    Error() << "--heuristic must be one of";
-    for (const HeuristicInfo& h : kHeuristics)
-      std::cerr << (h.kind == kHeuristics.front().kind ? " " : ", ") << h.name;
-    std::cerr << ", not '" << Printable(*name) << "'\n";
-    return false;
-  }
-  heuristic = *h;
-  return true;
+  std::string choices = "one of";
+  for (const HeuristicInfo& h : kHeuristics)
+    (choices += h.kind == kHeuristics.front().kind ? " " : ", ") += h.name;
+  return ChoiceOption(parsed, "--heuristic", HeuristicFromName, choices, heuristic);
 }
 
 bool ApplyThreadsOption(const ParsedArguments& parsed) {
