@@ -2,13 +2,16 @@
 // the length, the nodes and the time, then the totals and the node-count
 // signature. A change to a search must keep the signature of every set.
 //
-//   search_bench [--set manhattan|wd|random] [--heuristic H] [--count N]
+//   search_bench [--set manhattan|wd|random|hard] [--heuristic H] [--count N]
 //                [--seed S] [--tables DIR] [--threads T]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
 // takes the walking-distance search about as long; random draws N positions
-// (100 by default) from the seeded generator. --threads 1 measures one core
-// (the default uses every core for the big iterations).
+// (100 by default) from the seeded generator; hard holds the two 80-move
+// positions and the 20 longest of 2000 random ones, and checks every length
+// (the pattern databases finish it in seconds to minutes; --count N takes
+// the first N). --threads 1 measures one core (the default uses every core
+// for the big iterations).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -28,16 +31,26 @@ const char* const kManhattanSet[] = {
 const char* const kWalkingDistanceSet[] = {
 #include "walking_distance_set.inc"
 };
+struct HardPosition {
+  const char* text;
+  GoalOrientation goal;
+  int length;
+};
+const HardPosition kHardSet[] = {
+#include "hard_set.inc"
+};
 
 class QuietHost : public NullHost {
  public:
   Board PositionBeingSolved() override { return position; }
+  GoalOrientation SelectedOrientation() override { return goal; }
   Board position{};
+  GoalOrientation goal = 1;
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: search_bench [--set manhattan|wd|random] [--heuristic "
+               "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic "
                "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR] "
                "[--threads T]\n");
   return 2;
@@ -49,6 +62,7 @@ int main(int argc, char** argv) {
   std::string set = "manhattan";
   std::string heuristicName;
   int count = 100;
+  bool countGiven = false;
   unsigned seed = 2026;
   std::string tables = ".";
   for (int i = 1; i < argc; ++i) {
@@ -59,9 +73,10 @@ int main(int argc, char** argv) {
       set = v;
     else if (a == "--heuristic")
       heuristicName = v;
-    else if (a == "--count")
+    else if (a == "--count") {
       count = std::atoi(v);
-    else if (a == "--seed")
+      countGiven = true;
+    } else if (a == "--seed")
       seed = static_cast<unsigned>(std::atoll(v));
     else if (a == "--tables")
       tables = v;
@@ -75,10 +90,16 @@ int main(int argc, char** argv) {
   if (!found) return Usage();
   const HeuristicKind kind = *found;
 
-  std::vector<Board> positions;
+  // Positions with their goal and, where known, their optimal length.
+  struct Position {
+    Board board;
+    GoalOrientation goal = 1;
+    int length = -1;
+  };
+  std::vector<Position> positions;
   if (set == "manhattan" || set == "wd") {
     const auto addAll = [&](const auto& list) {
-      for (const char* text : list) positions.push_back(*ParsePosition(text).board);
+      for (const char* text : list) positions.push_back({*ParsePosition(text).board});
     };
     if (set == "manhattan")
       addAll(kManhattanSet);
@@ -88,8 +109,12 @@ int main(int argc, char** argv) {
     SeedRandom(seed);
     for (int i = 0; i < count; ++i) {
       Board b{};
-      positions.push_back(RandomBoard(b, 1));
+      positions.push_back({RandomBoard(b, 1)});
     }
+  } else if (set == "hard") {
+    for (const HardPosition& h : kHardSet)
+      if (static_cast<int>(positions.size()) < count || !countGiven)
+        positions.push_back({*ParsePosition(h.text).board, h.goal, h.length});
   } else {
     return Usage();
   }
@@ -102,9 +127,15 @@ int main(int argc, char** argv) {
   std::uint64_t totalNodes = 0;
   std::int64_t totalTicks = 0, worstTicks = 0;
   std::printf("%-40s %6s %14s %10s\n", "position", "length", "nodes", "ms");
-  for (const Board& b : positions) {
+  int wrong = 0;
+  for (const auto& [b, goal, expected] : positions) {
     host.position = b;
-    const int length = SolveBoard(b, 1, kind);
+    host.goal = goal;
+    const int length = SolveBoard(b, goal, kind);
+    if (expected >= 0 && length != expected) {
+      std::fprintf(stderr, "%s: length %d, not %d\n", FormatPosition(b).c_str(), length, expected);
+      ++wrong;
+    }
     const std::int64_t ticks = SearchState.StopTime - SearchState.StartTime;
     totalNodes += SearchState.NodeCount;
     totalTicks += ticks;
@@ -123,5 +154,5 @@ int main(int argc, char** argv) {
               double(worstTicks) * 1000.0 / double(PerformanceFrequency()));
   std::printf("nodes per second %.1f million\n", double(totalNodes) / seconds / 1e6);
   std::printf("signature        %llu\n", static_cast<unsigned long long>(totalNodes));
-  return 0;
+  return wrong == 0 ? 0 : 1;
 }

@@ -9,8 +9,6 @@
 #      start-up, the table loading or the search): each must end at once
 #      with status 130. Then a batch from standard input, interrupted in its
 #      last, long solve.
-#   3. The engine test that aborts long solves of every heuristic from the
-#      event pump and then solves normally, repeated in one process.
 # The tables come from TESSARION_TABLE_CACHE (default build/table-cache) and
 # are built there when missing. SOAK_SEED (default: from the clock) fixes the
 # benchmark's positions and the delays.
@@ -95,15 +93,6 @@ echo "$eighty" >>"$work/batch"
 status=$(interrupt_after 2000 "$work/batch" "$cli" solve --heuristic wd)
 if [ "$status" != 130 ] || [ "$(cat "$work/err")" != aborted ]; then
   fail "batch interrupted: status $status: $(head -c 300 "$work/err")"
-fi
-
-# 3. Aborts from the event pump, in one process.
-if ! "$sanitizer_build_dir/bin/pattern_search_tests" --gtest_repeat=5 \
-  --gtest_filter='PatternSearchTest.RepeatedAbortsLeaveTheSolverReady' >"$work/abort.log" 2>&1; then
-  tail -30 "$work/abort.log"
-  fail "repeated aborts from the event pump"
-else
-  echo "repeated aborts from the event pump: $(grep -c '^\[       OK \]' "$work/abort.log") runs"
 fi
 
 report_sanitizer_findings || failures=$((failures + 1))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pruntables.h"
+#include "known_boards.h"
 #include "recording_host.h"
 
 namespace tessarion {

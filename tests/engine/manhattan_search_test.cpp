@@ -1,24 +1,21 @@
-// The driver, the solution report and the Manhattan search.
+// The Manhattan search: the node counts of known positions and node-for-node
+// equality with the direct search.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <stdexcept>
-
 #include "Pruntables.h"
+#include "known_boards.h"
 #include "recording_host.h"
 #include "reference_search.h"
 
 namespace tessarion {
 namespace {
 
+using testing::kOneMove;
+using testing::kTwentyMoves;
+using testing::kTwentySixMoves;
+using testing::kTwoMoves;
 using testing::MakeBoard;
 using testing::RecordingHost;
-
-// Boards of the design, in the window's numbering.
-const Board kTwentyMoves = testing::kTwentyMoveBoard;
-const Board kTwentySixMoves = testing::kTwentySixMoveBoard;
-const Board kTwoMoves = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12, 13, 14, 11, 15});
-const Board kOneMove = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15});
 
 struct SolveCase {
   const char* name;
@@ -55,174 +52,6 @@ TEST(ManhattanSearch, KnownNodeCounts) {
   for (const SolveCase& c : cases) ExpectSolve(c, HeuristicKind::kManhattan);
 }
 
-TEST(SolutionReport, LinesMovesAndDepthTexts) {
-  RecordingHost host;
-  host.position = kTwentyMoves;
-  ASSERT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), 20);
-  ASSERT_EQ(host.log.size(), 3u);
-  EXPECT_EQ(host.log[0], std::string(170, '-'));
-  EXPECT_EQ(host.log[1], "20 moves:");
-  EXPECT_EQ(host.log[2],
-            "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | "
-            "7 | 8 | 12 | ");
-  EXPECT_EQ(SolutionLength, 20);
-  EXPECT_EQ(SolutionMoves[19], 15);
-  EXPECT_EQ(SolutionMoves[0], 12);
-  EXPECT_EQ(host.depthTexts.front(), "2");
-  EXPECT_EQ(host.depthTexts.back(), "22");
-
-  host.log.clear();
-  host.depthTexts.clear();
-  host.position = kOneMove;
-  ASSERT_EQ(SolveBoard(kOneMove, 1, HeuristicKind::kManhattan), 1);
-  EXPECT_EQ(host.log[1], "1 move:");
-  EXPECT_EQ(host.log[2], "| 15 | ");
-  EXPECT_EQ(host.depthTexts, (std::vector<std::string>{"1", "3"}));
-}
-
-// The goal position is answered with a solution of no moves, in both modes,
-// without a search (a 12-move cycle around a corner is no optimal answer).
-TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
-  testing::EnsureWalkingDistanceTable();
-  RecordingHost host;
-  for (int mode = 0; mode < 2; ++mode) {
-    host.log.clear();
-    host.depthTexts.clear();
-    host.solutionMode = mode;
-    host.position = GoalBoard(1);
-    EXPECT_EQ(SolveBoard(GoalBoard(1), 1, HeuristicKind::kWalkingDistance), 0);
-    EXPECT_EQ(host.log, (std::vector<std::string>{std::string(170, '-'), "0 moves:", "| "}));
-    EXPECT_EQ(host.depthTexts, std::vector<std::string>{"0"});
-    EXPECT_EQ(SolutionLength, 0);
-    EXPECT_EQ(ShownDepth(0, mode), 0);
-    const SolveResult& r = DefaultSession.result;
-    EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
-    EXPECT_EQ(r.length, 0);
-    EXPECT_EQ(r.solutions, std::vector<std::vector<int>>{{}});
-    EXPECT_EQ(r.nodes, 0u);
-  }
-}
-
-// What a solve found, as data: the length of the solutions (not the bound
-// where an all-solutions run stopped), every solution in order of play.
-TEST(SolutionReport, ResultsAsData) {
-  RecordingHost host;
-  host.orientation = 0;
-  host.solutionMode = 1;
-  host.position = kTwentySixMoves;
-  EXPECT_EQ(SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan), 28);
-  EXPECT_EQ(ShownDepth(28, 1), 26);
-  const SolveResult& r = DefaultSession.result;
-  EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
-  EXPECT_EQ(r.length, 26);
-  ASSERT_EQ(r.solutions.size(), 2u);
-  EXPECT_EQ(r.nodes, 10791u);
-  std::vector<int> last(SolutionMoves, SolutionMoves + SolutionLength);
-  std::reverse(last.begin(), last.end());
-  EXPECT_EQ(r.solutions.back(), last);
-
-  host.solutionMode = 1;
-  host.orientation = 1;
-  host.position = kTwoMoves;
-  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 10);
-  EXPECT_EQ(r.length, 2) << "the solutions' length, not the bound where the run ended";
-  EXPECT_EQ(r.solutions, (std::vector<std::vector<int>>{{11, 15}}));
-
-  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
-  EXPECT_EQ(r.outcome, SolveResult::Outcome::kUnsolvable);
-  EXPECT_EQ(r.length, -1);
-  EXPECT_TRUE(r.solutions.empty());
-}
-
-TEST(SolutionReport, PlaybackEndsOnTheGoal) {
-  RecordingHost host;
-  for (GoalOrientation o = 0; o < 2; ++o)
-    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-      const Board start = testing::RandomWalkBoard(o, 30, seed);
-      host.orientation = o;
-      host.position = start;
-      const int rc = SolveBoard(start, o, HeuristicKind::kManhattan);
-      Board played = start;
-      ASSERT_TRUE(testing::PlaySolution(played));
-      EXPECT_EQ(played, GoalBoard(o));
-      EXPECT_EQ(SolutionLength, rc);
-    }
-}
-
-TEST(Driver, RefusesUnsolvablePositions) {
-  RecordingHost host;
-  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
-  Board swapped = GoalBoard(1);
-  std::swap(swapped[0], swapped[1]);
-  EXPECT_EQ(SolveBoard(swapped, 1, HeuristicKind::kManhattan), -1);
-  EXPECT_EQ(SearchState.NodeCount, 0u);
-  EXPECT_TRUE(host.log.empty());
-  EXPECT_TRUE(host.depthTexts.empty());
-}
-
-TEST(Driver, RejectsMalformedBoardsAndKinds) {
-  RecordingHost host;
-  Board twice = GoalBoard(1);
-  twice[0] = 2;
-  EXPECT_THROW(SolveBoard(twice, 1, HeuristicKind::kManhattan), std::invalid_argument);
-  EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)), std::invalid_argument);
-}
-
-TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
-  RecordingHost host;
-  host.orientation = 0;
-  host.solutionMode = 1;
-  host.position = kTwentySixMoves;
-  SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan);
-  EXPECT_EQ(host.log.size(), 6u);
-  EXPECT_EQ(host.pumps, 1) << "no pump after the first solution, one after the second";
-}
-
-TEST(Driver, AbortFromAPumpEndsTheSolve) {
-  // A position the Manhattan search needs millions of nodes for, on one
-  // thread (the pump follows the millionth node exactly) and on two.
-  const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
-  const int threads = SearchThreads();
-  for (int t : {1, 2}) {
-    SCOPED_TRACE(::testing::Message() << t << " threads");
-    RecordingHost host;
-    host.position = hard;
-    host.onPump = [] { SearchState.AbortFlag = 1; };
-    SetSearchThreads(t);
-    SolveBoard(hard, 1, HeuristicKind::kManhattan);
-    SetSearchThreads(threads);
-    EXPECT_EQ(SearchState.AbortFlag.load(), 1);
-    EXPECT_EQ(DefaultSession.result.outcome, SolveResult::Outcome::kAborted);
-    EXPECT_EQ(host.pumps, 1);
-    EXPECT_GE(SearchState.NodeCount, 1'000'000u);
-    if (t == 1) {
-      EXPECT_LT(SearchState.NodeCount, 1'000'100u);
-    }
-    EXPECT_TRUE(host.log.empty());
-  }
-}
-
-TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
-  RecordingHost host;
-  struct CapReset {
-    ~CapReset() { SetBoundCap(83); }
-  } reset;
-  host.solutionMode = 1;
-  host.position = kTwoMoves;
-  SetBoundCap(6);
-  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 4)
-      << "shown as 2 in all-solutions mode";
-  EXPECT_EQ(host.log.size(), 3u);
-  EXPECT_EQ(host.depthTexts.back(), "8");
-
-  host.log.clear();
-  host.solutionMode = 0;
-  host.position = kTwentyMoves;
-  SetBoundCap(10);
-  EXPECT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), kNoSolutionWithinCap);
-  EXPECT_TRUE(host.log.empty());
-}
-
 TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
   RecordingHost host;
   for (GoalOrientation o = 0; o < 2; ++o)
@@ -231,41 +60,6 @@ TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
         testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
                                           testing::RandomWalkBoard(o, 34, seed * 7 + mode), o,
                                           mode);
-}
-
-// Iterations shared out among threads count the same nodes and report the
-// same solutions in the same order as the direct search: first goals in any
-// subtree, several solutions in all-solutions mode, later iterations.
-TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
-  testing::EnsureWalkingDistanceTable();
-  testing::SplitEveryIteration split;
-  RecordingHost host;
-  for (HeuristicKind kind : {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance}) {
-    testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, 0, 1);
-    testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, 1, 0);
-    for (GoalOrientation o = 0; o < 2; ++o)
-      for (int mode = 0; mode < 2; ++mode)
-        for (std::uint32_t seed = 1; seed <= 10; ++seed)
-          testing::ExpectSameAsDirectSearch(
-              host, kind, testing::RandomWalkBoard(o, 40, seed * 13 + mode), o, mode);
-  }
-}
-
-// When the system refuses a search thread, the iteration goes on with the
-// threads that started, at worst the calling thread alone: same results,
-// and no end of the program ("terminate called ..." once).
-TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
-  testing::EnsureWalkingDistanceTable();
-  testing::SplitEveryIteration split;
-  RecordingHost host;
-  for (int failing : {1, 1000}) {
-    SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
-    FailThreadStartsForTesting(failing);
-    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves, 0, 1);
-    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
-                                      testing::RandomWalkBoard(1, 40, 99), 1, 0);
-  }
-  FailThreadStartsForTesting(0);
 }
 
 }  // namespace

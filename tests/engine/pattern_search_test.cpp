@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Pruntables.h"
+#include "known_boards.h"
 #include "recording_host.h"
 #include "reference_search.h"
 #include "tables/pattern_database.h"
@@ -14,8 +15,8 @@ namespace {
 using testing::MakeBoard;
 using testing::RecordingHost;
 
-const Board kTwenty = testing::kTwentyMoveBoard;
-const Board kTwentySix = testing::kTwentySixMoveBoard;
+const Board kTwenty = testing::kTwentyMoves;
+const Board kTwentySix = testing::kTwentySixMoves;
 
 class PatternSearchTest : public ::testing::Test {
  public:

@@ -21,8 +21,14 @@ namespace tessarion::testing {
 
 class RecordingHost : public EngineHost {
  public:
-  RecordingHost() { SetHost(this); }
-  ~RecordingHost() override { SetHost(nullptr); }
+  // Installed as the process's host for its lifetime, unless it is the host
+  // of a session of its own (`install` false).
+  explicit RecordingHost(bool install = true) : installed_(install) {
+    if (installed_) SetHost(this);
+  }
+  ~RecordingHost() override {
+    if (installed_) SetHost(nullptr);
+  }
 
   void AppendLog(std::string_view line) override { log.emplace_back(line); }
   void SetSearchDepthText(std::string_view text) override { depthTexts.emplace_back(text); }
@@ -43,32 +49,9 @@ class RecordingHost : public EngineHost {
   std::vector<std::string> memoryMessages;
   int pumps = 0;
   std::function<void()> onPump;
+
+ private:
+  bool installed_;
 };
-
-// A board in the window's numbering from 16 numbers in reading order.
-Board MakeBoard(std::initializer_list<int> cells);
-
-// Positions whose solutions and node counts are known: 20 moves under
-// orientation 1, and 26 moves with two solutions under orientation 0.
-inline const Board kTwentyMoveBoard =
-    MakeBoard({1, 2, 3, 4, 11, 9, 10, 7, 6, 13, 0, 8, 5, 14, 15, 12});
-inline const Board kTwentySixMoveBoard =
-    MakeBoard({1, 2, 6, 3, 4, 9, 7, 5, 12, 14, 8, 15, 13, 10, 11, 0});
-
-}  // namespace tessarion::testing
-
-namespace tessarion::testing {
-
-// The goal board of `orientation` after `moves` random moves of the blank
-// (window numbering), never undoing the previous move.
-Board RandomWalkBoard(GoalOrientation orientation, int moves, std::uint32_t seed);
-
-// Builds the walking-distance table once per test process.
-void EnsureWalkingDistanceTable();
-
-// Plays `SolutionMoves` from entry SolutionLength - 1 down to 0 on the board
-// (window numbering), each tile sliding into the blank beside it. Returns
-// false when a tile has no blank beside it.
-bool PlaySolution(Board& board);
 
 }  // namespace tessarion::testing

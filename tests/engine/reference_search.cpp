@@ -235,4 +235,11 @@ void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Boa
   EXPECT_EQ(host.log, expectedLog);
 }
 
+void EnsureWalkingDistanceTable() {
+  static std::int8_t distances[kWalkingDistanceStates];
+  if (WalkingDistanceTable.Distances != nullptr) return;
+  BuildColumnCodeTables();
+  BuildWalkingDistanceTable(distances);
+}
+
 }  // namespace tessarion::testing

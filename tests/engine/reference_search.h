@@ -7,6 +7,9 @@
 
 namespace tessarion::testing {
 
+// Builds the walking-distance table once per test process.
+void EnsureWalkingDistanceTable();
+
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
 class RecordingHost;

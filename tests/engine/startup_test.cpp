@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Pruntables.h"
+#include "known_boards.h"
 #include "recording_host.h"
 #include "search/manhattan.h"
 #include "tables/pattern_database.h"
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 using testing::MakeBoard;
 using testing::RecordingHost;
 
-const Board kTwenty = testing::kTwentyMoveBoard;
+const Board kTwenty = testing::kTwentyMoves;
 
 // A fresh table folder holding links to some of the cache's files.
 class StartUpTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Pruntables.h"
+#include "known_boards.h"
 #include "recording_host.h"
 #include "reference_search.h"
 #include "tables/walking_distance.h"
@@ -92,8 +93,8 @@ TEST_F(WalkingDistanceTest, LinksFollowRandomMoves) {
 }
 
 TEST_F(WalkingDistanceTest, SearchNodeCounts) {
-  const Board twenty = testing::kTwentyMoveBoard;
-  const Board twentySix = testing::kTwentySixMoveBoard;
+  const Board twenty = testing::kTwentyMoves;
+  const Board twentySix = testing::kTwentySixMoves;
   const Board oneMove = MakeBoard({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   struct Case {
     Board board;

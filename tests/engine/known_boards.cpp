@@ -1,4 +1,9 @@
-#include "recording_host.h"
+#include "known_boards.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "search/search_state.h"
 
 namespace tessarion::testing {
 
@@ -9,15 +14,6 @@ Board MakeBoard(std::initializer_list<int> cells) {
   return b;
 }
 
-}  // namespace tessarion::testing
-
-#include <cstdlib>
-#include <random>
-
-#include "search/search_state.h"
-#include "tables/walking_distance.h"
-
-namespace tessarion::testing {
 
 Board RandomWalkBoard(GoalOrientation orientation, int moves, std::uint32_t seed) {
   std::mt19937 random(seed);
@@ -54,17 +50,6 @@ bool PlaySolution(Board& board) {
     board[c] = 0;
   }
   return true;
-}
-
-}  // namespace tessarion::testing
-
-namespace tessarion::testing {
-
-void EnsureWalkingDistanceTable() {
-  static std::int8_t distances[kWalkingDistanceStates];
-  if (WalkingDistanceTable.Distances != nullptr) return;
-  BuildColumnCodeTables();
-  BuildWalkingDistanceTable(distances);
 }
 
 }  // namespace tessarion::testing

@@ -1,0 +1,134 @@
+// Iterations shared among threads, and solves side by side in sessions of
+// their own: the same results as one walk on one thread.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Pruntables.h"
+#include "known_boards.h"
+#include "recording_host.h"
+#include "reference_search.h"
+
+namespace tessarion {
+namespace {
+
+using testing::kOneMove;
+using testing::kTwentyMoves;
+using testing::kTwentySixMoves;
+using testing::kTwoMoves;
+using testing::MakeBoard;
+using testing::RecordingHost;
+
+// Iterations shared out among threads count the same nodes and report the
+// same solutions in the same order as the direct search: first goals in any
+// subtree, several solutions in all-solutions mode, later iterations.
+TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
+  testing::EnsureWalkingDistanceTable();
+  testing::SplitEveryIteration split;
+  RecordingHost host;
+  for (HeuristicKind kind : {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance}) {
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, 1, 0);
+    for (GoalOrientation o = 0; o < 2; ++o)
+      for (int mode = 0; mode < 2; ++mode)
+        for (std::uint32_t seed = 1; seed <= 10; ++seed)
+          testing::ExpectSameAsDirectSearch(
+              host, kind, testing::RandomWalkBoard(o, 40, seed * 13 + mode), o, mode);
+  }
+}
+
+// When the system refuses a search thread, the iteration goes on with the
+// threads that started, at worst the calling thread alone: same results,
+// and no end of the program ("terminate called ..." once).
+TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
+  testing::EnsureWalkingDistanceTable();
+  testing::SplitEveryIteration split;
+  RecordingHost host;
+  for (int failing : {1, 1000}) {
+    SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
+    FailThreadStartsForTesting(failing);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
+                                      testing::RandomWalkBoard(1, 40, 99), 1, 0);
+  }
+  FailThreadStartsForTesting(0);
+}
+
+// Solves side by side, each in a session of its own with its own host, give
+// what each gives alone in the window's session: the same log lines, node
+// counts and results, whatever the others do meanwhile (one of them is
+// aborted from its own pump), and the window's session is not touched.
+TEST(ParallelSearch, SessionsSideBySide) {
+  testing::EnsureWalkingDistanceTable();
+  testing::SplitEveryIteration split;
+  struct Job {
+    Board board;
+    GoalOrientation orientation;
+    int mode;
+    HeuristicKind kind;
+  };
+  std::vector<Job> jobs;
+  for (std::uint32_t seed = 1; seed <= 6; ++seed)
+    jobs.push_back({testing::RandomWalkBoard(seed % 2, 38, seed), static_cast<int>(seed % 2),
+                    static_cast<int>(seed / 2 % 2),
+                    seed % 3 ? HeuristicKind::kWalkingDistance : HeuristicKind::kManhattan});
+  jobs.push_back({kTwentySixMoves, 0, 1, HeuristicKind::kManhattan});
+
+  struct Alone {
+    int returned;
+    std::uint64_t nodes;
+    std::vector<std::string> log;
+  };
+  std::vector<Alone> alone;
+  {
+    RecordingHost host;
+    for (const Job& job : jobs) {
+      host.orientation = job.orientation;
+      host.solutionMode = job.mode;
+      host.position = job.board;
+      host.log.clear();
+      const int returned = SolveBoard(job.board, job.orientation, job.kind);
+      alone.push_back({returned, SearchState.NodeCount, host.log});
+    }
+  }
+  SearchState.NodeCount = 12345;
+
+  const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  RecordingHost abortedHost(false);
+  abortedHost.position = hard;
+  SolveSession aborted(&abortedHost);
+  abortedHost.onPump = [&] { aborted.state.AbortFlag = 1; };
+
+  std::vector<std::unique_ptr<RecordingHost>> hosts;
+  std::vector<std::unique_ptr<SolveSession>> sessions;
+  std::vector<std::thread> threads;
+  std::vector<int> returned(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    hosts.push_back(std::make_unique<RecordingHost>(false));
+    hosts[i]->orientation = jobs[i].orientation;
+    hosts[i]->solutionMode = jobs[i].mode;
+    hosts[i]->position = jobs[i].board;
+    sessions.push_back(std::make_unique<SolveSession>(hosts[i].get()));
+  }
+  threads.emplace_back([&] { SolveBoard(aborted, hard, 1, HeuristicKind::kManhattan); });
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    threads.emplace_back([&, i] {
+      returned[i] = SolveBoard(*sessions[i], jobs[i].board, jobs[i].orientation, jobs[i].kind);
+    });
+  for (std::thread& t : threads) t.join();
+
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "job " << i);
+    EXPECT_EQ(returned[i], alone[i].returned);
+    EXPECT_EQ(sessions[i]->state.NodeCount, alone[i].nodes);
+    EXPECT_EQ(hosts[i]->log, alone[i].log);
+    EXPECT_EQ(sessions[i]->result.outcome, SolveResult::Outcome::kSolved);
+  }
+  EXPECT_EQ(aborted.result.outcome, SolveResult::Outcome::kAborted);
+  EXPECT_EQ(SearchState.NodeCount, 12345u) << "the window's session stays as it was";
+}
+
+}  // namespace
+}  // namespace tessarion
