@@ -117,8 +117,10 @@ void SetUpStandardStreams() {
     const int flags = fd == STDOUT_FILENO ? O_RDONLY : O_WRONLY;
     if (open("/dev/null", flags) != fd) _exit(1);
   }
-  static CheckedOutput checked;
-  std::cout.rdbuf(&checked);
+  // Never destroyed: std::cout is flushed at exit, after the destructors of
+  // function statics have run.
+  static CheckedOutput* const checked = new CheckedOutput;
+  std::cout.rdbuf(checked);
 }
 
 void SetCommandName(std::string_view command) {

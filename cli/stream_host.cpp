@@ -26,6 +26,8 @@ void StreamHost::ProcessEvents() {
   if (!Interrupted()) return;
   if (exitOnInterrupt_) {
     for (const auto& file : removeOnInterrupt_) unlink(file.c_str());
+    ClearStatusLine();
+    if (!noteOnInterrupt_.empty()) std::cerr << noteOnInterrupt_ << '\n';
     ExitInterrupted();
   }
   // The handler sets the abort flag at once, but a solve that starts
@@ -34,9 +36,10 @@ void StreamHost::ProcessEvents() {
   (abortFlag_ ? *abortFlag_ : SearchState.AbortFlag).store(1, std::memory_order_relaxed);
 }
 
-void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst) {
+void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note) {
   exitOnInterrupt_ = true;
   removeOnInterrupt_ = std::move(removeFirst);
+  noteOnInterrupt_ = std::move(note);
 }
 
 void StreamHost::ShowOutOfMemory(std::string_view message) {

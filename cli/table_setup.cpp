@@ -13,11 +13,12 @@ namespace tessarion::cli {
 namespace {
 
 // Loads the tables of `kinds` with a host that keeps the loading lines out
-// of the output and ends the process on an interrupt.
-void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo> kinds) {
+// of the output and ends the process on an interrupt, after `note`.
+void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo> kinds,
+                 const char* note) {
   SetTableFolder(folder.path);
   StreamHost quiet(nullptr);
-  quiet.ExitOnInterrupt({});
+  quiet.ExitOnInterrupt({}, note);
   EngineHost& previous = Host();
   SetHost(&quiet);
   InitialiseTablesWithoutLoading();
@@ -37,7 +38,8 @@ std::string BuildCommand(std::string_view set, const TableFolderChoice& folder) 
 }
 
 bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
-  LoadQuietly(folder, std::span(&Heuristic(kind), 1));
+  // The solves to come are cut short.
+  LoadQuietly(folder, std::span(&Heuristic(kind), 1), "aborted");
   std::string what;
   for (TableId id : Heuristic(kind).Tables()) {
     if (TableLoaded(id)) continue;
@@ -56,7 +58,7 @@ bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
 }
 
 void LoadAvailableTables(const TableFolderChoice& folder) {
-  LoadQuietly(folder, PatternHeuristics());
+  LoadQuietly(folder, PatternHeuristics(), "");
 }
 
 }  // namespace tessarion::cli

@@ -8,8 +8,8 @@ namespace tessarion::cli {
 
 // Builds the fixed tables, sets the table folder and loads the pattern
 // databases that `kind` needs, quietly; an interrupt meanwhile ends the
-// process. Returns false after telling the user which files are not usable
-// and which `tables build` command makes them.
+// process with "aborted", as the solves it was to make are. Returns false after telling the user
+// which files are not usable and which `tables build` command makes them.
 bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder);
 
 // Sets the folder and loads every table that is there, quietly, as the

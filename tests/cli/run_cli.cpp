@@ -65,6 +65,17 @@ void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::pat
   }
 }
 
+// Whether the process has a handler of its own for the signal (its bit in
+// the SigCgt mask of /proc/PID/status): a slow start-up (a loaded machine,
+// the sanitizers) may not have installed it yet.
+bool Handles(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:"))
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  return false;
+}
+
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
@@ -118,7 +129,8 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   if (run.signal != 0) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((ReadFile(outPath).find(run.signalAfterOut) == std::string::npos ||
-            ReadFile(errPath).find(run.signalAfterErr) == std::string::npos) &&
+            ReadFile(errPath).find(run.signalAfterErr) == std::string::npos ||
+            (!run.evenBeforeHandler && !Handles(pid, run.signal))) &&
            std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(run.afterMs));

@@ -31,12 +31,13 @@ struct CliRun {
   enum class Out { kFile, kClosed, kFull, kBrokenPipe };
   Out out = Out::kFile;  // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored
 
-  // A signal to send once standard output, or standard error, holds the
-  // text (or at once when both are empty), `afterMs` later.
+  // A signal to send once the tool handles it (unless `evenBeforeHandler`)
+  // and standard output and standard error hold the texts, `afterMs` later.
   int signal = 0;
   std::string signalAfterOut;
   std::string signalAfterErr;
   int afterMs = 0;
+  bool evenBeforeHandler = false;
 
   std::size_t addressSpaceLimit = 0;  // bytes; 0: none
   std::size_t fileSizeLimit = 0;      // bytes; 0: none

@@ -273,6 +273,7 @@ TEST(SolveCli, InterruptDuringTheStartUpIsNotLost) {
     CliRun run;
     run.signal = SIGINT;
     run.afterMs = ms;
+    run.evenBeforeHandler = true;
     const CliResult r = RunCli({"solve", "--heuristic", "manhattan", kEighty}, run);
     EXPECT_EQ(r.status, 130);
     EXPECT_TRUE(r.err.empty() || r.err == "aborted\n") << r.err;
