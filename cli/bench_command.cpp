@@ -1,102 +1,95 @@
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
 #include <string>
 
 #include "Pruntables.h"
+#include "batch.h"
 #include "commands.h"
+#include "interrupt.h"
+#include "job.h"
 #include "options.h"
+#include "output.h"
 #include "stream_host.h"
 #include "table_setup.h"
 
 namespace tessarion::cli {
 
-namespace {
-
-constexpr const char* kBenchUsage =
+const char* const kBenchUsage =
     "Usage: tessarion-cli bench [--count N] [--seed S] [--heuristic H] [--goal G]\n"
-    "                           [--tables DIR] [--threads N] [--verbose]\n"
+    "                           [--tables DIR] [--threads N] [--jobs N] [--verbose]\n"
     "\n"
-    "Draws N random solvable positions (1000 by default) and solves each, as the\n"
-    "window's hidden benchmark does, then prints the total search time in\n"
-    "milliseconds. With --seed the positions are the same from run to run.\n"
-    "--threads N shares each long search among N threads (default: one per\n"
-    "core). --verbose prints every solve's log lines.\n";
-
-}  // namespace
+    "Draws N random solvable positions (1000 by default, at most 1000000000) and\n"
+    "solves each, as the window's hidden benchmark does, then prints the total\n"
+    "search time in milliseconds. With --seed S (0 to 4294967295) the positions\n"
+    "are the same from run to run and machine to machine: those of\n"
+    "'tessarion-cli random --count N --seed S'. --threads N shares each long\n"
+    "search among N threads, 1 to 64 (default: one per core). --jobs N solves N\n"
+    "positions side by side, 1 to 256 (default 1), and adds the wall-clock time.\n"
+    "--verbose prints every solve's log lines.\n";
 
 int BenchCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads"},
-                      {"--verbose", "--help", "-h"}, parsed, error) ||
-      !parsed.positional.empty()) {
-    if (error.empty()) error = "unexpected argument '" + parsed.positional.front() + "'";
-    std::cerr << "tessarion-cli bench: " << error << "\n\n" << kBenchUsage;
-    return kExitUsage;
-  }
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::cout << kBenchUsage;
-    return kExitOk;
-  }
-  if (!ApplyThreadsOption(parsed, "bench")) return kExitUsage;
+  if (auto done = ParseCommandLine(
+          args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads", "--jobs"},
+          {"--verbose"}, kBenchUsage, parsed))
+    return *done;
+  if (!NoPositionalArguments(parsed, kBenchUsage)) return kExitUsage;
   std::uint64_t count = 1000;
-  if (auto v = parsed.Value("--count"); v && !ParseNumber(*v, count)) {
-    std::cerr << "tessarion-cli bench: --count needs a whole number, not '" << *v << "'\n";
-    return kExitUsage;
-  }
-  std::uint64_t seed = static_cast<std::uint64_t>(
-      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
-  if (auto v = parsed.Value("--seed"); v && !ParseNumber(*v, seed)) {
-    std::cerr << "tessarion-cli bench: --seed needs a whole number, not '" << *v << "'\n";
-    return kExitUsage;
-  }
+  std::uint32_t seed = 0;
   GoalOrientation goal = 1;
-  if (auto v = parsed.Value("--goal")) {
-    const auto g = GoalFromName(*v);
-    if (!g) {
-      std::cerr << "tessarion-cli bench: --goal must be lower-right or upper-left\n";
-      return kExitUsage;
-    }
-    goal = *g;
-  }
   HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
-  if (auto v = parsed.Value("--heuristic")) {
-    const auto h = HeuristicFromName(*v);
-    if (!h) {
-      std::cerr << "tessarion-cli bench: unknown heuristic '" << *v << "'\n";
-      return kExitUsage;
-    }
-    heuristic = *h;
-  }
+  std::uint64_t jobs = 1;
+  if (!ApplyThreadsOption(parsed) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
+      !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs) || !SeedOption(parsed, seed) ||
+      !GoalOption(parsed, goal) || !HeuristicOption(parsed, heuristic))
+    return kExitUsage;
 
-  if (!PrepareTables("bench", heuristic, parsed.Value("--tables").value_or(".")))
-    return kExitFailure;
-  StreamHost host(parsed.Has("--verbose") ? &std::cout : nullptr);
-  host.Select(goal, 0);
-  SetHost(&host);
-  SeedRandom(static_cast<std::uint32_t>(seed));
-  std::int64_t total = 0;
-  std::uint64_t nodes = 0;
+  if (!PrepareTables(heuristic, TableFolderInUse(parsed.Value("--tables")))) return kExitFailure;
+  SeedRandom(seed);
+  const bool verbose = parsed.Has("--verbose");
+  std::atomic<std::int64_t> ticks = 0;
+  std::atomic<std::uint64_t> nodes = 0;
+  const auto team = MakeJobs(static_cast<int>(jobs));
+  const auto solve = [&](int j, const Board& board, std::int64_t, std::ostream& out) {
+    Job& job = *team[j];
+    job.Host().SetLog(verbose ? &out : nullptr);
+    job.Host().Select(goal, 0);
+    job.Host().SetPosition(board);
+    const SolveResult& result = job.Solve(board, goal, heuristic);
+    if (result.outcome == SolveResult::Outcome::kAborted) return false;
+    ticks += job.State().StopTime - job.State().StartTime;
+    nodes += result.nodes;
+    return true;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  // The positions are drawn in order from the seeded generator, whatever
+  // the jobs: those of 'random --count N --seed S'.
+  BatchInput input;
+  input.total = static_cast<std::int64_t>(count);
+  std::uint64_t drawn = 0;
+  input.next = [&] {
+    InputItem item;
+    if (drawn == count) return item;
+    item.kind = InputItem::Kind::kPosition;
+    item.line = static_cast<std::int64_t>(++drawn);
+    RandomBoard(item.board, goal);
+    return item;
+  };
   try {
-    for (std::uint64_t i = 0; i < count; ++i) {
-      Board board{};
-      RandomBoard(board, goal);
-      host.SetPosition(board);
-      SolveBoard(board, goal, heuristic);
-      if (Interrupted()) {
-        std::cerr << "aborted\n";
-        return kExitInterrupted;
-      }
-      total += SearchState.StopTime - SearchState.StartTime;
-      nodes += SearchState.NodeCount;
-    }
+    if (const int status = RunBatch(input, static_cast<int>(jobs), false, solve); status != 0)
+      return status;
   } catch (const std::exception& e) {
-    std::cerr << "tessarion-cli bench: " << e.what() << '\n';
+    Error() << e.what() << '\n';
     return kExitFailure;
   }
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   std::cout << count << " positions, " << nodes << " nodes, "
-            << total * 1000 / PerformanceFrequency() << " ms\n";
+            << ticks * 1000 / PerformanceFrequency() << " ms";
+  if (jobs > 1) std::cout << " of search, " << wall.count() << " ms on " << jobs << " jobs";
+  std::cout << '\n';
   return kExitOk;
 }
 

@@ -1,14 +1,17 @@
-// tessarion-cli: batch solving, read-outs, table builds and benchmarks over
-// the same engine as the window.
-#include <cstring>
+// tessarion-cli: batch solving, read-outs, table builds, random positions and
+// benchmarks over the same engine as the window.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "options.h"
+#include "output.h"
 
 namespace {
+
+using namespace tessarion::cli;
 
 constexpr const char* kUsage =
     "Usage: tessarion-cli COMMAND [OPTIONS]\n"
@@ -17,49 +20,90 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  solve [--goal G] [--heuristic H] [--all] [--json] [--tables DIR] [--threads N]\n"
-    "        [POSITION]\n"
-    "        Solve POSITION, or one position per line of standard input.\n"
+    "        [--jobs N] [POSITION | FILE | -]\n"
+    "        Solve POSITION, or one position per line of FILE or standard input.\n"
+    "  readout [--goal G] [--json] [--tables DIR] [POSITION | FILE | -]\n"
+    "        Print the five lower bounds of a position as the window shows them.\n"
+    "  random [--count N] [--seed S] [--goal G] [--moves K]\n"
+    "        Print N random solvable positions, ready for solve.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
+    "        [--threads N] [--jobs N]\n"
     "        Solve N random positions (1000 by default) and print the total time.\n"
-    "  readout [--goal G] [--json] [--tables DIR] [POSITION]\n"
-    "        Print the five lower bounds of POSITION as the window shows them.\n"
     "  tables build wd555|wd636|pdb78|all [--tables DIR]\n"
     "        Read or build and save the pattern databases of a heuristic.\n"
-    "  tables status [--tables DIR]\n"
-    "        Tell for each table file whether it is present, of the wrong size or\n"
-    "        missing.\n"
+    "  tables status|verify [wd555|wd636|pdb78|all] [--tables DIR]\n"
+    "        Tell for each table file whether it is ok, damaged, of the wrong size\n"
+    "        or missing.\n"
+    "  help [COMMAND]\n"
+    "        Print this text, or the details of a command.\n"
     "\n"
     "POSITION is 16 numbers 0 to 15 (0 = blank) in reading order, rows from the\n"
     "top, separated by blanks or commas, as one argument or as 16.\n"
     "G is lower-right (default) or upper-left.\n"
     "H is manhattan, wd (default), wd555, wd636 or pdb78.\n"
+    "DIR is where the table files are: by default $TESSARION_TABLES, else the\n"
+    "working folder when it holds table files, else ~/.local/share/tessarion.\n"
     "\n"
-    "Run 'tessarion-cli COMMAND --help' for a command's details.\n";
+    "Run 'tessarion-cli help COMMAND' for a command's details.\n";
 
-}  // namespace
+struct Command {
+  const char* name;
+  int (*run)(const std::vector<std::string>&);
+  const char* const* usage;
+};
+constexpr Command kCommands[] = {
+    {"solve", SolveCommand, &kSolveUsage},    {"readout", ReadoutCommand, &kReadoutUsage},
+    {"random", RandomCommand, &kRandomUsage}, {"bench", BenchCommand, &kBenchUsage},
+    {"tables", TablesCommand, &kTablesUsage},
+};
 
-int main(int argc, char** argv) {
-  using namespace tessarion::cli;
-  std::vector<std::string> args(argv + 1, argv + argc);
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+int Run(std::vector<std::string> args) {
   if (args.empty()) {
-    std::cerr << kUsage;
+    Error() << "no command given\n\n" << kUsage;
     return kExitUsage;
   }
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
+  if (command == "--help" || command == "-h" || (command == "help" && args.empty())) {
     std::cout << kUsage;
     return kExitOk;
   }
-  if (command == "--version") {
+  if (command == "--version" || command == "-V") {
     std::cout << "tessarion-cli (Tessarion " TESSARION_VERSION ")\n";
     return kExitOk;
   }
+  if (command == "help") {
+    const Command* asked = FindCommand(args[0]);
+    if (!asked || args.size() > 1) {
+      Error() << (asked ? "help takes one command" : "no command '" + Printable(args[0]) + "'")
+              << "\n\n"
+              << kUsage;
+      return kExitUsage;
+    }
+    std::cout << *asked->usage;
+    return kExitOk;
+  }
+  const Command* found = FindCommand(command);
+  if (!found) {
+    Error() << "unknown command '" << Printable(command) << "'\n\n" << kUsage;
+    return kExitUsage;
+  }
+  SetCommandName(command);
+  return found->run(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetUpStandardStreams();
   InstallInterruptHandler();
-  if (command == "solve") return SolveCommand(args);
-  if (command == "bench") return BenchCommand(args);
-  if (command == "tables") return TablesCommand(args);
-  if (command == "readout") return ReadoutCommand(args);
-  std::cerr << "tessarion-cli: unknown command '" << command << "'\n\n" << kUsage;
-  return kExitUsage;
+  const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+  FlushOutput();
+  return status;
 }

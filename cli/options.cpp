@@ -1,8 +1,11 @@
 #include "options.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <iostream>
 
+#include "output.h"
 #include "search/parallel_iteration.h"
 
 namespace tessarion::cli {
@@ -78,26 +81,93 @@ bool ParseArguments(const std::vector<std::string>& args,
   return true;
 }
 
-bool ParseNumber(const std::string& text, std::uint64_t& value) {
-  if (text.empty() || text.size() > 18) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
+                                    const std::vector<std::string_view>& valued,
+                                    std::vector<std::string_view> flags, const char* usage,
+                                    ParsedArguments& out) {
+  flags.push_back("--help");
+  flags.push_back("-h");
+  std::string error;
+  if (!ParseArguments(args, valued, flags, out, error)) {
+    Error() << Printable(error) << "\n\n" << usage;
+    return kExitUsage;
   }
+  if (out.Has("--help") || out.Has("-h")) {
+    std::cout << usage;
+    return kExitOk;
+  }
+  return std::nullopt;
+}
+
+bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage) {
+  if (parsed.positional.empty()) return true;
+  Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n" << usage;
+  return false;
+}
+
+bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed) {
+  auto value = static_cast<std::uint64_t>(
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+  if (!NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, value)) return false;
+  seed = static_cast<std::uint32_t>(value);
   return true;
 }
 
-bool ApplyThreadsOption(const ParsedArguments& parsed, std::string_view command) {
-  const auto text = parsed.Value("--threads");
+bool ParseNumber(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool NumberOption(const ParsedArguments& parsed, std::string_view name, std::uint64_t min,
+                  std::uint64_t max, std::uint64_t& value) {
+  const auto text = parsed.Value(name);
   if (!text) return true;
-  std::uint64_t threads = 0;
-  if (!ParseNumber(*text, threads) || threads < 1 || threads > 64) {
-    std::cerr << "tessarion-cli " << command << ": --threads needs a number from 1 to 64, not '"
-              << *text << "'\n";
+  std::uint64_t number = 0;
+  if (!ParseNumber(*text, number) || number < min || number > max) {
+    Error() << name << " needs a number from " << min << " to " << max << ", not '"
+            << Printable(*text) << "'\n";
     return false;
   }
-  SetSearchThreads(static_cast<int>(threads));
+  value = number;
+  return true;
+}
+
+namespace {
+
+// Reads `option` when given into `value` through `fromName`; false after
+// telling the user what it must be.
+template <class T, class FromName>
+bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromName fromName,
+                  std::string_view choices, T& value) {
+  const auto name = parsed.Value(option);
+  if (!name) return true;
+  const auto chosen = fromName(*name);
+  if (!chosen) {
+    Error() << option << " must be " << choices << ", not '" << Printable(*name) << "'\n";
+    return false;
+  }
+  value = *chosen;
+  return true;
+}
+
+}  // namespace
+
+bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
+  return ChoiceOption(parsed, "--goal", GoalFromName, "lower-right or upper-left", goal);
+}
+
+bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {
+  std::string choices = "one of";
+  for (const HeuristicInfo& h : kHeuristics)
+    (choices += h.kind == kHeuristics.front().kind ? " " : ", ") += h.name;
+  return ChoiceOption(parsed, "--heuristic", HeuristicFromName, choices, heuristic);
+}
+
+bool ApplyThreadsOption(const ParsedArguments& parsed) {
+  std::uint64_t threads = 0;
+  if (!NumberOption(parsed, "--threads", 1, 64, threads)) return false;
+  if (threads != 0) SetSearchThreads(static_cast<int>(threads));
   return true;
 }
 

@@ -15,7 +15,6 @@ namespace tessarion::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
 
 // Names of the goal orientations and heuristics on the command line.
 std::string_view GoalName(GoalOrientation orientation);
@@ -36,11 +35,45 @@ bool ParseArguments(const std::vector<std::string>& args,
                     const std::vector<std::string_view>& flags, ParsedArguments& out,
                     std::string& error);
 
-// A whole number of at most 18 digits.
-bool ParseNumber(const std::string& text, std::uint64_t& value);
+// ParseArguments for a command whose usage is `usage`, with --help and -h
+// among the flags. Returns the exit status when the command is done: the
+// usage printed for --help (0), or a fault reported with the usage (2);
+// nothing when the command should run.
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
+                                    const std::vector<std::string_view>& valued,
+                                    std::vector<std::string_view> flags, const char* usage,
+                                    ParsedArguments& out);
+
+// False after telling the user (with the usage) when there are positional
+// arguments.
+bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage);
+
+// The seed of "--seed S" (0 to 2^32 - 1), by default the clock's seconds;
+// false after telling the user when S is bad.
+bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed);
+
+// A whole number in decimal digits; false when it is not one or does not fit.
+bool ParseNumber(std::string_view text, std::uint64_t& value);
+
+// Reads option `name` into `value` when given. Returns false after telling
+// the user ("--count needs a number from 1 to 1000000000, not '0'") when it
+// is not a whole number from `min` to `max`.
+bool NumberOption(const ParsedArguments& parsed, std::string_view name, std::uint64_t min,
+                  std::uint64_t max, std::uint64_t& value);
+
+// The goal of "--goal G" (lower right when not given); false after telling
+// the user when G is not a goal's name.
+bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal);
+// The heuristic of "--heuristic H" (kept when not given); false likewise.
+bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic);
 
 // Takes "--threads N" (1 to 64) when given and sets the search threads;
-// prints the fault under the command's name and returns false when N is bad.
-bool ApplyThreadsOption(const ParsedArguments& parsed, std::string_view command);
+// false after telling the user when N is bad.
+bool ApplyThreadsOption(const ParsedArguments& parsed);
+
+// The largest --count of `bench` and `random`.
+inline constexpr std::uint64_t kMaxCount = 1'000'000'000;
+// The most jobs of `solve` and `bench`.
+inline constexpr std::uint64_t kMaxJobs = 256;
 
 }  // namespace tessarion::cli

@@ -1,4 +1,4 @@
-#include <csignal>
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -6,42 +6,53 @@
 #include <string>
 
 #include "Pruntables.h"
+#include "batch.h"
+#include "batch_progress.h"
 #include "commands.h"
+#include "interrupt.h"
+#include "job.h"
 #include "options.h"
+#include "output.h"
+#include "position_input.h"
+#include "status_line.h"
 #include "stream_host.h"
 #include "table_setup.h"
 
 namespace tessarion::cli {
 
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  interrupted = 1;
-  SearchState.AbortFlag.store(1, std::memory_order_relaxed);
-}
-
-constexpr const char* kSolveUsage =
+const char* const kSolveUsage =
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
     "                           [--heuristic manhattan|wd|wd555|wd636|pdb78]\n"
     "                           [--all] [--json] [--tables DIR] [--threads N]\n"
-    "                           [POSITION]\n"
+    "                           [--jobs N]\n"
+    "                           [POSITION | FILE | -]\n"
     "\n"
-    "Solves POSITION optimally, or each line of standard input in turn (blank\n"
-    "lines and lines starting with # are skipped).\n"
+    "Solves POSITION optimally, or each line of FILE or of standard input (\"-\" or\n"
+    "nothing) in turn; blank lines and lines starting with # are skipped.\n"
     "\n"
     "  --goal G        lower-right (default) or upper-left: where the blank ends\n"
     "  --heuristic H   the lower bound of the search (default wd)\n"
     "  --all           report every optimal solution, not just the first\n"
-    "  --json          one JSON object per position instead of the log lines\n"
-    "  --tables DIR    folder of the pattern-database files (default: .)\n"
-    "  --threads N     threads that share a long search (default: one per core);\n"
-    "                  the results are the same for every N\n"
+    "  --json          one JSON object per position instead of the log lines; in a\n"
+    "                  batch each object starts with its \"line\", and a bad line\n"
+    "                  gives {\"line\":N,\"error\":\"...\"}\n"
+    "  --tables DIR    folder of the pattern-database files (see 'tessarion-cli\n"
+    "                  help tables')\n"
+    "  --threads N     threads that share a long search, 1 to 64 (default: one per\n"
+    "                  core); the results are the same for every N\n"
+    "  --jobs N        positions of a batch solved side by side, 1 to 256 (default:\n"
+    "                  one per core); the results come in input order, each the\n"
+    "                  same as with one job\n"
     "\n"
-    "Exit status: 0 when every position was read, 1 when the tables of the\n"
-    "heuristic are missing, 2 when a position or an option was bad, 130 when\n"
-    "interrupted.\n";
+    "A progress line shows on standard error during a long batch when it is a\n"
+    "terminal.\n"
+    "\n"
+    "Exit status: 0 when every position was solved or found unsolvable, 1 when\n"
+    "the tables of the heuristic are not ready or the input or output failed, 2\n"
+    "when a position or an option was bad, 128 + the signal number (130 for\n"
+    "Ctrl-C) when interrupted.\n";
+
+namespace {
 
 struct SolveSettings {
   GoalOrientation goal = 1;
@@ -56,157 +67,116 @@ void WriteIntArray(std::ostream& out, const std::vector<int>& values) {
   out << ']';
 }
 
-// Solves one position and prints its result. Returns false when interrupted.
-bool SolveOne(const Board& board, const SolveSettings& settings, StreamHost& host) {
-  std::ostringstream logLines;
-  host.SetLog(settings.json ? nullptr : &std::cout);
+// Solves one position and writes its result to `out` (the log lines too in
+// text mode); `line` is its input line in a batch, 0 otherwise. Returns
+// false when the solve was aborted.
+bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettings& settings,
+              std::ostream& out) {
+  StreamHost& host = job.Host();
+  host.SetLog(settings.json ? nullptr : &out);
   host.Select(settings.goal, settings.all ? 1 : 0);
   host.SetPosition(board);
-  host.ClearSolutions();
 
   // The lines the window's log gets around a solve.
   host.AppendLog("");
   host.AppendLog(DashLine());
-  const int rc = SolveBoard(board, settings.goal, settings.heuristic);
-  if (SearchState.AbortFlag.load() != 0 || interrupted) {
-    std::cout.flush();
-    std::cerr << "aborted\n";
-    return false;
-  }
-  const bool solvable = rc != -1;
-  const bool withinCap = rc != kNoSolutionWithinCap;
-  const int length = rc - 2 * (settings.all ? 1 : 0);
-  const std::int64_t ms =
-      solvable ? ElapsedMilliseconds(SearchState.StartTime, SearchState.StopTime) : 0;
+  const SolveResult& result = job.Solve(board, settings.goal, settings.heuristic);
+  using Outcome = SolveResult::Outcome;
+  if (result.outcome == Outcome::kAborted) return false;
+  const bool solvable = result.outcome != Outcome::kUnsolvable;
+  const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
   if (solvable) host.AppendLog(DashLine());
 
   if (!settings.json) {
     if (!solvable)
-      std::cout << "unsolvable\n";
+      out << "unsolvable\n";
     else if (!withinCap)
-      std::cout << "no solution within " << BoundCap() << " moves\n";
+      out << "no solution within " << BoundCap() << " moves\n";
     else
-      std::cout << "depth: " << length << "   nodes: " << SearchState.NodeCount << "   time: " << ms
-                << " ms\n";
-    std::cout.flush();
+      out << "depth: " << result.length << "   nodes: " << result.nodes
+          << "   time: " << result.milliseconds << " ms\n";
     return true;
   }
 
-  std::vector<int> position(board.cells, board.cells + 16);
-  std::cout << "{\"position\":";
-  WriteIntArray(std::cout, position);
-  std::cout << ",\"goal\":\"" << GoalName(settings.goal) << "\",\"heuristic\":\""
-            << HeuristicName(settings.heuristic)
-            << "\",\"solvable\":" << (solvable ? "true" : "false") << ",\"length\":";
+  const auto& solutions = result.solutions;
+  out << '{';
+  if (line > 0) out << "\"line\":" << line << ',';
+  out << "\"position\":";
+  WriteIntArray(out, std::vector<int>(board.cells, board.cells + 16));
+  out << ",\"goal\":\"" << GoalName(settings.goal) << "\",\"heuristic\":\""
+      << HeuristicName(settings.heuristic) << "\",\"solvable\":" << (solvable ? "true" : "false")
+      << ",\"length\":";
   if (solvable && withinCap)
-    std::cout << length;
+    out << result.length;
   else
-    std::cout << "null";
-  std::cout << ",\"moves\":";
-  const auto& solutions = host.Solutions();
-  WriteIntArray(std::cout, solutions.empty() ? std::vector<int>{} : solutions.front());
+    out << "null";
+  out << ",\"moves\":";
+  WriteIntArray(out, solutions.empty() ? std::vector<int>{} : solutions.front());
   if (settings.all) {
-    std::cout << ",\"solutions\":[";
+    out << ",\"solutions\":[";
     for (std::size_t i = 0; i < solutions.size(); ++i) {
-      if (i) std::cout << ',';
-      WriteIntArray(std::cout, solutions[i]);
+      if (i) out << ',';
+      WriteIntArray(out, solutions[i]);
     }
-    std::cout << ']';
+    out << ']';
   }
-  std::cout << ",\"nodes\":" << (solvable ? SearchState.NodeCount : 0) << ",\"time_ms\":" << ms
-            << "}\n";
-  std::cout.flush();
+  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.milliseconds << "}\n";
   return true;
+}
+
+// The end of a batch cut short by an interrupt: what is finished is out.
+[[noreturn]] void Aborted() {
+  FlushOutput();
+  ClearStatusLine();
+  std::cerr << "aborted\n";
+  ExitInterrupted();
 }
 
 }  // namespace
 
-bool Interrupted() { return interrupted != 0; }
-
-void InstallInterruptHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-}
-
 int SolveCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--goal", "--heuristic", "--tables", "--threads"},
-                      {"--all", "--json", "--help", "-h"}, parsed, error)) {
-    std::cerr << "tessarion-cli solve: " << error << "\n\n" << kSolveUsage;
-    return kExitUsage;
-  }
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::cout << kSolveUsage;
-    return kExitOk;
-  }
-  if (!ApplyThreadsOption(parsed, "solve")) return kExitUsage;
+  if (auto done =
+          ParseCommandLine(args, {"--goal", "--heuristic", "--tables", "--threads", "--jobs"},
+                           {"--all", "--json"}, kSolveUsage, parsed))
+    return *done;
   SolveSettings settings;
   settings.all = parsed.Has("--all");
   settings.json = parsed.Has("--json");
-  if (auto goal = parsed.Value("--goal")) {
-    const auto g = GoalFromName(*goal);
-    if (!g) {
-      std::cerr << "tessarion-cli solve: --goal must be lower-right or upper-left, not '" << *goal
-                << "'\n";
-      return kExitUsage;
-    }
-    settings.goal = *g;
-  }
-  if (auto heuristic = parsed.Value("--heuristic")) {
-    const auto h = HeuristicFromName(*heuristic);
-    if (!h) {
-      std::cerr << "tessarion-cli solve: --heuristic must be one of manhattan, wd, wd555, "
-                   "wd636, pdb78, not '"
-                << *heuristic << "'\n";
-      return kExitUsage;
-    }
-    settings.heuristic = *h;
-  }
+  std::uint64_t jobs = static_cast<std::uint64_t>(Cores());
+  if (!ApplyThreadsOption(parsed) || !GoalOption(parsed, settings.goal) ||
+      !HeuristicOption(parsed, settings.heuristic) ||
+      !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs))
+    return kExitUsage;
+  PositionInput input;
+  if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
+    return status;
 
-  if (!PrepareTables("solve", settings.heuristic, parsed.Value("--tables").value_or(".")))
+  if (!PrepareTables(settings.heuristic, TableFolderInUse(parsed.Value("--tables"))))
     return kExitFailure;
-  StreamHost host(&std::cout);
-  SetHost(&host);
-  bool anyBad = false;
   try {
-    if (!parsed.positional.empty()) {
-      std::string text;
-      for (const std::string& p : parsed.positional) text += p + ' ';
-      const ParsedPosition position = ParsePosition(text);
-      if (!position.board) {
-        std::cerr << "tessarion-cli solve: bad position '" << text.substr(0, text.size() - 1)
-                  << "': " << position.error << '\n';
-        return kExitUsage;
-      }
-      if (!SolveOne(*position.board, settings, host)) return kExitInterrupted;
+    if (input.reader && jobs > 1) {
+      const auto team = MakeJobs(static_cast<int>(jobs));
+      return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.json,
+                      [&](int j, const Board& board, std::int64_t line, std::ostream& out) {
+                        return SolveOne(*team[j], board, line, settings, out);
+                      });
+    }
+    // One job: the log lines go out as they come.
+    Job job(0);
+    if (input.single) {
+      if (!SolveOne(job, *input.single, 0, settings, std::cout)) Aborted();
       return kExitOk;
     }
-    std::string line;
-    int lineNumber = 0;
-    while (!interrupted && std::getline(std::cin, line)) {
-      ++lineNumber;
-      const auto first = line.find_first_not_of(" \t\r");
-      if (first == std::string::npos || line[first] == '#') continue;
-      const ParsedPosition position = ParsePosition(line);
-      if (!position.board) {
-        std::cerr << "tessarion-cli solve: line " << lineNumber << ": " << position.error << '\n';
-        anyBad = true;
-        continue;
-      }
-      if (!SolveOne(*position.board, settings, host)) return kExitInterrupted;
-    }
+    const int status = ForEachPosition(*input.reader, settings.json, [&](const InputItem& item) {
+      return SolveOne(job, item.board, item.line, settings, std::cout);
+    });
+    if (status == kInterruptedBatch) Aborted();
+    return status;
   } catch (const std::exception& e) {
-    std::cerr << "tessarion-cli solve: " << e.what() << '\n';
+    Error() << e.what() << '\n';
     return kExitFailure;
   }
-  if (interrupted) {
-    std::cerr << "aborted\n";
-    return kExitInterrupted;
-  }
-  return anyBad ? kExitUsage : kExitOk;
 }
 
 }  // namespace tessarion::cli

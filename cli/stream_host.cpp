@@ -1,55 +1,64 @@
 #include "stream_host.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
 
-#include "commands.h"
+#include "interrupt.h"
+#include "output.h"
 #include "search/search_state.h"
+#include "status_line.h"
+#include "tables/indexing.h"
+#include "tables/pattern_builder.h"
 
 namespace tessarion::cli {
 
 void StreamHost::AppendLog(std::string_view line) {
-  if (line.starts_with("| ")) {
-    std::vector<int> tiles;
-    std::size_t i = 2;
-    while (i < line.size()) {
-      if (line[i] >= '0' && line[i] <= '9') {
-        int tile = 0;
-        while (i < line.size() && line[i] >= '0' && line[i] <= '9')
-          tile = tile * 10 + (line[i++] - '0');
-        tiles.push_back(tile);
-      } else {
-        ++i;
-      }
-    }
-    solutions_.push_back(std::move(tiles));
-  }
+  lastLine_ = line;
   if (!log_) return;
-  if (progressShowing_) FinishProgress();
   // A line at a time, so that a pipe sees a long build's progress as it goes.
   *log_ << line << '\n' << std::flush;
 }
 
 void StreamHost::ProcessEvents() {
-  // The interrupt handler sets the abort flag at once, but a solve that
-  // starts afterwards clears it: an interrupt during the start-up would be
-  // lost until that solve ends. Here it reaches the solve at its next pump.
-  if (Interrupted()) SearchState.AbortFlag.store(1, std::memory_order_relaxed);
+  if (!Interrupted()) return;
+  if (exitOnInterrupt_) {
+    for (const auto& file : removeOnInterrupt_) unlink(file.c_str());
+    ClearStatusLine();
+    if (!noteOnInterrupt_.empty()) std::cerr << noteOnInterrupt_ << '\n';
+    ExitInterrupted();
+  }
+  // The handler sets the abort flag at once, but a solve that starts
+  // afterwards clears it: an interrupt during the start-up would be lost
+  // until that solve ends. Here it reaches the solve at its next pump.
+  (abortFlag_ ? *abortFlag_ : SearchState.AbortFlag).store(1, std::memory_order_relaxed);
+}
+
+void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note) {
+  exitOnInterrupt_ = true;
+  removeOnInterrupt_ = std::move(removeFirst);
+  noteOnInterrupt_ = std::move(note);
 }
 
 void StreamHost::ShowOutOfMemory(std::string_view message) {
-  FinishProgress();
-  std::cerr << "tessarion-cli: " << message << '\n';
+  outOfMemoryShown_ = true;
+  Error() << message << '\n';
+  constexpr double kMiB = 1024.0 * 1024.0;
+  char line[200];
+  std::snprintf(line, sizeof line,
+                "On this system the 7-8 tables need %.0f MiB of memory, and building the 8-15 "
+                "table about %.0f MiB more.",
+                double(GroupTableSize(7) + GroupTableSize(8)) / kMiB,
+                double(PatternBuildWorkBytes(8)) / kMiB);
+  Error() << line << '\n';
 }
 
-void StreamHost::EnableProgressBar(bool on) {
-  progressBar_ = on;
-  progressStart_ = PerformanceCounter();
-}
+void StreamHost::StartProgress() { progressStart_ = PerformanceCounter(); }
 
 void StreamHost::ReportProgress(double fraction) {
-  if (!progressBar_) return;
+  if (!StatusLineWanted()) return;
   if (fraction < 0) fraction = 0;
   if (fraction > 1) fraction = 1;
   if (log_) log_->flush();
@@ -64,16 +73,9 @@ void StreamHost::ReportProgress(double fraction) {
     const long seconds = static_cast<long>(elapsed * (1 - fraction) / fraction + 0.5);
     std::snprintf(left, sizeof left, "  %ld:%02ld left", seconds / 60, seconds % 60);
   }
-  std::fprintf(stderr, "\r[%s] %5.1f%%%-14s", bar.c_str(), fraction * 100, left);
-  std::fflush(stderr);
-  progressShowing_ = true;
-}
-
-void StreamHost::FinishProgress() {
-  if (!progressShowing_) return;
-  std::fprintf(stderr, "\r%*s\r", 70, "");
-  std::fflush(stderr);
-  progressShowing_ = false;
+  char text[96];
+  std::snprintf(text, sizeof text, "[%s] %5.1f%%%s", bar.c_str(), fraction * 100, left);
+  ShowStatusLine(text);
 }
 
 }  // namespace tessarion::cli

@@ -1,8 +1,13 @@
 // The engine host of the command-line tool: log lines go to a stream, the
-// selections come from the options.
+// selections come from the options, interrupts reach the work at its pumps.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -19,9 +24,12 @@ class StreamHost : public EngineHost {
   GoalOrientation SelectedOrientation() override { return orientation_; }
   int SelectedSolutionMode() override { return solutionMode_; }
   Board PositionBeingSolved() override { return position_; }
-  // Passes an interrupt on to the solve in progress.
+  // Passes an interrupt on: to the solve in progress, or, for work that
+  // cannot be aborted (loading and building tables), by ending the process.
   void ProcessEvents() override;
+  // The engine's message, then what the 7-8 tables need on this system.
   void ShowOutOfMemory(std::string_view message) override;
+  // A progress bar on standard error when it is a terminal.
   void ReportProgress(double fraction) override;
 
   void SetLog(std::ostream* log) { log_ = log; }
@@ -30,24 +38,32 @@ class StreamHost : public EngineHost {
     solutionMode_ = solutionMode;
   }
   void SetPosition(const Board& position) { position_ = position; }
-  // Shows a progress bar on standard error during table builds.
-  void EnableProgressBar(bool on);
-  // Ends a progress bar that is showing.
-  void FinishProgress();
+  // From now on an interrupt ends the process at the next pump, after
+  // removing `files` (the temporary file of a table being saved) and
+  // writing `note` as a line on standard error, when there is one.
+  void ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note = "");
+  // The abort flag that an interrupt sets at the next pump (by default the
+  // window's session's).
+  void SetAbortFlag(std::atomic<std::int32_t>* flag) { abortFlag_ = flag; }
+  // Starts the clock of the progress bar.
+  void StartProgress();
 
-  // The tiles of every solution reported since the last ClearSolutions, read
-  // back from the move lines of the log.
-  const std::vector<std::vector<int>>& Solutions() const { return solutions_; }
-  void ClearSolutions() { solutions_.clear(); }
+  // The last line of the log.
+  const std::string& LastLine() const { return lastLine_; }
+  // Whether the out-of-memory message was shown since the last call.
+  bool TakeOutOfMemoryShown() { return std::exchange(outOfMemoryShown_, false); }
 
  private:
   std::ostream* log_;
   GoalOrientation orientation_ = 1;
   int solutionMode_ = 0;
   Board position_ = GoalBoard(1);
-  std::vector<std::vector<int>> solutions_;
-  bool progressBar_ = false;
-  bool progressShowing_ = false;
+  std::string lastLine_;
+  bool outOfMemoryShown_ = false;
+  std::atomic<std::int32_t>* abortFlag_ = nullptr;
+  bool exitOnInterrupt_ = false;
+  std::vector<std::filesystem::path> removeOnInterrupt_;
+  std::string noteOnInterrupt_;
   std::int64_t progressStart_ = 0;
 };
 

@@ -2,41 +2,63 @@
 
 #include <iostream>
 
-#include "host.h"
 #include "options.h"
+#include "output.h"
+#include "stream_host.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
 
 namespace tessarion::cli {
 
-bool PrepareTables(std::string_view command, HeuristicKind kind, const std::string& folder) {
-  SetTableFolder(folder);
-  // The loading lines are not part of a solve's output.
-  NullHost quiet;
+namespace {
+
+// Loads the tables of `kinds` with a host that keeps the loading lines out
+// of the output and ends the process on an interrupt, after `note`.
+void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo> kinds,
+                 const char* note) {
+  SetTableFolder(folder.path);
+  StreamHost quiet(nullptr);
+  quiet.ExitOnInterrupt({}, note);
   EngineHost& previous = Host();
   SetHost(&quiet);
   InitialiseTablesWithoutLoading();
-  const std::vector<TableId> missing = LoadTablesOf(kind);
+  for (const HeuristicInfo& h : kinds) LoadTablesOf(h.kind);
+  quiet.ProcessEvents();
   SetHost(&previous);
-  if (missing.empty()) return true;
+}
 
+}  // namespace
+
+std::string BuildCommand(std::string_view set, const TableFolderChoice& folder) {
+  std::string command = "tessarion-cli tables build ";
+  command += set;
+  if (folder.source == TableFolderChoice::Source::kOption)
+    command += " --tables '" + Printable(folder.path.string()) + "'";
+  return command;
+}
+
+bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
+  // The solves to come are cut short.
+  LoadQuietly(folder, std::span(&Heuristic(kind), 1), "aborted");
   std::string what;
-  for (TableId id : missing) {
+  for (TableId id : Heuristic(kind).Tables()) {
+    if (TableLoaded(id)) continue;
     const TileGroup g = kTableGroups[id];
     if (!what.empty()) what += ", ";
-    what += TableFile(g.first, g.last);
-    if (TableAbsent(id))
-      what += " (no memory)";
-    else if (InspectTableFile(g.first, g.last) == TableFileState::kWrongSize)
-      what += " (wrong size)";
-    else
-      what += " (missing)";
+    what += TableFile(g.first, g.last) + " (";
+    what +=
+        TableAbsent(id) ? "no memory" : TableFileStateWord(VerifyTableFile(g.first, g.last).state);
+    what += ")";
   }
-  std::cerr << "tessarion-cli " << command << ": the " << HeuristicName(kind)
-            << " tables are not ready in '" << folder << "': " << what << "\n"
-            << "Build them with: tessarion-cli tables build " << HeuristicName(kind)
-            << (folder == "." ? std::string() : " --tables '" + folder + "'") << '\n';
+  if (what.empty()) return true;
+  Error() << "the " << HeuristicName(kind) << " tables are not ready in " << DescribeFolder(folder)
+          << ": " << what << "\n"
+          << "Build them with: " << BuildCommand(HeuristicName(kind), folder) << '\n';
   return false;
+}
+
+void LoadAvailableTables(const TableFolderChoice& folder) {
+  LoadQuietly(folder, PatternHeuristics(), "");
 }
 
 }  // namespace tessarion::cli

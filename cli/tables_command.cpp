@@ -1,8 +1,7 @@
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -10,32 +9,47 @@
 #include <vector>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "options.h"
+#include "output.h"
+#include "status_line.h"
 #include "stream_host.h"
+#include "table_folder.h"
+#include "table_setup.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
-#include "tables/table_check.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::cli {
 
-namespace {
-
-constexpr const char* kTablesUsage =
+const char* const kTablesUsage =
     "Usage: tessarion-cli tables build wd555|wd636|pdb78|all [--tables DIR]\n"
-    "       tessarion-cli tables status [--tables DIR]\n"
+    "       tessarion-cli tables status [wd555|wd636|pdb78|all] [--tables DIR]\n"
+    "       tessarion-cli tables verify [wd555|wd636|pdb78|all] [--tables DIR]\n"
     "\n"
     "build   reads the pattern databases of a heuristic that are on disk and builds\n"
     "        and saves the others, printing the log lines; a progress bar shows on\n"
-    "        standard error when it is a terminal.\n"
-    "status  tells for each of the eight table files whether it is present, has\n"
-    "        the wrong size, holds what cannot be a finished table, or is missing.\n"
+    "        standard error when it is a terminal. A folder that cannot be made or\n"
+    "        written is refused before any table is generated.\n"
+    "status  names the table folder and tells for each table file of the set (all\n"
+    "        eight by default) whether it is ok, damaged, of the wrong size, not a\n"
+    "        regular file or missing; lists what interrupted builds left behind.\n"
+    "verify  checks each table file of the set and tells the same words.\n"
     "\n"
-    "  --tables DIR    folder of the pattern-database files (default: .)\n"
+    "  --tables DIR    the folder of the table files. Without it: the folder in\n"
+    "                  $TESSARION_TABLES, else the working folder when it holds a\n"
+    "                  table file, else the per-user data folder\n"
+    "                  ($XDG_DATA_HOME/tessarion, by default\n"
+    "                  ~/.local/share/tessarion), made by the first build.\n"
     "\n"
-    "Exit status: 0 when done, 1 when a table could not be built or saved, 2 on\n"
-    "a bad argument.\n";
+    "Exit status: 0 when done and every table of the set is ok, 1 when a table\n"
+    "could not be built or saved or (status, verify) is not ok, 2 on a bad\n"
+    "argument, 128 + the signal number when interrupted.\n";
+
+namespace {
+
+namespace fs = std::filesystem;
 
 struct TableSet {
   const char* name;
@@ -46,21 +60,69 @@ constexpr TableSet kSets[] = {{"wd555", kTable1to5, kTable11to15},
                               {"pdb78", kTable1to7, kTable8to15},
                               {"all", kTable1to5, kTable8to15}};
 
+const TableSet* FindSet(const std::string& name) {
+  for (const TableSet& s : kSets)
+    if (name == s.name) return &s;
+  Error() << "unknown set '" << Printable(name) << "' (wd555, wd636, pdb78 or all)\n\n"
+          << kTablesUsage;
+  return nullptr;
+}
+
+std::size_t TableBytes(TableId id) {
+  const TileGroup g = kTableGroups[id];
+  return static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
+}
+
+std::string TableName(TableId id) {
+  const TileGroup g = kTableGroups[id];
+  return TableFile(g.first, g.last);
+}
+
+std::string Megabytes(std::uintmax_t bytes) {
+  return std::to_string((bytes + 999'999) / 1'000'000) + " MB";
+}
+
+// Makes the folder and tries a file in it, and that there is room for the
+// tables that are not there yet. False after telling the user.
+bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
+  if (const std::string fault = PrepareTableFolder(); !fault.empty()) {
+    Error() << Printable(fault) << '\n';
+    return false;
+  }
+  std::uintmax_t needed = 0;
+  for (int id = set.first; id <= set.last; ++id)
+    if (InspectTableFile(kTableGroups[id].first, kTableGroups[id].last) != TableFileState::kPresent)
+      needed += TableBytes(TableId(id));
+  struct statvfs space {};
+  if (statvfs(folder.path.c_str(), &space) == 0) {
+    const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
+    if (free < needed) {
+      Error() << "not enough room in the table folder " << DescribeFolder(folder)
+              << ": the tables to build need " << Megabytes(needed) << ", " << Megabytes(free)
+              << " are free\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Loads or builds one table in memory of its own, and reports whether its
 // file is in place afterwards.
 bool BuildTable(TableId id, StreamHost& host) {
   const TileGroup g = kTableGroups[id];
-  const auto bytes = static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
+  const std::string name = TableName(id);
+  const std::size_t bytes = TableBytes(id);
   void* memory = nullptr;
   try {
     memory = AllocateTableMemory(bytes);
   } catch (const std::bad_alloc&) {
-    std::cerr << "tessarion-cli tables: not enough memory for table " << TableFile(g.first, g.last)
-              << '\n';
+    Error() << "not enough memory for table " << name << '\n';
     return false;
   }
+  // An interrupt ends the build, and takes the half-written file with it.
+  host.ExitOnInterrupt({TableFolder() / (name + "." + std::to_string(getpid()) + ".tmp")});
+  host.StartProgress();
   auto* table = static_cast<std::int8_t*>(memory);
-  host.EnableProgressBar(isatty(STDERR_FILENO) != 0);
   bool ok = true;
   try {
     if (id >= kTable1to7)
@@ -68,73 +130,98 @@ bool BuildTable(TableId id, StreamHost& host) {
     else
       LoadOrBuildPatternDatabase(table, g.first, g.last, false);
   } catch (const std::bad_alloc&) {
-    host.FinishProgress();
-    std::cerr << "tessarion-cli tables: not enough memory to build table "
-              << TableFile(g.first, g.last) << '\n';
+    Error() << "not enough memory to build table " << name << '\n';
     ok = false;
   }
-  host.FinishProgress();
+  ClearStatusLine();
   ReleaseTableMemory(memory, bytes);
-  return ok && InspectTableFile(g.first, g.last) == TableFileState::kPresent;
+  ok = ok && InspectTableFile(g.first, g.last) == TableFileState::kPresent;
+  // The log tells why; a build error is said on standard error too, unless
+  // the memory message has just said it.
+  if (!ok && !host.TakeOutOfMemoryShown())
+    Error() << "table " << name << " is not saved: " << Printable(host.LastLine()) << '\n';
+  return ok;
 }
 
-int Build(const std::string& which, const std::string& folder) {
-  const TableSet* set = nullptr;
-  for (const TableSet& s : kSets)
-    if (which == s.name) set = &s;
-  if (!set) {
-    std::cerr << "tessarion-cli tables build: unknown set '" << which
-              << "' (wd555, wd636, pdb78 or all)\n\n"
-              << kTablesUsage;
-    return kExitUsage;
-  }
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  // A build has nothing to abort: the first interrupt ends the tool at once.
-  std::signal(SIGINT, SIG_DFL);
-
+int Build(const TableSet& set, const TableFolderChoice& folder) {
+  SetTableFolder(folder.path);
+  if (!FolderUsable(folder, set)) return kExitFailure;
   StreamHost host(&std::cout);
   SetHost(&host);
   bool ok = true;
-  for (int id = set->first; id <= set->last; ++id) ok &= BuildTable(TableId(id), host);
-  std::cout.flush();
+  for (int id = set.first; id <= set.last; ++id) ok &= BuildTable(TableId(id), host);
   SetHost(nullptr);
   return ok ? kExitOk : kExitFailure;
 }
 
-int Status() {
-  for (const TileGroup g : kTableGroups) {
-    const std::string name = TableFile(g.first, g.last);
+// One line per table of the set; true when all are ok.
+bool ReportTables(const TableSet& set) {
+  bool allOk = true;
+  for (int id = set.first; id <= set.last; ++id) {
+    const std::string name = TableName(TableId(id));
+    const TileGroup g = kTableGroups[id];
     const TableFileReport report = VerifyTableFile(g.first, g.last);
-    std::cout << name << std::string(8 - name.size(), ' ') << TableFileStateWord(report.state);
-    if (report.state == TableFileState::kWrongSize)
-      std::cout << " (" << report.bytes << " bytes instead of " << GroupTableSize(g.Size()) << ")";
-    if (!report.detail.empty()) std::cout << " (" << report.detail << ")";
-    std::cout << '\n';
+    allOk &= report.state == TableFileState::kPresent;
+    std::cout << name << std::string(8 - name.size(), ' ') << Describe(report, g) << '\n';
+    FlushOutput();
+    if (Interrupted()) ExitInterrupted();
   }
-  return kExitOk;
+  return allOk;
+}
+
+// False after telling the user when the folder is something else.
+bool FolderOrNothing(const TableFolderChoice& folder) {
+  std::error_code error;
+  if (!fs::exists(folder.path, error) || fs::is_directory(folder.path, error)) return true;
+  Error() << "the table folder " << DescribeFolder(folder) << " is not a folder\n";
+  return false;
+}
+
+int Status(const TableSet& set, const TableFolderChoice& folder) {
+  SetTableFolder(folder.path);
+  std::cout << "table folder: " << DescribeFolder(folder) << '\n';
+  if (!FolderOrNothing(folder)) return kExitFailure;
+  const bool allOk = ReportTables(set);
+  for (const LeftoverFile& l : FindLeftoverFiles())
+    std::cout << Printable(l.path.filename().string()) << "   left by an interrupted build, "
+              << Megabytes(l.bytes) << '\n';
+  return allOk ? kExitOk : kExitFailure;
+}
+
+int Verify(const TableSet& set, const TableFolderChoice& folder) {
+  SetTableFolder(folder.path);
+  if (!FolderOrNothing(folder)) return kExitFailure;
+  if (ReportTables(set)) return kExitOk;
+  Error() << "some table files in " << DescribeFolder(folder)
+          << " are not ok; rebuild with: " << BuildCommand(set.name, folder) << '\n';
+  return kExitFailure;
 }
 
 }  // namespace
 
 int TablesCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  std::string error;
-  if (!ParseArguments(args, {"--tables"}, {"--help", "-h"}, parsed, error)) {
-    std::cerr << "tessarion-cli tables: " << error << "\n\n" << kTablesUsage;
+  if (auto done = ParseCommandLine(args, {"--tables"}, {}, kTablesUsage, parsed)) return *done;
+  const auto& words = parsed.positional;
+  const std::string action = words.empty() ? "" : words[0];
+  const bool build = action == "build" && words.size() == 2;
+  const bool inspect = (action == "status" || action == "verify") && words.size() <= 2;
+  if (!build && !inspect) {
+    Error() << "expected 'build SET', 'status [SET]' or 'verify [SET]'\n\n" << kTablesUsage;
     return kExitUsage;
   }
-  if (parsed.Has("--help") || parsed.Has("-h")) {
-    std::cout << kTablesUsage;
-    return kExitOk;
-  }
-  const std::string folder = parsed.Value("--tables").value_or(".");
-  SetTableFolder(folder);
-  const auto& words = parsed.positional;
-  if (words.size() == 2 && words[0] == "build") return Build(words[1], folder);
-  if (words.size() == 1 && words[0] == "status") return Status();
-  std::cerr << "tessarion-cli tables: expected 'build SET' or 'status'\n\n" << kTablesUsage;
-  return kExitUsage;
+  const TableSet* set = FindSet(words.size() == 2 ? words[1] : "all");
+  if (!set) return kExitUsage;
+  SetCommandName("tables " + action);
+  const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
+  if (build) return Build(*set, folder);
+  // An interrupt ends the run between two files, or at a pump of the engine
+  // while it reads one.
+  StreamHost quiet(nullptr);
+  quiet.ExitOnInterrupt({});
+  SetHost(&quiet);
+  if (action == "status") return Status(*set, folder);
+  return Verify(*set, folder);
 }
 
 }  // namespace tessarion::cli

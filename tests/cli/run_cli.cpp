@@ -6,35 +6,105 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <thread>
 
 namespace tessarion::testing {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-// Runs the tool; `whileRunning` gets its process id and the path of its
-// standard output before the tool is waited for.
-CliResult Run(const std::vector<std::string>& args, const std::string& input,
-              const std::string& workingFolder, std::size_t addressSpaceLimit,
-              const std::function<void(pid_t, const std::string&)>& whileRunning) {
-  char inPath[] = "/tmp/tessarion-cli-in-XXXXXX";
-  char outPath[] = "/tmp/tessarion-cli-out-XXXXXX";
-  char errPath[] = "/tmp/tessarion-cli-err-XXXXXX";
-  const int inFd = mkstemp(inPath), outFd = mkstemp(outPath), errFd = mkstemp(errPath);
-  if (write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {};
-  lseek(inFd, 0, SEEK_SET);
+// A folder that stands for a user's home and data folders: it is never
+// written to (the tests that build into the data folder name their own).
+const fs::path& NobodysHome() {
+  static const ScratchFolder home("home");
+  return home.path();
+}
+
+void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::path& home) {
+  dup2(inFd, 0);
+  dup2(outFd, 1);
+  dup2(errFd, 2);
+  if (run.in == CliRun::In::kClosed) close(0);
+  if (run.out == CliRun::Out::kClosed) close(1);
+  if (!run.workingFolder.empty() && chdir(run.workingFolder.c_str()) != 0) _exit(127);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  unsetenv("TESSARION_TABLES");
+  for (const auto& [name, value] : run.environment) {
+    if (value.empty())
+      unsetenv(name.c_str());
+    else
+      setenv(name.c_str(), value.c_str(), 1);
+  }
+  // As from a terminal, even when the tests run as a background job (which
+  // starts with interrupts ignored).
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  signal(SIGPIPE, run.out == CliRun::Out::kBrokenPipe ? SIG_IGN : SIG_DFL);
+  if (run.addressSpaceLimit > 0) {
+    const rlimit limit{run.addressSpaceLimit, run.addressSpaceLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  }
+  if (run.fileSizeLimit > 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    const rlimit limit{run.fileSizeLimit, run.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+}
+
+// Whether the process has a handler of its own for the signal (its bit in
+// the SigCgt mask of /proc/PID/status): a slow start-up (a loaded machine,
+// the sanitizers) may not have installed it yet.
+bool Handles(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:"))
+      return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+  return false;
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
+  const ScratchFolder files("run");
+  const fs::path inPath = files.path() / "in", outPath = files.path() / "out",
+                 errPath = files.path() / "err";
+  std::ofstream(inPath, std::ios::binary) << run.input;
+  int inFd = open(inPath.c_str(), O_RDONLY | O_CLOEXEC);
+  int pipeIn[2] = {-1, -1};
+  if (run.in == CliRun::In::kDirectory) {
+    close(inFd);
+    inFd = open(files.path().c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (run.in == CliRun::In::kOpenPipe) {
+    close(inFd);
+    if (pipe2(pipeIn, O_CLOEXEC) != 0) return {};
+    inFd = pipeIn[0];
+  }
+  int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int pipeOut[2] = {-1, -1};
+  if (run.out == CliRun::Out::kFull) {
+    close(outFd);
+    outFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  } else if (run.out == CliRun::Out::kBrokenPipe) {
+    close(outFd);
+    if (pipe2(pipeOut, O_CLOEXEC) != 0) return {};
+    close(pipeOut[0]);
+    outFd = pipeOut[1];
+  }
+  const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
   std::vector<std::string> argv = {TESSARION_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -42,60 +112,44 @@ CliResult Run(const std::vector<std::string>& args, const std::string& input,
   for (std::string& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
 
+  const fs::path& home = NobodysHome();
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(inFd, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
-    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-    // As from a terminal, even when the tests run as a background job (which
-    // starts with interrupts ignored).
-    signal(SIGINT, SIG_DFL);
-    if (addressSpaceLimit > 0) {
-      const rlimit limit{addressSpaceLimit, addressSpaceLimit};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
-    }
+    SetUpChild(run, inFd, outFd, errFd, home);
     execv(cargv[0], cargv.data());
     _exit(127);
   }
-  whileRunning(pid, outPath);
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  CliResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   close(inFd);
   close(outFd);
   close(errFd);
+  if (run.in == CliRun::In::kOpenPipe) {
+    // The input, then a pipe that stays open: the tool waits for more.
+    if (write(pipeIn[1], run.input.data(), run.input.size()) < 0) ADD_FAILURE() << "pipe";
+  }
+  if (run.signal != 0) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((ReadFile(outPath).find(run.signalAfterOut) == std::string::npos ||
+            ReadFile(errPath).find(run.signalAfterErr) == std::string::npos ||
+            (!run.evenBeforeHandler && !Handles(pid, run.signal))) &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(run.afterMs));
+    kill(pid, run.signal);
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  if (pipeIn[1] != -1) close(pipeIn[1]);
+  CliResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
-  unlink(inPath);
-  unlink(outPath);
-  unlink(errPath);
   return result;
 }
 
-}  // namespace
-
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input,
-                 int interruptAfterMs, const std::string& workingFolder,
-                 std::size_t addressSpaceLimit) {
-  return Run(args, input, workingFolder, addressSpaceLimit, [&](pid_t pid, const std::string&) {
-    if (interruptAfterMs <= 0) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(interruptAfterMs));
-    kill(pid, SIGINT);
-  });
-}
-
-CliResult RunCliInterruptedAfterOutput(const std::vector<std::string>& args,
-                                       const std::string& text, int afterMs) {
-  return Run(args, "", "", 0, [&](pid_t pid, const std::string& outPath) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadFile(outPath).find(text) == std::string::npos &&
-           std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-    kill(pid, SIGINT);
-  });
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
+  CliRun run;
+  run.input = input;
+  return RunCli(args, run);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -103,6 +157,22 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+ScratchFolder::ScratchFolder(const std::string& tag) {
+  static int made = 0;
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = "tessarion-cli-";
+  name += test ? std::string(test->test_suite_name()) + "." + test->name() : "test";
+  name += "-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(++made);
+  path_ = fs::path(::testing::TempDir()) / name;
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code error;
+  fs::remove_all(path_, error);
 }
 
 }  // namespace tessarion::testing

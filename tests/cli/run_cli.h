@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessarion::testing {
@@ -13,21 +16,51 @@ struct CliResult {
   std::string err;
 };
 
-// Runs the tool with `args`, feeding `input` to its standard input, in the
-// folder `workingFolder` (the test's own when empty). When `interruptAfterMs`
-// is positive, sends SIGINT after that many milliseconds. A positive
-// `addressSpaceLimit` caps the tool's address space at that many bytes.
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
-                 int interruptAfterMs = 0, const std::string& workingFolder = "",
-                 std::size_t addressSpaceLimit = 0);
+// How the tool is started. By default: `input` on standard input, output to
+// files, TESSARION_TABLES unset and the per-user folders (HOME,
+// XDG_DATA_HOME) in a scratch folder that no test writes to, so that the
+// user's own tables play no part.
+struct CliRun {
+  std::string input;
+  std::filesystem::path workingFolder;  // the test's own when empty
+  // Variables to set; an empty value unsets the variable.
+  std::vector<std::pair<std::string, std::string>> environment;
 
-// Runs the tool with `args` and sends SIGINT once its standard output holds
-// `text`, then `afterMs` milliseconds more (or when it has not shown within
-// 60 s).
-CliResult RunCliInterruptedAfterOutput(const std::vector<std::string>& args,
-                                       const std::string& text, int afterMs);
+  enum class In { kText, kClosed, kDirectory, kOpenPipe };
+  In in = In::kText;  // kOpenPipe: `input`, then a pipe left open
+  enum class Out { kFile, kClosed, kFull, kBrokenPipe };
+  Out out = Out::kFile;  // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored
+
+  // A signal to send once the tool handles it (unless `evenBeforeHandler`)
+  // and standard output and standard error hold the texts, `afterMs` later.
+  int signal = 0;
+  std::string signalAfterOut;
+  std::string signalAfterErr;
+  int afterMs = 0;
+  bool evenBeforeHandler = false;
+
+  std::size_t addressSpaceLimit = 0;  // bytes; 0: none
+  std::size_t fileSizeLimit = 0;      // bytes; 0: none
+};
+
+CliResult RunCli(const std::vector<std::string>& args, const CliRun& run);
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
 
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
+
+// A fresh, empty folder for the running test, removed with the object.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& tag = "");
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace tessarion::testing

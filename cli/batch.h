@@ -1,0 +1,41 @@
+// A batch of positions solved side by side, one per job, with the results
+// printed in input order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+
+#include "model/board.h"
+#include "position_input.h"
+
+namespace tessarion::cli {
+
+// What a job does with one position: writes its whole result to `out` and
+// returns false when its solve was cut short by an interrupt. `job` is 0 ..
+// jobs - 1; one job never runs two positions at once.
+using SolveJob =
+    std::function<bool(int job, const Board& board, std::int64_t line, std::ostream& out)>;
+
+// Where the positions come from: `next` gives them one after the other, on a
+// thread of its own (an item other than a position or a bad line ends the
+// batch); `total` is their number when known.
+struct BatchInput {
+  std::function<InputItem()> next;
+  std::optional<std::int64_t> total;
+};
+// The lines of a file or of standard input.
+BatchInput LinesOf(PositionReader& reader);
+
+// Takes the positions of `input` on a thread of its own and solves them on
+// `jobs` threads; the calling thread prints each result as soon as those
+// before it are out (bad lines as ReportBadLine does), with the batch's
+// progress. On an interrupt every job stops; the finished results are
+// printed in order, "aborted" for each one cut short, and the process ends
+// with the interrupt's status. Returns the exit status otherwise: 0, 2 when
+// a line was bad, 1 when the input could not be read (after the results of
+// what was read).
+int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve);
+
+}  // namespace tessarion::cli

@@ -1,0 +1,47 @@
+#include "batch_progress.h"
+
+#include <cstdio>
+#include <string>
+
+#include "status_line.h"
+
+namespace tessarion::cli {
+
+namespace {
+
+std::string Duration(double seconds) {
+  const long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+}  // namespace
+
+BatchProgress::BatchProgress(std::optional<std::int64_t> total) : total_(total) {}
+
+BatchProgress::~BatchProgress() { ClearStatusLine(); }
+
+void BatchProgress::Advance() {
+  ++done_;
+  if (!StatusLineWanted()) return;
+  const auto now = Clock::now();
+  if (now < nextDraw_) return;
+  nextDraw_ = now + std::chrono::milliseconds(200);
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double rate = double(done_) / seconds;
+  std::string text = std::to_string(done_);
+  if (total_) text += " / " + std::to_string(*total_);
+  text += " positions";
+  char speed[48];
+  std::snprintf(speed, sizeof speed, "   %.*f per second", rate < 10 ? 1 : 0, rate);
+  text += speed;
+  if (total_ && *total_ > done_ && rate > 0)
+    text += "   " + Duration(double(*total_ - done_) / rate) + " left";
+  ShowStatusLine(text);
+}
+
+}  // namespace tessarion::cli

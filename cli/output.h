@@ -1,0 +1,45 @@
+// The tool's standard streams: output whose every failed write ends the run,
+// messages on standard error under the command's name, and input text made
+// safe to show.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace tessarion::cli {
+
+// Puts /dev/null in place of a closed standard descriptor, opened so that
+// using it fails (a closed standard output stays unwritable, a closed
+// standard input unreadable), and routes std::cout through CheckedOutput.
+// Without this, the first file the tool opens would take the closed number
+// and receive the output. Call once, first thing.
+void SetUpStandardStreams();
+
+// "tessarion-cli" or "tessarion-cli COMMAND": the name messages start with.
+void SetCommandName(std::string_view command);
+const std::string& CommandName();
+
+// Standard error, after the status line (if one shows) is cleared, with
+// "CommandName(): " written.
+std::ostream& Error();
+
+// Writes what std::cout holds. A failed write (full disk, closed descriptor,
+// broken pipe with SIGPIPE ignored) ends the process at once with a message
+// and status 1, whatever thread is running; an interrupt while the write is
+// blocked ends it with the interrupt's status.
+void FlushOutput();
+
+// Ends the process now with `status`, after flushing standard output. Other
+// threads may still be running (a search, a table build): nothing is torn
+// down.
+[[noreturn]] void ExitNow(int status);
+
+// The text with control characters (C0, DEL, C1) and bytes that are not
+// UTF-8 written as \xNN, so that echoing input cannot drive the terminal.
+std::string Printable(std::string_view text);
+
+// A JSON string literal, quotes included, of Printable(text).
+std::string JsonString(std::string_view text);
+
+}  // namespace tessarion::cli

@@ -1,0 +1,113 @@
+// Where the positions of `solve` and `readout` come from: one position in
+// the arguments (as one argument or as 16), the lines of the file that the
+// one argument names, or the lines of standard input ("-" or no argument).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/board.h"
+
+namespace tessarion::cli {
+
+// Lines longer than this are refused without being held.
+inline constexpr std::size_t kMaxLineLength = 4096;
+
+// Reads lines from a descriptor in bounded pieces.
+class LineReader {
+ public:
+  enum class Result { kLine, kTooLong, kEnd, kError, kInterrupted };
+
+  explicit LineReader(int fd) : fd_(fd) {}
+
+  // The next line, without its line break (and a final line without one).
+  // kTooLong as soon as a line has passed kMaxLineLength characters: `line`
+  // is then empty and the next call first skips the rest of that line.
+  // kError leaves errno's value in Error(); kInterrupted means that a signal
+  // came while the read was waiting.
+  Result Next(std::string& line);
+  // The number of the line returned last, from 1.
+  std::int64_t LineNumber() const { return lineNumber_; }
+  int Error() const { return error_; }
+  int Descriptor() const { return fd_; }
+  // Whether standard output is flushed before a read that may wait (the
+  // default): a user at a terminal then sees each answer at once. Off when
+  // another thread reads.
+  void SetFlushBeforeReads(bool on) { flushBeforeReads_ = on; }
+
+ private:
+  bool Fill();  // false at the end, on an error or an interrupt
+
+  int fd_;
+  char buffer_[1 << 16];
+  std::size_t begin_ = 0, end_ = 0;
+  std::int64_t lineNumber_ = 0;
+  bool skipping_ = false;  // inside a line that was too long
+  bool ended_ = false;
+  bool interrupted_ = false;
+  bool flushBeforeReads_ = true;
+  int error_ = 0;
+};
+
+// One line of input that is neither blank nor a comment, or the end.
+struct InputItem {
+  enum class Kind { kPosition, kBadLine, kEnd, kReadFailed, kInterrupted };
+  Kind kind = Kind::kEnd;
+  std::int64_t line = 0;
+  Board board{};
+  // kBadLine: what is wrong with the line; kReadFailed: the message.
+  std::string error;
+};
+
+class PositionReader {
+ public:
+  // `fd` is owned when `name` is not standard input's.
+  PositionReader(int fd, std::string name, bool owned);
+  ~PositionReader();
+  PositionReader(const PositionReader&) = delete;
+  PositionReader& operator=(const PositionReader&) = delete;
+
+  // Skips blank lines and lines whose first character that is not a blank
+  // is '#'. Safe to call from a thread of its own once SetOnOtherThread is
+  // set.
+  InputItem Next();
+  void SetOnOtherThread() { lines_.SetFlushBeforeReads(false); }
+  // The lines still to come that are not blank or comments, when the input
+  // is a regular file (read ahead without moving); nothing otherwise.
+  std::optional<std::int64_t> ItemsAhead() const;
+
+ private:
+  LineReader lines_;
+  std::string name_;
+  bool owned_;
+};
+
+struct PositionInput {
+  std::optional<Board> single;             // a position given in the arguments
+  std::unique_ptr<PositionReader> reader;  // otherwise the lines to read
+};
+
+// Tells the user of a line that holds no position: on standard error, and
+// in JSON mode also as a record {"line":N,"error":"..."} on standard output,
+// so that the records follow the input lines.
+void ReportBadLine(const InputItem& item, bool json);
+
+// Goes through the positions of `reader` on this thread, with the progress
+// of the batch: `each` gets every position and returns false when its work
+// was cut short by an interrupt; bad lines are reported (ReportBadLine);
+// standard output is flushed every 50 ms. Returns 0, 2 when a line was
+// bad, 1 after a failed read (told), kInterruptedBatch on an interrupt.
+inline constexpr int kInterruptedBatch = -1;
+int ForEachPosition(PositionReader& reader, bool json,
+                    const std::function<bool(const InputItem&)>& each);
+
+// Chooses the input from the positional arguments. Returns 0, or the exit
+// status after telling the user what is wrong (2: a bad position; 1: a file
+// that cannot be opened).
+int OpenPositionInput(const std::vector<std::string>& args, PositionInput& input);
+
+}  // namespace tessarion::cli

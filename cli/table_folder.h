@@ -1,0 +1,29 @@
+// The table folder in use, and the words for what is in it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tables/indexing.h"
+#include "tables/pattern_database.h"
+
+namespace tessarion::cli {
+
+// The engine's folder rule (ChooseTableFolder) applied to --tables, with
+// the step of the rule that chose the folder.
+struct TableFolderChoice {
+  enum class Source { kOption, kEnvironment, kWorkingFolder, kDataFolder };
+  std::filesystem::path path;
+  Source source;
+};
+TableFolderChoice TableFolderInUse(const std::optional<std::string>& given);
+
+// "'PATH' (from --tables)" and the like, for messages.
+std::string DescribeFolder(const TableFolderChoice& folder);
+
+// The state's word with what is known of it: "wrong size (100 bytes instead
+// of 3360)", "damaged (entry 35113, the goal's, holds 1)", "missing".
+std::string Describe(const TableFileReport& report, TileGroup group);
+
+}  // namespace tessarion::cli
