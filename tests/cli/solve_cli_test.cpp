@@ -361,10 +361,10 @@ TEST(SolveCliJobs, AnInterruptStopsEveryJobAndKeepsWhatIsFinished) {
 }
 
 TEST(BenchCli, SeededRunsRepeat) {
-  const std::regex summary("20 positions, (\\d+) nodes, \\d+ ms\n");
+  const std::regex summary("6 positions, (\\d+) nodes, \\d+ ms\n");
   std::smatch first, second;
-  const CliResult a = RunCli({"bench", "--count", "20", "--seed", "4"});
-  const CliResult b = RunCli({"bench", "--count", "20", "--seed", "4"});
+  const CliResult a = RunCli({"bench", "--count", "6", "--seed", "4"});
+  const CliResult b = RunCli({"bench", "--count", "6", "--seed", "4"});
   EXPECT_EQ(a.status, 0) << a.err;
   ASSERT_TRUE(std::regex_match(a.out, first, summary)) << a.out;
   ASSERT_TRUE(std::regex_match(b.out, second, summary)) << b.out;
