@@ -306,6 +306,7 @@ TableFileReport VerifyTableFile(int first, int last) {
     }
     check.Piece(piece.data(), static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
+    Host().ProcessEvents();
   }
   close(file.fd);
   if (report.state == TableFileState::kPresent) {

@@ -54,7 +54,7 @@ struct TableFileReport {
   std::string detail;
 };
 // Reads the whole file and checks it as loading does: kPresent when it
-// would be used.
+// would be used. Handles events between the pieces it reads.
 TableFileReport VerifyTableFile(int first, int last);
 
 // The words for a state, the same in every message of the programs: "ok",
