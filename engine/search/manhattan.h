@@ -61,7 +61,6 @@ struct ManhattanBound {
     context.board = internal;
     return {ManhattanDistance(internal)};
   }
-  static int Value(const Node& node) { return node.h; }
 
   template <int kBlank, int kTo, int kDir>
   [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,

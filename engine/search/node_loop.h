@@ -4,16 +4,20 @@
 // (H::Node), what the running walk keeps beside it (H::Context: the boards,
 // changed in place and restored, and the tables), and how a child's value
 // comes from its parent's:
-//   H::Plan<blank, to, direction>(context, node, remaining, plan): the first
-//     look at the child that the move from `blank` to `to` makes; false when
-//     that already prunes it. May start fetching table entries.
+//   H::PlanChild<blank, to, direction>(context, node, remaining, plan): the
+//     first look at the child that the move from `blank` to `to` makes;
+//     false when that already prunes it. May start fetching table entries.
 //   H::Child(context, node, plan, remaining, child): the child's values;
 //     false when they prune it.
-//   H::Move<blank, to>(context, plan): makes the move on the boards for the
-//     lifetime of the returned object.
+//   H::Move<blank, to>(context, plan) and H::Unmove: make the move on the
+//     boards and take it back. (Not a scope guard: a walk that an exception
+//     leaves is given up with its boards, and guards would cost every node
+//     a cleanup path.)
 //   H::kPlanAhead: plan every child before testing the first, so that the
 //     table entries of all children are fetched together.
-//
+//   H::CheckCarried(context, node): checks builds compare the carried
+//     values with their computation from scratch.
+
 // The node functions take the blank's cell and the last direction as
 // template arguments: every node's moves are known at compile time and the
 // children are called directly (ExpandAt enters this web at run time).

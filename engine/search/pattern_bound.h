@@ -132,7 +132,6 @@ struct PatternBound {
   static constexpr bool kPlanAhead = true;
 
   static Node Start(Context& context, const Board& internal, const Board& mirrored);
-  static int Value(const Node& node);
 
   template <int kBlank, int kTo, int kDir>
   [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
@@ -234,14 +233,6 @@ auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const 
     v.mirroredSum += v.mirroredValue[k];
   }
   return node;
-}
-
-template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
-int PatternBound<kWalkingDistance, G, grouping>::Value(const Node& node) {
-  int value = std::max(node.groups.sum, node.groups.mirroredSum);
-  if constexpr (kWalkingDistance)
-    value = std::max(value, WalkingDistanceLinks::OfTable().Sum(node.wd));
-  return value;
 }
 
 // Checks builds: the carried ranks, values and walking-distance numbers of a

@@ -68,7 +68,7 @@ void BeginSubtreeWalk(WalkState& walk, SolveSession& session, SubtreeShared& sha
 // Before each subtree: its index and the path from the root to it.
 void BeginSubtree(WalkState& walk, int subtree, const PathCells& path);
 
-// The slow part of Count: the event pump when due, then whether the walk
+// The slow part of Enter: the event pump when due, then whether the walk
 // must stop (abort, or an earlier subtree with a goal).
 void CheckWalk(WalkState& walk);
 // A goal leaf with the blank on `blank`: reported at once or recorded.

@@ -93,7 +93,6 @@ struct WalkingDistanceBound {
     context.links = WalkingDistanceLinks::OfTable();
     return context.links.Of(internal, mirrored);
   }
-  static int Value(const Node& node) { return node.Sum(); }
 
   template <int kBlank, int kTo, int kDir>
   [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
