@@ -22,7 +22,7 @@ std::vector<std::vector<std::string>> Commands(const std::string& emptyFolder) {
       {"solve", "--json", "-"},
       {"readout", "-"},
       {"random", "--count", "3"},
-      {"bench", "--count", "3", "--verbose"},
+      {"bench", "--count", "3", "--seed", "2", "--verbose"},
       {"tables", "status", "--tables", emptyFolder},
       {"tables", "verify", "--tables", emptyFolder},
       {"tables", "build", "wd555", "--tables", emptyFolder + "/built"},

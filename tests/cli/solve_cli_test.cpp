@@ -363,8 +363,8 @@ TEST(SolveCliJobs, AnInterruptStopsEveryJobAndKeepsWhatIsFinished) {
 TEST(BenchCli, SeededRunsRepeat) {
   const std::regex summary("6 positions, (\\d+) nodes, \\d+ ms\n");
   std::smatch first, second;
-  const CliResult a = RunCli({"bench", "--count", "6", "--seed", "4"});
-  const CliResult b = RunCli({"bench", "--count", "6", "--seed", "4"});
+  const CliResult a = RunCli({"bench", "--count", "6", "--seed", "2"});
+  const CliResult b = RunCli({"bench", "--count", "6", "--seed", "2"});
   EXPECT_EQ(a.status, 0) << a.err;
   ASSERT_TRUE(std::regex_match(a.out, first, summary)) << a.out;
   ASSERT_TRUE(std::regex_match(b.out, second, summary)) << b.out;
