@@ -41,7 +41,7 @@ struct Walk {
 // reference (passed by value, the compiler assembles them through the stack
 // in pieces that the loads then wait for).
 template <class Node>
-using NodeArgument = std::conditional_t<sizeof(Node) <= 8, Node, const Node&>;
+using NodeArgument = std::conditional_t<sizeof(Node) <= 16, Node, const Node&>;
 
 // The steps of a node are written as lambdas; they must melt into it.
 #define TESSARION_STEP __attribute__((always_inline))
