@@ -28,7 +28,7 @@ inline constexpr auto ManhattanCellDistance = [] {
 // Sum of the tiles' distances from their goal cells on an internal board.
 int ManhattanDistance(const Board& board);
 
-struct ManhattanBound {
+struct ManhattanBound : BoardMoves {
   struct Context {
     Board board;
   };
@@ -74,14 +74,6 @@ struct ManhattanBound {
                                            Node& child) {
     child.h = plan.h;
     return true;
-  }
-  template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
-    SlideTile(context.board, kBlank, kTo, plan.tile);
-  }
-  template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
-    SlideBack(context.board, kBlank, kTo, plan.tile);
   }
   // Checks builds: the carried distance against its computation from scratch.
   static void CheckCarried(const Context& context, const Node& node);

@@ -56,6 +56,19 @@ inline void SlideBack(Board& board, int blank, int from, int tile) {
   board[blank] = 0;
 }
 
+// The moves of a bound that keeps the board alone: its context has the
+// `board`, its plans the moving `tile`.
+struct BoardMoves {
+  template <int kBlank, int kTo, class Context, class Plan>
+  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
+    SlideTile(context.board, kBlank, kTo, plan.tile);
+  }
+  template <int kBlank, int kTo, class Context, class Plan>
+  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
+    SlideBack(context.board, kBlank, kTo, plan.tile);
+  }
+};
+
 // Searches that take the blank's cell and the last direction as template
 // arguments know every node's moves at compile time and call their children
 // directly.

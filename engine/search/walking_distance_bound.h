@@ -76,7 +76,7 @@ void CheckWalkingDistanceStates(const WalkingDistanceStates& states, const Board
 void CheckWalkingDistanceCarry(const WalkingDistanceLinks& links, const WalkingDistanceCarry& carry,
                                const Board& internal, const Board& mirrored);
 
-struct WalkingDistanceBound {
+struct WalkingDistanceBound : BoardMoves {
   struct Context {
     Board board;
     WalkingDistanceLinks links;
@@ -106,14 +106,6 @@ struct WalkingDistanceBound {
                                            Node& child) {
     child = plan.child;
     return true;
-  }
-  template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
-    SlideTile(context.board, kBlank, kTo, plan.tile);
-  }
-  template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
-    SlideBack(context.board, kBlank, kTo, plan.tile);
   }
   static void CheckCarried(const Context& context, const Node& node) {
     CheckWalkingDistanceCarry(context.links, node, context.board, MirrorBoard(context.board));

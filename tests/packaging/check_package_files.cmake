@@ -1,6 +1,7 @@
-# Installs the build in BUILD_DIR under PREFIX and checks the files that the
-# package adds to the programs. VERSION is the project's version, CLI the
-# tool, WINDOW whether the window is built.
+# Installs the build in BUILD_DIR under PREFIX and checks what the package
+# carries: the programs, what a Linux desktop needs to find the window, the
+# man pages, the completion and the AppStream data. VERSION is the project's
+# version, CLI the tool, WINDOW whether the window is built.
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -10,18 +11,32 @@ if(NOT result EQUAL 0)
 endif()
 
 set(files
+  bin/tessarion-cli
   share/man/man1/tessarion-cli.1.gz
   share/bash-completion/completions/tessarion-cli
   share/doc/tessarion/copyright
   share/doc/tessarion/changelog.gz)
 if(WINDOW)
-  list(APPEND files share/man/man1/tessarion.1.gz share/metainfo/org.tessarion.tessarion.metainfo.xml)
+  list(APPEND files
+    bin/tessarion
+    share/applications/tessarion.desktop
+    share/icons/hicolor/scalable/apps/tessarion.svg
+    share/man/man1/tessarion.1.gz
+    share/metainfo/org.tessarion.tessarion.metainfo.xml)
 endif()
 foreach(file ${files})
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+if(WINDOW)
+  file(STRINGS ${PREFIX}/share/applications/tessarion.desktop entry)
+  foreach(line "Type=Application" "Exec=tessarion" "Icon=tessarion")
+    if(NOT line IN_LIST entry)
+      message(FATAL_ERROR "the desktop entry lacks ${line}")
+    endif()
+  endforeach()
+endif()
 
 # One version: the tool, the man pages and the release of the metainfo.
 execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE said)
