@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev \
+install_missing build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxxhash-dev \
   dpkg-dev file lintian appstream
 
 build_dir=${TESSARION_PACKAGE_DIR:-build-package}
