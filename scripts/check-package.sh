@@ -5,8 +5,10 @@
 # (nothing that it only recommends), and runs inside the root, as a user with
 # a home folder:
 #   tessarion-cli --version
-#   tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
+#   tessarion-cli solve (a short position, and an unsolvable one)
 #   tessarion-cli tables build wd555, and where its files went
+#   tessarion-cli tables status wd555 and a solve with those tables, which
+#   the tool finds in the per-user folder without being told
 #   tessarion with the offscreen platform for 5 s (ended by the timeout: it
 #   started), then on a virtual X server with the xcb platform
 # It takes several minutes (the root alone is a few hundred MB of downloads),
@@ -100,9 +102,12 @@ run() {  # EXPECTED-STATUSES COMMAND...: shows the command, its output and statu
 
 step "the command-line tool"
 run 0 tessarion-cli --version
+run 0 tessarion-cli solve 5 1 2 3 9 6 7 4 13 10 11 8 0 14 15 12
 run 0 tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
 run 0 tessarion-cli tables build wd555
 run 0 find /home/player -name 'p*' -type f -newer /home/player/.runtime
+run 0 tessarion-cli tables status wd555
+run 0 tessarion-cli solve --heuristic wd555 15 1 3 6 8 0 9 12 10 2 4 5 14 11 7 13
 
 step "the window, offscreen"
 run 124 env QT_QPA_PLATFORM=offscreen timeout 5 tessarion
