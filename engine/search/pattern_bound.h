@@ -171,9 +171,11 @@ struct PatternBound {
   }
 
 // The node loop reads a plan only when PlanChild filled it; the compiler
-// cannot follow that through the array of plans.
+// cannot follow that through the array of plans (a warning of GCC's only).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   [[gnu::always_inline]] static bool Child(const Context&, const Node& node, const Plan& plan,
                                            int remaining, Node& child) {
     // The board's sum, then the mirrored board's.
@@ -195,7 +197,9 @@ struct PatternBound {
     c.mirroredSum = mirroredSum;
     return true;
   }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
   // The move on both boards, and back.
   template <int kBlank, int kTo>
