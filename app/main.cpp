@@ -6,7 +6,6 @@
 #include <QString>
 
 #include "main_window.h"
-#include "tables/pattern_database.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -14,8 +13,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TESSARION_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("tessarion"));
   try {
-    // The table files live where the command-line tool finds them too.
-    tessarion::SetTableFolder(tessarion::ChooseTableFolder());
+    tessarion::app::UseTheTableFolderRule();
     tessarion::app::TForm1 Form1;
     Form1.show();
     application.exec();

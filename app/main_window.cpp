@@ -442,6 +442,8 @@ void TForm1::UpdateCommands() {
                                  : QString());
 }
 
+void UseTheTableFolderRule() { SetTableFolder(ChooseTableFolder()); }
+
 QString TForm1::TableFolderText() {
   const std::filesystem::path& folder = TableFolder();
   return QDir::toNativeSeparators(

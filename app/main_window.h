@@ -250,4 +250,9 @@ class TForm1 : public QWidget {
   double lastFraction_ = 0;
 };
 
+// Points the engine at the table folder that the command-line tool uses in
+// the same surroundings (the rule of ChooseTableFolder). The window's
+// start-up calls it before the form is made.
+void UseTheTableFolderRule();
+
 }  // namespace tessarion::app
