@@ -6,6 +6,7 @@
 # a home folder:
 #   tessarion-cli --version
 #   tessarion-cli solve (a short position, and an unsolvable one)
+#   tessarion-cli readout of the sample positions that the package installs
 #   tessarion-cli tables build wd555, and where its files went
 #   tessarion-cli tables status wd555 and a solve with those tables, which
 #   the tool finds in the per-user folder without being told
@@ -104,6 +105,7 @@ step "the command-line tool"
 run 0 tessarion-cli --version
 run 0 tessarion-cli solve 5 1 2 3 9 6 7 4 13 10 11 8 0 14 15 12
 run 0 tessarion-cli solve 1 2 3 4 5 6 7 8 9 10 11 12 13 15 14 0
+run 0 tessarion-cli readout --json /usr/share/doc/tessarion/examples/positions.txt
 run 0 tessarion-cli tables build wd555
 run 0 find /home/player -name 'p*' -type f -newer /home/player/.runtime
 run 0 tessarion-cli tables status wd555

@@ -15,7 +15,8 @@ set(files
   share/man/man1/tessarion-cli.1.gz
   share/bash-completion/completions/tessarion-cli
   share/doc/tessarion/copyright
-  share/doc/tessarion/changelog.gz)
+  share/doc/tessarion/changelog.gz
+  share/doc/tessarion/examples/positions.txt)
 if(WINDOW)
   list(APPEND files
     bin/tessarion
