@@ -30,6 +30,13 @@ enum TableId : int {
 inline constexpr TileGroup kTableGroups[kTableCount] = {{1, 5}, {6, 10},  {11, 15}, {1, 6},
                                                         {7, 9}, {10, 15}, {1, 7},   {8, 15}};
 
+// The table of a tile group, when it is one of the eight.
+constexpr std::optional<TableId> TableIdOf(TileGroup group) {
+  for (int id = 0; id < kTableCount; ++id)
+    if (kTableGroups[id] == group) return static_cast<TableId>(id);
+  return std::nullopt;
+}
+
 // The lower bound of a solve, in the order of the window's list.
 enum class HeuristicKind : int {
   kManhattan,

@@ -21,6 +21,7 @@ struct TileGroup {
   int last;
   constexpr int Size() const { return last - first + 1; }
   constexpr bool Contains(int tile) const { return tile >= first && tile <= last; }
+  friend constexpr bool operator==(const TileGroup&, const TileGroup&) = default;
 };
 
 // n (n-1) ... (n-k+1); 1 when k = 0, 0 when k > n.

@@ -36,6 +36,9 @@ std::filesystem::path PathOf(const std::string& name) {
   return tableFolder.empty() ? std::filesystem::path(name) : tableFolder / name;
 }
 
+// The table folder as a path to open: "." for the working folder.
+std::filesystem::path FolderPath() { return tableFolder.empty() ? "." : tableFolder; }
+
 // Pumps events between the pieces of a file, and reports the progress of a
 // read (a save follows a build that has already reported its end).
 class FilePump {
@@ -106,6 +109,23 @@ ssize_t ReadPiece(int fd, void* into, std::size_t count) {
 
 std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
 
+// Reads the `size` bytes of an opened table file piece by piece, each into
+// `into(done)` (room for a piece), gives every piece to `check` and calls
+// `after(done)` after it. Empty, or why the file could not be read.
+template <class Into, class After>
+std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into into, After after) {
+  std::size_t done = 0;
+  while (done < size) {
+    std::int8_t* piece = into(done);
+    const ssize_t got = ReadPiece(fd, piece, std::min(kFilePiece, size - done));
+    if (got <= 0) return ReadFailure(got);
+    check.Piece(piece, static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
+    after(done);
+  }
+  return {};
+}
+
 // Reads the table file into `table` when it has exactly `size` bytes and
 // passes the checks of table_check.h.
 ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string& name,
@@ -120,21 +140,15 @@ ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string&
   FilePump pump(size, true);
   pump.After(0);
   TableCheck check(group);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ReadPiece(file.fd, table + done, std::min(kFilePiece, size - done));
-    if (got <= 0) {
-      const std::string reason = ReadFailure(got);
-      close(file.fd);
-      std::memset(table, 0, size);
-      Host().AppendLog("file " + name + " could not be read (" + reason + "); not used");
-      return ReadResult::kNotUsed;
-    }
-    check.Piece(table + done, static_cast<std::size_t>(got));
-    done += static_cast<std::size_t>(got);
-    pump.After(done);
-  }
+  const std::string failure = ReadCheckedPieces(
+      file.fd, size, check, [&](std::size_t done) { return table + done; },
+      [&](std::size_t done) { pump.After(done); });
   close(file.fd);
+  if (!failure.empty()) {
+    std::memset(table, 0, size);
+    Host().AppendLog("file " + name + " could not be read (" + failure + "); not used");
+    return ReadResult::kNotUsed;
+  }
   if (RefuseDamagedTable(check, table, size, name)) return ReadResult::kNotUsed;
   Host().AppendLog(" done");
   return ReadResult::kRead;
@@ -264,7 +278,7 @@ void SetTableFolder(const std::filesystem::path& folder) { tableFolder = folder;
 const std::filesystem::path& TableFolder() { return tableFolder; }
 
 std::string PrepareTableFolder() {
-  const std::filesystem::path folder = tableFolder.empty() ? "." : tableFolder;
+  const std::filesystem::path folder = FolderPath();
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return "folder " + folder.string() + " cannot be created: " + error.message();
@@ -296,20 +310,14 @@ TableFileReport VerifyTableFile(int first, int last) {
   }
   TableCheck check(TileGroup{first, last});
   std::vector<std::int8_t> piece(std::min(kFilePiece, size));
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ReadPiece(file.fd, piece.data(), std::min(piece.size(), size - done));
-    if (got <= 0) {
-      report.state = TableFileState::kUnreadable;
-      report.detail = ReadFailure(got);
-      break;
-    }
-    check.Piece(piece.data(), static_cast<std::size_t>(got));
-    done += static_cast<std::size_t>(got);
-    Host().ProcessEvents();
-  }
+  const std::string failure = ReadCheckedPieces(
+      file.fd, size, check, [&](std::size_t) { return piece.data(); },
+      [](std::size_t) { Host().ProcessEvents(); });
   close(file.fd);
-  if (report.state == TableFileState::kPresent) {
+  if (!failure.empty()) {
+    report.state = TableFileState::kUnreadable;
+    report.detail = failure;
+  } else {
     report.detail = check.Fault();
     if (!report.detail.empty()) report.state = TableFileState::kDamaged;
   }
@@ -331,8 +339,7 @@ std::string_view TableFileStateWord(TableFileState state) {
 std::vector<LeftoverFile> FindLeftoverFiles() {
   std::vector<LeftoverFile> found;
   std::error_code error;
-  const std::filesystem::path folder = tableFolder.empty() ? "." : tableFolder;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(FolderPath(), error)) {
     const std::optional<long> saver = SaverOf(entry.path().filename().string());
     // A save in progress in a living process is not a leftover.
     if (!saver || !entry.is_regular_file(error) || kill(static_cast<pid_t>(*saver), 0) == 0 ||

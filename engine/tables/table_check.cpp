@@ -3,20 +3,14 @@
 #include <cstring>
 
 #include "host.h"
+#include "tables/catalogue.h"
 
 namespace tessarion {
 
 namespace {
 
-struct KnownLargest {
-  TileGroup group;
-  int largest;
-};
-// Measured on the built tables.
-constexpr KnownLargest kKnownLargest[] = {
-    {{1, 5}, 22}, {{6, 10}, 21},  {{11, 15}, 24}, {{1, 6}, 27},
-    {{7, 9}, 13}, {{10, 15}, 27}, {{1, 7}, 33},   {{8, 15}, 38},
-};
+// Measured on the built tables, in the order of TableId.
+constexpr int kLargestEntry[kTableCount] = {22, 21, 24, 27, 13, 27, 33, 38};
 
 using Bytes [[gnu::vector_size(16)]] = std::int8_t;
 
@@ -44,8 +38,7 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 }  // namespace
 
 int LargestTableEntry(TileGroup group) {
-  for (const KnownLargest& k : kKnownLargest)
-    if (k.group.first == group.first && k.group.last == group.last) return k.largest;
+  if (const std::optional<TableId> id = TableIdOf(group)) return kLargestEntry[*id];
   return 126;
 }
 

@@ -37,9 +37,7 @@ std::string FormatDigest(const TableDigest& digest) {
 }
 
 std::optional<TableDigest> ExpectedDigest(TileGroup group) {
-  for (int id = 0; id < kTableCount; ++id)
-    if (kTableGroups[id].first == group.first && kTableGroups[id].last == group.last)
-      return kTableDigests[id];
+  if (const std::optional<TableId> id = TableIdOf(group)) return kTableDigests[*id];
   return std::nullopt;
 }
 
