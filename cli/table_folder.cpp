@@ -1,7 +1,5 @@
 #include "table_folder.h"
 
-#include <cstdlib>
-
 #include "output.h"
 #include "tables/indexing.h"
 
@@ -10,18 +8,7 @@ namespace tessarion::cli {
 namespace fs = std::filesystem;
 
 TableFolderChoice TableFolderInUse(const std::optional<std::string>& given) {
-  using Source = TableFolderChoice::Source;
-  const fs::path path = ChooseTableFolder(given ? std::optional<fs::path>(*given) : std::nullopt);
-  // Which step of the rule gave it.
-  const char* variable = std::getenv("TESSARION_TABLES");
-  Source source = Source::kDataFolder;
-  if (given)
-    source = Source::kOption;
-  else if (variable && *variable && path == fs::path(variable))
-    source = Source::kEnvironment;
-  else if (path == fs::path("."))
-    source = Source::kWorkingFolder;
-  return {path, source};
+  return ApplyTableFolderRule(given ? std::optional<fs::path>(*given) : std::nullopt);
 }
 
 std::string DescribeFolder(const TableFolderChoice& folder) {
@@ -33,11 +20,13 @@ std::string DescribeFolder(const TableFolderChoice& folder) {
   std::string text = "'";
   (text += Printable(shown.string())) += '\'';
   switch (folder.source) {
-    case TableFolderChoice::Source::kOption: return text + " (from --tables)";
-    case TableFolderChoice::Source::kEnvironment: return text + " (from TESSARION_TABLES)";
-    case TableFolderChoice::Source::kWorkingFolder:
+    case TableFolderSource::kGiven: return text + " (from --tables)";
+    case TableFolderSource::kEnvironment: return text + " (from TESSARION_TABLES)";
+    case TableFolderSource::kWorkingFolder:
       return text + " (the working folder, which holds table files)";
-    case TableFolderChoice::Source::kDataFolder: return text + " (the per-user data folder)";
+    case TableFolderSource::kDataFolder: return text + " (the per-user data folder)";
+    case TableFolderSource::kNoHomeFolder:
+      return text + " (the working folder, since no home folder is known)";
   }
   return text;
 }

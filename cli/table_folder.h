@@ -10,13 +10,8 @@
 
 namespace tessarion::cli {
 
-// The engine's folder rule (ChooseTableFolder) applied to --tables, with
-// the step of the rule that chose the folder.
-struct TableFolderChoice {
-  enum class Source { kOption, kEnvironment, kWorkingFolder, kDataFolder };
-  std::filesystem::path path;
-  Source source;
-};
+// The engine's folder rule applied to --tables, with the step of the rule
+// that chose the folder.
 TableFolderChoice TableFolderInUse(const std::optional<std::string>& given);
 
 // "'PATH' (from --tables)" and the like, for messages.

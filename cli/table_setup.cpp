@@ -32,7 +32,7 @@ void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo>
 std::string BuildCommand(std::string_view set, const TableFolderChoice& folder) {
   std::string command = "tessarion-cli tables build ";
   command += set;
-  if (folder.source == TableFolderChoice::Source::kOption)
+  if (folder.source == TableFolderSource::kGiven)
     command += " --tables '" + Printable(folder.path.string()) + "'";
   return command;
 }

@@ -256,21 +256,28 @@ std::string TableFile(int first, int last) {
   return name;
 }
 
-std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
-  if (given) return *given;
-  if (const char* env = std::getenv("TESSARION_TABLES"); env && *env) return env;
+TableFolderChoice ApplyTableFolderRule(const std::optional<std::filesystem::path>& given) {
+  using Source = TableFolderSource;
+  if (given) return {*given, Source::kGiven};
+  if (const char* env = std::getenv("TESSARION_TABLES"); env && *env)
+    return {env, Source::kEnvironment};
   std::error_code error;
   for (const TileGroup g : kTableGroups)
-    if (std::filesystem::exists(TableFile(g.first, g.last), error)) return ".";
+    if (std::filesystem::exists(TableFile(g.first, g.last), error))
+      return {".", Source::kWorkingFolder};
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return std::filesystem::path(data) / "tessarion";
+    return {std::filesystem::path(data) / "tessarion", Source::kDataFolder};
   const char* home = std::getenv("HOME");
   if (!home || !*home) {
     const passwd* user = getpwuid(getuid());
     home = user ? user->pw_dir : nullptr;
   }
-  if (!home || !*home) return ".";
-  return std::filesystem::path(home) / ".local" / "share" / "tessarion";
+  if (!home || !*home) return {".", Source::kNoHomeFolder};
+  return {std::filesystem::path(home) / ".local" / "share" / "tessarion", Source::kDataFolder};
+}
+
+std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
+  return ApplyTableFolderRule(given).path;
 }
 
 void SetTableFolder(const std::filesystem::path& folder) { tableFolder = folder; }

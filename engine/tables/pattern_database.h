@@ -29,8 +29,17 @@ std::string TableFile(int first, int last);
 // the environment variable TESSARION_TABLES; otherwise the working folder
 // when it already holds one of the eight table files (as folders of earlier
 // versions do); otherwise the user's data folder, $XDG_DATA_HOME/tessarion
-// or ~/.local/share/tessarion, which the first save creates.
+// or ~/.local/share/tessarion, which the first save creates (the working
+// folder when no home folder is known).
 std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given = {});
+
+// The same with the step of the rule that chose the folder.
+enum class TableFolderSource { kGiven, kEnvironment, kWorkingFolder, kDataFolder, kNoHomeFolder };
+struct TableFolderChoice {
+  std::filesystem::path path;
+  TableFolderSource source;
+};
+TableFolderChoice ApplyTableFolderRule(const std::optional<std::filesystem::path>& given = {});
 
 // The folder the table files are read from and written to; the working
 // folder when empty (the default).
