@@ -10,7 +10,7 @@
 #include "output.h"
 #include "search/search_state.h"
 #include "status_line.h"
-#include "tables/indexing.h"
+#include "tables/catalogue.h"
 #include "tables/pattern_builder.h"
 
 namespace tessarion::cli {
@@ -33,7 +33,7 @@ void StreamHost::ProcessEvents() {
   // The handler sets the abort flag at once, but a solve that starts
   // afterwards clears it: an interrupt during the start-up would be lost
   // until that solve ends. Here it reaches the solve at its next pump.
-  (abortFlag_ ? *abortFlag_ : SearchState.AbortFlag).store(1, std::memory_order_relaxed);
+  if (abortFlag_) abortFlag_->store(1, std::memory_order_relaxed);
 }
 
 void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note) {
@@ -50,7 +50,7 @@ void StreamHost::ShowOutOfMemory(std::string_view message) {
   std::snprintf(line, sizeof line,
                 "On this system the 7-8 tables need %.0f MiB of memory, and building the 8-15 "
                 "table about %.0f MiB more.",
-                double(GroupTableSize(7) + GroupTableSize(8)) / kMiB,
+                double(TableBytes(kTable1to7) + TableBytes(kTable8to15)) / kMiB,
                 double(PatternBuildWorkBytes(8)) / kMiB);
   Error() << line << '\n';
 }

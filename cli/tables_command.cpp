@@ -1,10 +1,14 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -16,9 +20,9 @@
 #include "stream_host.h"
 #include "table_folder.h"
 #include "table_setup.h"
+#include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::cli {
@@ -51,26 +55,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The tables of a heuristic of the catalogue, or all eight.
 struct TableSet {
-  const char* name;
-  TableId first, last;  // a run of the start-up's tables
+  std::string_view name;
+  std::span<const TableId> tables;
 };
-constexpr TableSet kSets[] = {{"wd555", kTable1to5, kTable11to15},
-                              {"wd636", kTable1to6, kTable10to15},
-                              {"pdb78", kTable1to7, kTable8to15},
-                              {"all", kTable1to5, kTable8to15}};
 
-const TableSet* FindSet(const std::string& name) {
-  for (const TableSet& s : kSets)
-    if (name == s.name) return &s;
+constexpr auto kAllTables = [] {
+  std::array<TableId, kTableCount> all{};
+  for (int id = 0; id < kTableCount; ++id) all[id] = static_cast<TableId>(id);
+  return all;
+}();
+
+std::optional<TableSet> FindSet(const std::string& name) {
+  if (name == "all") return TableSet{"all", kAllTables};
+  if (const std::optional<HeuristicKind> kind = HeuristicFromName(name))
+    if (const HeuristicInfo& h = Heuristic(*kind); !h.Tables().empty())
+      return TableSet{h.name, h.Tables()};
   Error() << "unknown set '" << Printable(name) << "' (wd555, wd636, pdb78 or all)\n\n"
           << kTablesUsage;
-  return nullptr;
-}
-
-std::size_t TableBytes(TableId id) {
-  const TileGroup g = kTableGroups[id];
-  return static_cast<std::size_t>(GroupTableSize(g.last - g.first + 1));
+  return std::nullopt;
 }
 
 std::string TableName(TableId id) {
@@ -90,9 +94,9 @@ bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
     return false;
   }
   std::uintmax_t needed = 0;
-  for (int id = set.first; id <= set.last; ++id)
+  for (TableId id : set.tables)
     if (InspectTableFile(kTableGroups[id].first, kTableGroups[id].last) != TableFileState::kPresent)
-      needed += TableBytes(TableId(id));
+      needed += TableBytes(id);
   struct statvfs space {};
   if (statvfs(folder.path.c_str(), &space) == 0) {
     const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
@@ -144,12 +148,11 @@ bool BuildTable(TableId id, StreamHost& host) {
 }
 
 int Build(const TableSet& set, const TableFolderChoice& folder) {
-  SetTableFolder(folder.path);
   if (!FolderUsable(folder, set)) return kExitFailure;
   StreamHost host(&std::cout);
   SetHost(&host);
   bool ok = true;
-  for (int id = set.first; id <= set.last; ++id) ok &= BuildTable(TableId(id), host);
+  for (TableId id : set.tables) ok &= BuildTable(id, host);
   SetHost(nullptr);
   return ok ? kExitOk : kExitFailure;
 }
@@ -157,8 +160,8 @@ int Build(const TableSet& set, const TableFolderChoice& folder) {
 // One line per table of the set; true when all are ok.
 bool ReportTables(const TableSet& set) {
   bool allOk = true;
-  for (int id = set.first; id <= set.last; ++id) {
-    const std::string name = TableName(TableId(id));
+  for (TableId id : set.tables) {
+    const std::string name = TableName(id);
     const TileGroup g = kTableGroups[id];
     const TableFileReport report = VerifyTableFile(g.first, g.last);
     allOk &= report.state == TableFileState::kPresent;
@@ -178,7 +181,6 @@ bool FolderOrNothing(const TableFolderChoice& folder) {
 }
 
 int Status(const TableSet& set, const TableFolderChoice& folder) {
-  SetTableFolder(folder.path);
   std::cout << "table folder: " << DescribeFolder(folder) << '\n';
   if (!FolderOrNothing(folder)) return kExitFailure;
   const bool allOk = ReportTables(set);
@@ -189,7 +191,6 @@ int Status(const TableSet& set, const TableFolderChoice& folder) {
 }
 
 int Verify(const TableSet& set, const TableFolderChoice& folder) {
-  SetTableFolder(folder.path);
   if (!FolderOrNothing(folder)) return kExitFailure;
   if (ReportTables(set)) return kExitOk;
   Error() << "some table files in " << DescribeFolder(folder)
@@ -210,10 +211,11 @@ int TablesCommand(const std::vector<std::string>& args) {
     Error() << "expected 'build SET', 'status [SET]' or 'verify [SET]'\n\n" << kTablesUsage;
     return kExitUsage;
   }
-  const TableSet* set = FindSet(words.size() == 2 ? words[1] : "all");
+  const std::optional<TableSet> set = FindSet(words.size() == 2 ? words[1] : "all");
   if (!set) return kExitUsage;
   SetCommandName("tables " + action);
   const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
+  SetTableFolder(folder.path);
   if (build) return Build(*set, folder);
   // An interrupt ends the run between two files, or at a pump of the engine
   // while it reads one.

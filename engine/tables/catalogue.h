@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,6 +30,11 @@ enum TableId : int {
 // The tiles of each table.
 inline constexpr TileGroup kTableGroups[kTableCount] = {{1, 5}, {6, 10},  {11, 15}, {1, 6},
                                                         {7, 9}, {10, 15}, {1, 7},   {8, 15}};
+
+// The bytes of a table: one entry per placement of its tiles.
+constexpr std::size_t TableBytes(TableId id) {
+  return static_cast<std::size_t>(GroupTableSize(kTableGroups[id].Size()));
+}
 
 // The table of a tile group, when it is one of the eight.
 constexpr std::optional<TableId> TableIdOf(TileGroup group) {

@@ -19,10 +19,6 @@ std::int8_t* tables[kTableCount] = {};
 std::int8_t* distances = nullptr;
 bool initialised = false;
 
-std::size_t TableBytes(TableId id) {
-  return static_cast<std::size_t>(GroupTableSize(kTableGroups[id].Size()));
-}
-
 std::int8_t* Allocate(std::size_t bytes) {
   return static_cast<std::int8_t*>(AllocateTableMemory(bytes));
 }
