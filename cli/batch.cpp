@@ -153,16 +153,12 @@ void Batch::EndInterrupted(std::unique_lock<std::mutex>& lock) {
     if (slot.state == Slot::State::kDone || slot.state == Slot::State::kFailed) Print(slot);
     if (slot.state != Slot::State::kAborted) continue;
     std::cout << slot.out;
-    FlushOutput();
-    ClearStatusLine();
-    std::cerr << "aborted\n";
+    SayAborted();
     told = true;
   }
   // No solve was cut short, but the batch was: it waited for more input.
-  if (!told && !(inputEnded_ && last_.kind == InputItem::Kind::kEnd && window_.empty())) {
-    ClearStatusLine();
-    std::cerr << "aborted\n";
-  }
+  if (!told && !(inputEnded_ && last_.kind == InputItem::Kind::kEnd && window_.empty()))
+    SayAborted();
   ExitInterrupted();
 }
 

@@ -7,7 +7,6 @@
 #include "Pruntables.h"
 #include "batch.h"
 #include "commands.h"
-#include "interrupt.h"
 #include "job.h"
 #include "options.h"
 #include "output.h"

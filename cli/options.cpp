@@ -113,11 +113,16 @@ bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed) {
   return true;
 }
 
+namespace {
+
+// A whole number in decimal digits; false when it is not one or does not
+// fit. (from_chars of an unsigned type takes no sign and no spaces.)
 bool ParseNumber(std::string_view text, std::uint64_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
 }
+
+}  // namespace
 
 bool NumberOption(const ParsedArguments& parsed, std::string_view name, std::uint64_t min,
                   std::uint64_t max, std::uint64_t& value) {

@@ -52,9 +52,6 @@ bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage);
 // false after telling the user when S is bad.
 bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed);
 
-// A whole number in decimal digits; false when it is not one or does not fit.
-bool ParseNumber(std::string_view text, std::uint64_t& value);
-
 // Reads option `name` into `value` when given. Returns false after telling
 // the user ("--count needs a number from 1 to 1000000000, not '0'") when it
 // is not a whole number from `min` to `max`.

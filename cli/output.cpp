@@ -128,14 +128,18 @@ void SetCommandName(std::string_view command) {
   if (!command.empty()) (commandName += ' ') += command;
 }
 
-const std::string& CommandName() { return commandName; }
-
 std::ostream& Error() {
   ClearStatusLine();
   return std::cerr << commandName << ": ";
 }
 
 void FlushOutput() { std::cout.flush(); }
+
+void SayAborted() {
+  FlushOutput();
+  ClearStatusLine();
+  std::cerr << "aborted\n";
+}
 
 void ExitNow(int status) {
   pendingExit = status;

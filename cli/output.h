@@ -18,10 +18,9 @@ void SetUpStandardStreams();
 
 // "tessarion-cli" or "tessarion-cli COMMAND": the name messages start with.
 void SetCommandName(std::string_view command);
-const std::string& CommandName();
 
-// Standard error, after the status line (if one shows) is cleared, with
-// "CommandName(): " written.
+// Standard error, after the status line (if one shows) is cleared, with the
+// command's name and ": " written.
 std::ostream& Error();
 
 // Writes what std::cout holds. A failed write (full disk, closed descriptor,
@@ -29,6 +28,10 @@ std::ostream& Error();
 // and status 1, whatever thread is running; an interrupt while the write is
 // blocked ends it with the interrupt's status.
 void FlushOutput();
+
+// A batch or solve cut short: what is finished is out, then "aborted" on
+// standard error in place of the status line.
+void SayAborted();
 
 // Ends the process now with `status`, after flushing standard output. Other
 // threads may still be running (a search, a table build): nothing is torn

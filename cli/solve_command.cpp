@@ -7,14 +7,12 @@
 
 #include "Pruntables.h"
 #include "batch.h"
-#include "batch_progress.h"
 #include "commands.h"
 #include "interrupt.h"
 #include "job.h"
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
-#include "status_line.h"
 #include "stream_host.h"
 #include "table_setup.h"
 
@@ -126,9 +124,7 @@ bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettin
 
 // The end of a batch cut short by an interrupt: what is finished is out.
 [[noreturn]] void Aborted() {
-  FlushOutput();
-  ClearStatusLine();
-  std::cerr << "aborted\n";
+  SayAborted();
   ExitInterrupted();
 }
 
