@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
   std::string set = "manhattan";
   std::string heuristicName;
   int count = 100;
-  bool countGiven = false;
   unsigned seed = 2026;
   std::string tables = ".";
   for (int i = 1; i < argc; ++i) {
@@ -73,10 +72,9 @@ int main(int argc, char** argv) {
       set = v;
     else if (a == "--heuristic")
       heuristicName = v;
-    else if (a == "--count") {
+    else if (a == "--count")
       count = std::atoi(v);
-      countGiven = true;
-    } else if (a == "--seed")
+    else if (a == "--seed")
       seed = static_cast<unsigned>(std::atoll(v));
     else if (a == "--tables")
       tables = v;
@@ -112,9 +110,11 @@ int main(int argc, char** argv) {
       positions.push_back({RandomBoard(b, 1)});
     }
   } else if (set == "hard") {
-    for (const HardPosition& h : kHardSet)
-      if (static_cast<int>(positions.size()) < count || !countGiven)
-        positions.push_back({*ParsePosition(h.text).board, h.goal, h.length});
+    // The whole set unless --count asks for fewer (it has 22 positions).
+    for (const HardPosition& h : kHardSet) {
+      if (static_cast<int>(positions.size()) >= count) break;
+      positions.push_back({*ParsePosition(h.text).board, h.goal, h.length});
+    }
   } else {
     return Usage();
   }

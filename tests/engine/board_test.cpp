@@ -2,7 +2,6 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
 
 namespace tessarion {
 namespace {

@@ -17,7 +17,6 @@ using testing::kOneMove;
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
 using testing::kTwoMoves;
-using testing::MakeBoard;
 using testing::RecordingHost;
 
 TEST(SolutionReport, LinesMovesAndDepthTexts) {
@@ -146,7 +145,7 @@ TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
 TEST(Driver, AbortFromAPumpEndsTheSolve) {
   // A position the Manhattan search needs millions of nodes for, on one
   // thread (the pump follows the millionth node exactly) and on two.
-  const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  const Board hard = testing::kEightyMoves;
   const int threads = SearchThreads();
   for (int t : {1, 2}) {
     SCOPED_TRACE(::testing::Message() << t << " threads");

@@ -20,6 +20,9 @@ inline const Board kTwentySixMoves =
 // Two moves and one move from the goal of orientation 1.
 inline const Board kTwoMoves = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12, 13, 14, 11, 15});
 inline const Board kOneMove = MakeBoard({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15});
+// 80 moves (the most any position needs) under orientation 1: millions of
+// nodes for every heuristic.
+inline const Board kEightyMoves = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
 
 // The goal board of `orientation` after `moves` random moves of the blank
 // (window numbering), never undoing the previous move.

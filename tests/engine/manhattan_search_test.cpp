@@ -14,7 +14,6 @@ using testing::kOneMove;
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
 using testing::kTwoMoves;
-using testing::MakeBoard;
 using testing::RecordingHost;
 
 struct SolveCase {

@@ -14,11 +14,8 @@
 namespace tessarion {
 namespace {
 
-using testing::kOneMove;
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
-using testing::kTwoMoves;
-using testing::MakeBoard;
 using testing::RecordingHost;
 
 // Iterations shared out among threads count the same nodes and report the
@@ -95,7 +92,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
   }
   SearchState.NodeCount = 12345;
 
-  const Board hard = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  const Board hard = testing::kEightyMoves;
   RecordingHost abortedHost(false);
   abortedHost.position = hard;
   SolveSession aborted(&abortedHost);

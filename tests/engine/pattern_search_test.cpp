@@ -12,7 +12,6 @@
 namespace tessarion {
 namespace {
 
-using testing::MakeBoard;
 using testing::RecordingHost;
 
 const Board kTwenty = testing::kTwentyMoves;
@@ -159,7 +158,7 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   // other thread counts beside it. The 7-8 search needs only about 7 million
   // nodes, so on two threads it is stopped at the first pump only: on a busy
   // machine the other thread may take most of them.
-  const Board eighty = MakeBoard({0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1});
+  const Board eighty = testing::kEightyMoves;
   const int threads = SearchThreads();
   for (int t : {1, 2}) {
     SetSearchThreads(t);
