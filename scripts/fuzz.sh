@@ -12,8 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing build-essential cmake ninja-build pkg-config libxxhash-dev libgtest-dev libgmock-dev \
-  clang-14 libclang-rt-14-dev
+install_missing "${build_packages[@]}" libgtest-dev libgmock-dev clang-14 libclang-rt-14-dev
 
 seconds=${FUZZ_SECONDS:-60}
 targets=("$@")

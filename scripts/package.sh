@@ -11,8 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxxhash-dev \
-  dpkg-dev file lintian appstream
+install_missing "${build_packages[@]}" "${window_packages[@]}" dpkg-dev file lintian appstream
 
 build_dir=${TESSARION_PACKAGE_DIR:-build-package}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARION_NATIVE=OFF \

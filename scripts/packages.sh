@@ -3,6 +3,11 @@
 # apt-get those of the Debian packages that are not installed yet. It runs
 # apt-get directly as root, through sudo otherwise; with neither it names the
 # missing packages and the command that installs them, and fails.
+
+# What every build of the engine and the tool needs, and what the window adds.
+build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev)
+window_packages=(qt6-base-dev libgl-dev)
+
 install_missing() {
   local missing=() p
   for p in "$@"; do

@@ -19,7 +19,7 @@ if [ "${1:-}" = --programs ]; then
 fi
 
 source scripts/packages.sh
-packages=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxxhash-dev fonts-dejavu-core)
+packages=("${build_packages[@]}" "${window_packages[@]}" fonts-dejavu-core)
 if $programs_only; then
   packages+=(qt6-wayland qt6-gtk-platformtheme)
 else
