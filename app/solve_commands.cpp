@@ -88,7 +88,6 @@ void TForm1::ButtonSolveClick() {
   positionBeingSolved_ = Board;
 
   // B4-B6.
-  const std::int64_t frequency = PerformanceFrequency();
   AddMemoLine(QString());
   AddMemoLine(Dashes());
   int rc = 0;
@@ -105,8 +104,8 @@ void TForm1::ButtonSolveClick() {
     Nodes->setText(QStringLiteral("-----"));
     Searchdepth->setText(QStringLiteral("unsolvable"));
   } else if (SearchState.AbortFlag == 0) {
-    const std::int64_t ms = (SearchState.StopTime - SearchState.StartTime) * 1000 / frequency;
-    Time->setText(QString::number(ms));
+    Time->setText(
+        QString::number(ElapsedMilliseconds(SearchState.StartTime, SearchState.StopTime)));
     Nodes->setText(QString::number(SearchState.NodeCount));
     Searchdepth->setText(QString::number(ShownDepth(rc, SolNum->ItemIndex())));
     AddMemoLine(Dashes());
