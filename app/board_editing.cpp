@@ -10,7 +10,7 @@
 #include <QTextCursor>
 
 #include "main_window.h"
-#include "model/position_text.h"
+#include "tessarion/board.h"
 #include "model/random_board.h"
 #include "user_questions.h"
 

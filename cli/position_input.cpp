@@ -12,7 +12,7 @@
 
 #include "batch_progress.h"
 #include "interrupt.h"
-#include "model/position_text.h"
+#include "tessarion/board.h"
 #include "options.h"
 #include "output.h"
 #include "status_line.h"

@@ -5,20 +5,16 @@
 namespace tessarion {
 
 namespace {
-std::uint32_t randomState = 1;
+RandomSource processSource;
 }
 
-void SeedRandom(std::uint32_t seed) { randomState = seed; }
+void SeedRandom(std::uint32_t seed) { processSource = RandomSource(seed); }
 
-int RandomNumber() {
-  // A linear congruential generator with the classic 15-bit output.
-  randomState = randomState * 214013u + 2531011u;
-  return static_cast<int>((randomState >> 16) & 0x7FFF);
-}
+int RandomNumber() { return processSource.Next(); }
 
-Board& RandomBoard(Board& board, GoalOrientation orientation) {
+Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& source) {
   for (int i = 0; i < 16; ++i) board[i] = static_cast<std::int8_t>(i);
-  for (int n = 16; n >= 2; --n) std::swap(board[n - 1], board[RandomNumber() % n]);
+  for (int n = 16; n >= 2; --n) std::swap(board[n - 1], board[source.Next() % n]);
   if (InversionParity(ToInternalBoard(board, orientation)) == 1) {
     // Exchange two tiles of the top row; the pair never holds the blank.
     if (board[0] != 0 && board[1] != 0)
@@ -27,6 +23,17 @@ Board& RandomBoard(Board& board, GoalOrientation orientation) {
       std::swap(board[2], board[3]);
   }
   return board;
+}
+
+Board& RandomBoard(Board& board, GoalOrientation orientation) {
+  return RandomBoard(board, orientation, processSource);
+}
+
+std::vector<Board> RandomPositions(std::size_t count, std::uint32_t seed, GoalOrientation goal) {
+  RandomSource source(seed);
+  std::vector<Board> boards(count);
+  for (Board& board : boards) RandomBoard(board, goal, source);
+  return boards;
 }
 
 }  // namespace tessarion

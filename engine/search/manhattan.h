@@ -9,6 +9,7 @@
 
 #include "model/board.h"
 #include "search/moves.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -57,7 +58,8 @@ struct ManhattanBound : BoardMoves {
   }();
 
   // A node of the internal board from scratch; the context takes the board.
-  static Node Start(Context& context, const Board& internal, const Board& /*mirrored*/) {
+  static Node Start(Context& context, const Board& internal, const Board& /*mirrored*/,
+                    const TableSet& /*tables*/) {
     context.board = internal;
     return {ManhattanDistance(internal)};
   }

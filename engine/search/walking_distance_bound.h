@@ -13,6 +13,7 @@
 
 #include "model/board.h"
 #include "search/moves.h"
+#include "tessarion/tables.h"
 #include "tables/walking_distance.h"
 
 namespace tessarion {
@@ -88,7 +89,8 @@ struct WalkingDistanceBound : BoardMoves {
   };
   static constexpr bool kPlanAhead = false;
 
-  static Node Start(Context& context, const Board& internal, const Board& mirrored) {
+  static Node Start(Context& context, const Board& internal, const Board& mirrored,
+                    const TableSet& /*tables*/) {
     context.board = internal;
     context.links = WalkingDistanceLinks::OfTable();
     return context.links.Of(internal, mirrored);

@@ -2,15 +2,11 @@
 
 #include <cstring>
 
-#include "host.h"
 #include "tables/catalogue.h"
 
 namespace tessarion {
 
 namespace {
-
-// Measured on the built tables, in the order of TableId.
-constexpr int kLargestEntry[kTableCount] = {22, 21, 24, 27, 13, 27, 33, 38};
 
 using Bytes [[gnu::vector_size(16)]] = std::int8_t;
 
@@ -36,11 +32,6 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 }
 
 }  // namespace
-
-int LargestTableEntry(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return kLargestEntry[*id];
-  return 126;
-}
 
 TableCheck::TableCheck(TileGroup group)
     : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
@@ -85,15 +76,6 @@ std::string CheckTable(const std::int8_t* table, TileGroup group) {
   TableCheck check(group);
   check.Piece(table, static_cast<std::size_t>(GroupTableSize(group.Size())));
   return check.Fault();
-}
-
-bool RefuseDamagedTable(const TableCheck& check, std::int8_t* table, std::size_t size,
-                        const std::string& name) {
-  const std::string fault = check.Fault();
-  if (fault.empty()) return false;
-  std::memset(table, 0, size);
-  Host().AppendLog("file " + name + " is damaged (" + fault + "); not used");
-  return true;
 }
 
 }  // namespace tessarion

@@ -20,11 +20,6 @@
 
 namespace tessarion {
 
-// The largest entry of the group's finished table: the measured value for
-// the eight tables of the heuristics, 126 (below the build's mark 127 of an
-// unreached placement) for any other group.
-int LargestTableEntry(TileGroup group);
-
 // Checks a table as it arrives, piece by piece in rank order.
 class TableCheck {
  public:
@@ -50,12 +45,5 @@ class TableCheck {
 
 // The whole table at once; empty when sound, otherwise the first fault.
 std::string CheckTable(const std::int8_t* table, TileGroup group);
-
-// After the last piece of the table file `name` has been read into `table`
-// (`size` entries) and checked: when it is not sound, clears the table (not
-// loaded), adds the line "file NAME is damaged (FAULT); not used" and
-// returns true, so that it is treated as a file of the wrong size is.
-bool RefuseDamagedTable(const TableCheck& check, std::int8_t* table, std::size_t size,
-                        const std::string& name);
 
 }  // namespace tessarion

@@ -16,13 +16,13 @@ TEST(BoardConversion, KnownBoardsConvertAndMirror) {
   struct Case {
     const char* name;
     Board window;
-    GoalOrientation orientation;
+    int orientation;
     Board internal;
     Board mirrored;
   };
   const Case cases[] = {
-      {"goal of orientation 0", GoalBoard(0), 0, kIdentity, kIdentity},
-      {"goal of orientation 1", GoalBoard(1), 1, kIdentity, kIdentity},
+      {"goal of orientation 0", GoalBoard(kUpperLeft), 0, kIdentity, kIdentity},
+      {"goal of orientation 1", GoalBoard(kLowerRight), 1, kIdentity, kIdentity},
       {"tile 1 left of the blank, orientation 0",
        MakeBoard({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), 0, kBlankOnSnake1,
        kBlankOnSnake7},
@@ -35,7 +35,7 @@ TEST(BoardConversion, KnownBoardsConvertAndMirror) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Board internal = ToInternalBoard(c.window, c.orientation);
+    const Board internal = ToInternalBoard(c.window, Goal(c.orientation));
     EXPECT_EQ(internal, c.internal);
     EXPECT_EQ(MirrorBoard(internal), c.mirrored);
     EXPECT_EQ(MirrorBoard(MirrorBoard(internal)), internal);
@@ -82,10 +82,10 @@ TEST(Solvability, EveryBoardReachesExactlyOneGoal) {
     Board b{};
     for (int i = 0; i < 16; ++i) b[i] = static_cast<std::int8_t>(i);
     for (int i = 15; i > 0; --i) std::swap(b[i], b[RandomNumber() % (i + 1)]);
-    EXPECT_NE(InversionParity(ToInternalBoard(b, 0)), InversionParity(ToInternalBoard(b, 1)));
+    EXPECT_NE(InversionParity(ToInternalBoard(b, kUpperLeft)), InversionParity(ToInternalBoard(b, kLowerRight)));
   }
-  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(0), 1)), 1);
-  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(1), 0)), 1);
+  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kUpperLeft), kLowerRight)), 1);
+  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kLowerRight), kUpperLeft)), 1);
 }
 
 TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
@@ -93,7 +93,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
   int repairedAt01 = 0, repairedAt23 = 0;
   unsigned blankCells = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
-    for (GoalOrientation o = 0; o < 2; ++o) {
+    for (GoalOrientation o : {kUpperLeft, kLowerRight}) {
       SeedRandom(seed);
       Board shuffled{};
       for (int i = 0; i < 16; ++i) shuffled[i] = static_cast<std::int8_t>(i);
@@ -103,7 +103,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
       RandomBoard(drawn, o);
       blankCells |= 1u << BlankCell(drawn);
       EXPECT_EQ(InversionParity(ToInternalBoard(drawn, o)), 0);
-      EXPECT_EQ(InversionParity(ToInternalBoard(drawn, 1 - o)), 1);
+      EXPECT_EQ(InversionParity(ToInternalBoard(drawn, Other(o))), 1);
       if (InversionParity(ToInternalBoard(shuffled, o)) == 0) {
         EXPECT_EQ(drawn, shuffled);
         continue;
@@ -127,7 +127,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
 TEST(PositionText, ParsesAndNamesFaults) {
   const auto ok = ParsePosition(" 1,2 3\t4 5 6 7 8 9 10 11 12 13 14 15 0 ");
   ASSERT_TRUE(ok.board);
-  EXPECT_EQ(*ok.board, GoalBoard(1));
+  EXPECT_EQ(*ok.board, GoalBoard(kLowerRight));
   EXPECT_EQ(FormatPosition(*ok.board), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0");
 
   const std::pair<const char*, const char*> faults[] = {
