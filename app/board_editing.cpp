@@ -87,18 +87,18 @@ void TForm1::TypeClick() {
   // While the board is locked the group is disabled; a change by the program
   // (none today) would leave the board alone.
   if (!Panel1->EditLock().isEmpty()) return;
-  ChangeBoard(GoalBoard(Type->ItemIndex()));
+  ChangeBoard(GoalBoard(SelectedGoal()));
 }
 
 void TForm1::BRandomClick() {
   if (!BoardEditable()) return;
   tessarion::Board board = Board;
-  RandomBoard(board, Type->ItemIndex());
+  RandomBoard(board, SelectedGoal());
   ChangeBoard(board);
 }
 
 int TForm1::SolutionStep() const {
-  if (!solution_ || solution_->goal != Type->ItemIndex()) return -1;
+  if (!solution_ || solution_->goal != SelectedGoal()) return -1;
   // The last position of the way is the goal: nothing left to play there.
   for (std::size_t i = 0; i + 1 < solution_->path.size(); ++i)
     if (solution_->path[i] == Board) return static_cast<int>(i);

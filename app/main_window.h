@@ -21,7 +21,7 @@
 #include <QWidget>
 
 #include "board_view.h"
-#include "form_host.h"
+#include "form_events.h"
 #include "model/board.h"
 #include "tables/startup.h"
 
@@ -64,7 +64,9 @@ class TForm1 : public QWidget {
 
  public:
   // `questions` answers the window's questions (not owned); nullptr uses
-  // message boxes. The window becomes the engine's host, and its font
+  // message boxes. The window receives the events of the engine's
+  // operations that it calls (SolveBoard, the table start-up and builds),
+  // and its font
   // becomes the application's, so that dialogs and menus share it.
   explicit TForm1(UserQuestions* questions = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
@@ -164,12 +166,13 @@ class TForm1 : public QWidget {
   bool TableWorkRunning() const { return tableWork_ > 0; }
   bool PlaybackRunning() const { return playing_; }
 
-  // The engine host's side of the window.
+  // The engine events' side of the window.
   void AddMemoLine(const QString& line);
   QStringList MemoLines() const;
-  tessarion::Board PositionBeingSolved() const;
-  void ShowTableProgress(double fraction);
+  void ShowTableProgress(const tessarion::TableProgress& progress);
   UserQuestions& Questions() { return *questions_; }
+  // The goal chosen in Type.
+  GoalOrientation SelectedGoal() const;
   // The folder the table files are read from and saved to, absolute.
   static QString TableFolderText();
 
@@ -186,7 +189,7 @@ class TForm1 : public QWidget {
   // The last solution found and the positions it passes through, from the
   // one solved to the goal of `goal`.
   struct Solution {
-    GoalOrientation goal = 1;
+    GoalOrientation goal = GoalOrientation::kLowerRight;
     std::vector<int> moves;              // tiles in the order of play
     std::vector<tessarion::Board> path;  // moves.size() + 1 positions
   };
@@ -217,18 +220,17 @@ class TForm1 : public QWidget {
   bool BoardEditable();
 
   void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
-  void AskAndBuildLargeTables();
+  void AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
   void FallBackToWalkingDistance();
   void BeginTableWork();
   void EndTableWork();
-  void SetTableName(const QString& name);
   void ShowTableText(const QString& state);
   // Runs `work`; a failure it throws is shown to the user. Returns whether
   // `work` ran to its end.
   bool Guarded(const std::function<void()>& work);
 
   UserQuestions* questions_;
-  FormHost host_;
+  FormEvents events_;
   bool startupStarted_ = false;
   bool startupFinished_ = false;
   bool solveRunning_ = false;
@@ -245,13 +247,15 @@ class TForm1 : public QWidget {
   QAction* copySolutionAction_ = nullptr;
   int memoLineCount_ = 0;
   bool followLog_ = true;
+  // The table work the progress shows: its table and phase (none before
+  // the first report) and the clock of its estimate.
   QString tableName_;
+  std::optional<std::pair<TableId, TablePhase>> progressOf_;
   QElapsedTimer progressClock_;
-  double lastFraction_ = 0;
 };
 
-// Points the engine at the table folder that the command-line tool uses in
-// the same surroundings (the rule of ChooseTableFolder). The window's
+// Points the window's tables at the folder that the command-line tool uses
+// in the same surroundings (the rule of ChooseTableFolder). The window's
 // start-up calls it before the form is made.
 void UseTheTableFolderRule();
 

@@ -363,6 +363,7 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group
       return Refused(group, TableState::kOutOfMemory, 0, kOutOfMemoryMessage);
     }
     if (large) events.Log("generating table " + name);
+    context.Progress(0);
     built = BuildPatternTable(table, group, work->Get(), context);
     if (built) {
       // A build checks its result as a load does before it is used or saved.

@@ -220,7 +220,7 @@ void TestBoardEditing::goalState() {
   QCOMPARE(form.ManhattanDist->text(), QStringLiteral("0"));
 
   form.Type->Button(1)->click();
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
   QVERIFY(ImagesOnTheirCells(form));
 }
 
@@ -230,7 +230,7 @@ void TestBoardEditing::random() {
     form.Type->SetItemIndex(goal);
     QTest::mouseClick(form.BRandom, Qt::LeftButton);
     QVERIFY(IsPermutation(form.Board));
-    QCOMPARE(InversionParity(ToInternalBoard(form.Board, goal)), 0);
+    QCOMPARE(InversionParity(ToInternalBoard(form.Board, static_cast<GoalOrientation>(goal))), 0);
     QVERIFY(ImagesOnTheirCells(form));
   }
 }

@@ -157,9 +157,9 @@ void TestSolve::benchmarkReportsItsOwnBoard() {
   QVERIFY(lines[lines.size() - 2].startsWith(QStringLiteral("| ")));
   SeedRandom(3);
   Board board{};
-  RandomBoard(board, 1);
+  RandomBoard(board, kLowerRight);
   QVERIFY(PlayMoveLine(board, lines[lines.size() - 2]));
-  QCOMPARE(board, GoalBoard(1));
+  QCOMPARE(board, GoalBoard(kLowerRight));
   QCOMPARE(form.Board, shown);
   QVERIFY(window_->questions.errors.isEmpty());
 }
