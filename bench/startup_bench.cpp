@@ -1,17 +1,26 @@
-// Start-up benchmark: the time to build the walking-distance table, and the
-// time the start-up takes to allocate every table and load the table files of
-// a folder (run it twice: the second run finds the files in the page cache).
+// Start-up benchmark: the time the first walking-distance read-out takes
+// (it builds the table), and the time a table set takes to load every table
+// file of a folder (run it twice: the second run finds the files in the page
+// cache).
 //
 //   startup_bench [--tables DIR]
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
-#include <vector>
 
-#include "Pruntables.h"
-#include "tables/walking_distance.h"
+#include "tessarion/tessarion.h"
 
 using namespace tessarion;
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string folder = ".";
@@ -22,29 +31,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // The walking-distance table, built anew as at every start.
-  static std::int8_t distances[kWalkingDistanceStates];
-  std::vector<double> buildMs;
-  for (int i = 0; i < 25; ++i) {
-    const std::int64_t start = PerformanceCounter();
-    BuildColumnCodeTables();
-    BuildWalkingDistanceTable(distances);
-    buildMs.push_back(double(PerformanceCounter() - start) * 1000.0 /
-                      double(PerformanceFrequency()));
-  }
-  std::sort(buildMs.begin(), buildMs.end());
-  std::printf("walking-distance table   %.2f ms (median of %zu builds, fastest %.2f ms)\n",
-              buildMs[buildMs.size() / 2], buildMs.size(), buildMs.front());
+  auto start = std::chrono::steady_clock::now();
+  const TableSet none{TableFolder{}};
+  Readout(HeuristicKind::kWalkingDistance, GoalBoard(GoalOrientation::kLowerRight),
+          GoalOrientation::kLowerRight, none);
+  std::printf("walking-distance table   %.2f ms (built by the first read-out)\n",
+              MillisecondsSince(start));
 
-  // The whole start-up with the files of the folder.
-  SetTableFolder(folder);
-  const std::int64_t start = PerformanceCounter();
-  InitialiseTables();
-  const double startupMs =
-      double(PerformanceCounter() - start) * 1000.0 / double(PerformanceFrequency());
+  // Every table file of the folder.
+  TableSet tables{std::filesystem::path(folder)};
+  start = std::chrono::steady_clock::now();
   int loaded = 0;
-  for (int id = 0; id < kTableCount; ++id) loaded += TableLoaded(static_cast<TableId>(id));
-  std::printf("start-up                 %.1f ms (%d of 8 tables loaded from %s)\n", startupMs,
-              loaded, folder.c_str());
+  for (const TableInfo& t : kTables) loaded += tables.Load(t.id).Ok();
+  std::printf("loading the tables       %.1f ms (%d of %zu tables loaded from %s)\n",
+              MillisecondsSince(start), loaded, kTables.size(), folder.c_str());
   return 0;
 }

@@ -52,8 +52,10 @@ void FillResult(SolveSession& session, int returned) {
   else
     r.outcome = SolveResult::Outcome::kSolved;
   r.length = r.solutions.empty() ? -1 : static_cast<int>(r.solutions.front().size());
-  if (r.outcome == SolveResult::Outcome::kSolved)
+  if (r.outcome == SolveResult::Outcome::kSolved) {
     r.milliseconds = ElapsedMilliseconds(s.StartTime, s.StopTime);
+    r.nanoseconds = (s.StopTime - s.StartTime) * 1'000'000'000 / PerformanceFrequency();
+  }
 }
 
 // The iterations of a solve whose records are reset.

@@ -143,7 +143,7 @@ int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal, const 
   switch (h.readout) {
     case ReadoutRule::kManhattan: return ManhattanReadout(board, goal);
     case ReadoutRule::kWalkingDistance: return WalkingDistanceReadout(board, goal);
-    case ReadoutRule::kTables: break;
+    case ReadoutRule::kPatternTables: break;
   }
   const int value = PatternReadout(kind, board, goal, tables);
   if (value == -1 || !h.readoutAtLeastWalkingDistance) return value;

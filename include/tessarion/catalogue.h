@@ -77,7 +77,7 @@ constexpr std::optional<TableId> TableFromFile(std::string_view file) {
 enum class ReadoutRule : std::uint8_t {
   kManhattan,        // the Manhattan distance
   kWalkingDistance,  // the walking distance
-  kTables,           // the larger sum of the tables over the board and its mirror
+  kPatternTables,    // the larger sum of the tables over the board and its mirror
 };
 
 // The lower bound of a solve, in the order of the window's list.
@@ -102,12 +102,12 @@ struct HeuristicInfo {
   // The read-out: its rule, the tables whose presence it tests (a table
   // outside this set that is allocated but not loaded reads as zeros), and
   // whether it is shown as at least the walking distance.
-  ReadoutRule readout = ReadoutRule::kTables;
+  ReadoutRule readout = ReadoutRule::kPatternTables;
   int testedCount = 0;
   std::array<TableId, 3> tested = {};
   bool readoutAtLeastWalkingDistance = false;
   // What the window asks before it builds the tables.
-  std::string_view buildQuestion;
+  std::string_view buildQuestion = {};
 
   constexpr std::span<const TableId> Tables() const {
     return {tables.data(), static_cast<std::size_t>(tableCount)};
@@ -192,7 +192,7 @@ constexpr bool RowsInOrder() {
   for (std::size_t i = 0; i < kHeuristics.size(); ++i) {
     const HeuristicInfo& h = kHeuristics[i];
     if (static_cast<std::size_t>(h.kind) != i) return false;
-    if ((h.readout == ReadoutRule::kTables) != (h.tableCount > 0)) return false;
+    if ((h.readout == ReadoutRule::kPatternTables) != (h.tableCount > 0)) return false;
     if (h.tableCount > 0 && h.buildQuestion.empty()) return false;
     // The groups of a heuristic split the tiles 1..15 between them.
     int tiles = 0;

@@ -52,10 +52,12 @@ struct SolveResult {
   // Every reported solution in the order of the reports: the tiles in the
   // user's numbering, in the order of play.
   std::vector<std::vector<int>> solutions;
-  // Nodes entered, and the milliseconds from the start of the iterations to
-  // the end of the search (0 unless solved).
+  // Nodes entered, and the whole milliseconds from the start of the
+  // iterations to the end of the search (0 unless solved); the same span in
+  // nanoseconds.
   std::uint64_t nodes = 0;
   std::int64_t milliseconds = 0;
+  std::int64_t nanoseconds = 0;
 };
 
 // Solves the request with the tables of `tables`: an IDA* search, one
