@@ -135,7 +135,7 @@ struct PatternBound {
                     const TableSet& tables);
 
   template <int kBlank, int kTo, int kDir>
-  [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
+  TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
                                                int remaining, Plan& plan) {
     constexpr int m = MirrorMap[kBlank];
     constexpr int nm = MirrorMap[kTo];
@@ -177,7 +177,7 @@ struct PatternBound {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-  [[gnu::always_inline]] static bool Child(const Context&, const Node& node, const Plan& plan,
+  TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node& node, const Plan& plan,
                                            int remaining, Node& child) {
     // The board's sum, then the mirrored board's.
     const GroupValues<G>& v = node.groups;
@@ -204,12 +204,12 @@ struct PatternBound {
 
   // The move on both boards, and back.
   template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
     SlideTile(context.board, kBlank, kTo, plan.x);
     SlideTile(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }
   template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Unmove(Context& context, const Plan& plan) {
     SlideBack(context.board, kBlank, kTo, plan.x);
     SlideBack(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }

@@ -56,7 +56,7 @@ struct WalkingDistanceLinks {
   // the tile's goal row, a horizontal one the mirrored board's. Returns the
   // number that changed.
   template <int kDir>
-  [[gnu::always_inline]] int Step(WalkingDistanceStates& states, int tile) const {
+  TESSARION_ALWAYS_INLINE int Step(WalkingDistanceStates& states, int tile) const {
     if constexpr (kDir == kLeft || kDir == kRight)
       return states.mirroredState =
                  (kDir == kLeft ? upLinks : downLinks)[states.mirroredState][kMirroredRow[tile]];
@@ -65,7 +65,7 @@ struct WalkingDistanceLinks {
   }
   // The same with the distances, of which the changed one is read.
   template <int kDir>
-  [[gnu::always_inline]] void Step(WalkingDistanceCarry& carry, int tile) const {
+  TESSARION_ALWAYS_INLINE void Step(WalkingDistanceCarry& carry, int tile) const {
     const int changed = distances[Step<kDir>(static_cast<WalkingDistanceStates&>(carry), tile)];
     (kDir == kLeft || kDir == kRight ? carry.mirroredDistance : carry.distance) = changed;
   }
@@ -97,14 +97,14 @@ struct WalkingDistanceBound : BoardMoves {
   }
 
   template <int kBlank, int kTo, int kDir>
-  [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
+  TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
                                                int remaining, Plan& plan) {
     plan.tile = context.board[kTo];
     plan.child = node;
     context.links.Step<kDir>(plan.child, plan.tile);
     return plan.child.Sum() <= remaining - 1;
   }
-  [[gnu::always_inline]] static bool Child(const Context&, const Node&, const Plan& plan, int,
+  TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node&, const Plan& plan, int,
                                            Node& child) {
     child = plan.child;
     return true;
