@@ -12,6 +12,7 @@ namespace tessarion {
 class RandomSource {
  public:
   explicit constexpr RandomSource(std::uint32_t seed = 1) : state_(seed) {}
+  std::uint32_t State() const { return state_; }
   // The next number, 0..32767.
   int Next() {
     state_ = state_ * 214013u + 2531011u;

@@ -53,9 +53,26 @@ ParsedPosition ParsePosition(std::string_view text);
 // "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.
 std::string FormatPosition(const Board& board);
 
-// `count` uniformly random positions solvable for the goal, drawn from a
-// generator seeded with `seed`: the same seed gives the same positions on
-// every machine, those of 'tessarion-cli random --count N --seed S'.
+// Random positions from a seeded generator: the same seed gives the same
+// positions on every machine, those of 'tessarion-cli random --seed S'.
+class PositionGenerator {
+ public:
+  PositionGenerator(std::uint32_t seed, GoalOrientation goal);
+  // A uniformly random position that can reach the goal (the window's
+  // "Random").
+  Board Next();
+  // The goal after `moves` random moves of the blank, each to a neighbouring
+  // cell other than the one it just left: at most `moves` moves from the
+  // goal ('tessarion-cli random --moves K').
+  Board NextWalk(std::uint64_t moves);
+
+ private:
+  int Draw(int n);
+  std::uint32_t state_;
+  GoalOrientation goal_;
+};
+
+// The first `count` positions of PositionGenerator(seed, goal).Next().
 std::vector<Board> RandomPositions(std::size_t count, std::uint32_t seed, GoalOrientation goal);
 
 }  // namespace tessarion

@@ -147,5 +147,26 @@ TEST(PositionText, ParsesAndNamesFaults) {
   }
 }
 
+// A seeded generator gives the positions of the process's generator for the
+// same seed, the same on every machine (these are the tool's 'random --seed 1').
+TEST(RandomPositions, SeededStreamsRepeat) {
+  const std::vector<Board> drawn = RandomPositions(3, 1, kLowerRight);
+  EXPECT_EQ(FormatPosition(drawn[0]), "3 7 4 1 15 10 12 14 0 8 11 5 13 6 2 9");
+  EXPECT_EQ(FormatPosition(drawn[1]), "3 6 2 15 14 9 8 1 5 12 7 13 4 0 10 11");
+  SeedRandom(1);
+  for (const Board& b : drawn) {
+    Board expected{};
+    EXPECT_EQ(b, RandomBoard(expected, kLowerRight));
+  }
+  // Walks stay within their number of moves of the goal.
+  for (GoalOrientation goal : {kUpperLeft, kLowerRight}) {
+    PositionGenerator walks(7, goal);
+    EXPECT_EQ(walks.NextWalk(0), GoalBoard(goal));
+    const Board one = walks.NextWalk(1);
+    EXPECT_EQ(ManhattanReadout(one, goal), 1);
+    EXPECT_TRUE(IsSolvable(walks.NextWalk(31), goal));
+  }
+}
+
 }  // namespace
 }  // namespace tessarion
