@@ -45,7 +45,9 @@ void FillResult(SolveSession& session, int returned) {
   const SearchStateRecord& s = session.state;
   SolveResult& r = session.result;
   r.nodes = s.NodeCount;
-  if (s.AbortFlag.load() != 0)
+  if (session.tablesChanged)
+    r.outcome = SolveResult::Outcome::kTablesChanged;
+  else if (s.AbortFlag.load() != 0)
     r.outcome = SolveResult::Outcome::kAborted;
   else if (returned == kNoSolutionWithinCap)
     r.outcome = SolveResult::Outcome::kNoSolutionWithinCap;
@@ -120,6 +122,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   s.FoundDepth = 0;
   s.NodeCount = 0;
   session.result = SolveResult{};
+  session.tablesChanged = false;
   session.request = &request;
   session.tables = &tables;
   session.events = &events;

@@ -1,5 +1,7 @@
 #include "search/report.h"
 
+#include <string>
+
 
 namespace tessarion {
 
@@ -40,9 +42,30 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
   events.SolutionFound(session.result.solutions.back());
 }
 
+namespace {
+
+// Whether the tables the search read are still those that were checked: a
+// file changed in place under a shared table may have changed the bounds.
+bool TablesAsChecked(SolveSession& session) {
+  if (session.tables == nullptr) return true;
+  for (TableId id : Heuristic(session.request->heuristic).Tables())
+    if (!session.tables->Unchanged(id)) {
+      session.tablesChanged = true;
+      session.state.AbortFlag = 1;
+      session.Events().Log("file " + std::string(Table(id).file) +
+                           " changed while the search read it; the search is stopped");
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
 void HandleGoal(SolveSession& session, bool stopAtFirst) {
   SearchStateRecord& s = session.state;
   const SolveRequest& request = *session.request;
+  const bool reports = s.FoundDepth == 0 || s.FoundDepth >= s.Bound;
+  if (reports && !TablesAsChecked(session)) return;
   if (s.FoundDepth == 0) {
     s.StopTime = PerformanceCounter();
     ReportSolution(session, request.board, s.Bound, request.goal);

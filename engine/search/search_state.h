@@ -49,6 +49,8 @@ struct SolveSession {
   std::int32_t solutionMoves[kMoveStackSize] = {};
   std::int32_t solutionLength = 0;
   SolveResult result;
+  // Set when a shared table's file changed under the search.
+  bool tablesChanged = false;
 
   // Set by the driver for the time of a solve.
   const SolveRequest* request = nullptr;

@@ -14,11 +14,14 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_check.h"
+#include "tables/table_digest.h"
 #include "tables/table_memory.h"
 #include "search/search_state.h"
 #include "tables/startup.h"
@@ -342,6 +345,59 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
     return Refused(group, TableState::kDamaged, file.bytes, fault);
   }
   events.Log(" done");
+  return Refused(group, TableState::kOk, file.bytes, {});
+}
+
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+                                 EventSink& events, const std::int8_t*& mapping, int& fd) {
+  mapping = nullptr;
+  fd = -1;
+  const std::string name = TableFile(group.first, group.last);
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const OpenedFile file = OpenTableFile(folder, name, size);
+  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
+  if (file.fd < 0) {
+    events.Log("file " + name + " " + file.problem + "; not used");
+    return Refused(group, file.state, file.bytes, file.reason);
+  }
+  events.Log("reading from file " + name);
+  const std::int8_t* mapped = MapTableFile(file.fd, size);
+  const int mapError = errno;
+  if (mapped == nullptr) {
+    close(file.fd);
+    const std::string failure = std::strerror(mapError);
+    events.Log("file " + name + " could not be read (" + failure + "); not used");
+    return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
+                   file.bytes, failure);
+  }
+  // The digest beside the range check; alone when no thread can be had.
+  TableCheck check(group, TableCheck::Digest::kGiven);
+  TableDigest digest{};
+  std::thread digester;
+  try {
+    digester = std::thread([&] { digest = DigestOf(mapped, size); });
+  } catch (const std::system_error&) {
+    digest = DigestOf(mapped, size);
+  }
+  FilePump pump(events, group, TablePhase::kReading, size);
+  pump.After(0);
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t piece = std::min(kFilePiece, size - done);
+    check.Piece(mapped + done, piece);
+    done += piece;
+    pump.After(done);
+  }
+  if (digester.joinable()) digester.join();
+  check.GivenDigest(digest);
+  if (const std::string fault = check.Fault(); !fault.empty()) {
+    UnmapTableFile(mapped, size);
+    close(file.fd);
+    events.Log("file " + name + " is damaged (" + fault + "); not used");
+    return Refused(group, TableState::kDamaged, file.bytes, fault);
+  }
+  events.Log(" done");
+  mapping = mapped;
+  fd = file.fd;
   return Refused(group, TableState::kOk, file.bytes, {});
 }
 

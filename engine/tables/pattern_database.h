@@ -54,6 +54,15 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
 TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
                            std::int8_t* table, EventSink& events);
 
+// The same without copying: maps the file read-only and shared
+// (MapTableFile), with the same checks and log lines; the range check runs
+// on the calling thread, pumping events and reporting progress, while
+// another thread computes the digest. When the outcome is ok, `mapping` gets
+// the mapping (the caller unmaps it with UnmapTableFile) and `fd` the file,
+// still open (the caller closes it); otherwise nullptr and -1.
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+                                 EventSink& events, const std::int8_t*& mapping, int& fd);
+
 // Builds the group's table into `table` and saves it. Log lines: "generating
 // table pNN" (before the work memory is taken in the small form, after it in
 // the large form of the 7-8 pair), the level lines, then "saving file pNN"

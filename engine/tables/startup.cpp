@@ -56,9 +56,8 @@ void SetDefaultTableFolder(TableFolder folder) {
 }
 
 std::int8_t* PatternTable(TableId id) {
-  // The window's tables live in memory the start-up allocated, which the
-  // load-or-build operations write.
-  return const_cast<std::int8_t*>(DefaultTables().Entries(id));
+  // The load-or-build operations write the table in place.
+  return DefaultTables().Writable(id);
 }
 
 bool TableAbsent(TableId id) { return DefaultTables().Entries(id) == nullptr; }

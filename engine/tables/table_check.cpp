@@ -33,14 +33,15 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 
 }  // namespace
 
-TableCheck::TableCheck(TileGroup group)
+TableCheck::TableCheck(TileGroup group, Digest digest)
     : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
       largest_(static_cast<std::uint8_t>(LargestTableEntry(group))),
-      expected_(ExpectedDigest(group)) {}
+      expected_(ExpectedDigest(group)),
+      ownDigest_(digest == Digest::kOwn) {}
 
 std::string TableCheck::Fault() const {
   if (!fault_.empty() || !expected_) return fault_;
-  const TableDigest digest = digest_.Digest();
+  const TableDigest digest = ownDigest_ ? digest_.Digest() : given_;
   if (digest == *expected_) return {};
   return "its bytes are not the table's (digest " + FormatDigest(digest) + ", not " +
          FormatDigest(*expected_) + ")";
@@ -58,7 +59,7 @@ void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t
 }
 
 void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
-  if (expected_) digest_.Piece(entries, count);
+  if (expected_ && ownDigest_) digest_.Piece(entries, count);
   if (goal_ >= seen_ && goal_ < seen_ + count) {
     const std::size_t at = goal_ - seen_;
     Scan(entries, 0, at);

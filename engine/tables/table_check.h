@@ -23,7 +23,12 @@ namespace tessarion {
 // Checks a table as it arrives, piece by piece in rank order.
 class TableCheck {
  public:
-  explicit TableCheck(TileGroup group);
+  // Who computes the digest: the check itself, piece by piece, or its
+  // caller (on another thread, beside the range check), who hands it over
+  // with GivenDigest before asking for the fault.
+  enum class Digest { kOwn, kGiven };
+  explicit TableCheck(TileGroup group, Digest digest = Digest::kOwn);
+  void GivenDigest(const TableDigest& digest) { given_ = digest; }
   // The next `count` entries of the table.
   void Piece(const std::int8_t* entries, std::size_t count);
   // After the last piece: empty when the table is sound, otherwise the first
@@ -40,7 +45,9 @@ class TableCheck {
   std::size_t seen_ = 0;
   std::string fault_;
   std::optional<TableDigest> expected_;
+  bool ownDigest_;
   DigestOfPieces digest_;
+  TableDigest given_{};
 };
 
 // The whole table at once; empty when sound, otherwise the first fault.

@@ -45,6 +45,7 @@ struct SolveResult {
     kUnsolvable,           // the goal cannot be reached; nothing was searched
     kAborted,              // stopped by the abort flag
     kNoSolutionWithinCap,  // the bound cap ended a run that had found nothing
+    kTablesChanged,        // a shared table's file changed in place; nothing more reported
   };
   Outcome outcome = Outcome::kSolved;
   // Moves of the solutions found; -1 when none was found.

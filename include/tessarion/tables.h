@@ -89,15 +89,30 @@ struct LeftoverFile {
   std::uintmax_t bytes = 0;
 };
 
+// Where a loaded table lives.
+enum class TableLayout : std::uint8_t {
+  // Mapped from its file, read-only: every process that reads the file
+  // shares one copy of it in the system's page cache, and loading costs
+  // only the check of its contents.
+  kShared,
+  // Copied into memory of this process (in huge pages where the system
+  // gives them).
+  kPrivate,
+  // Shared where the system maps the file in huge pages (the searches read
+  // the tables at random, and small pages make them slower), private
+  // otherwise.
+  kAuto,
+};
+
 // The tables of one folder. Several sets may live in one process, each with
 // a folder of its own. Solves read a set's loaded tables from any number of
 // threads; loading, building and releasing must not run while a solve reads
 // the tables concerned.
 class TableSet {
  public:
-  explicit TableSet(TableFolder folder);
+  explicit TableSet(TableFolder folder, TableLayout layout = TableLayout::kAuto);
   // A folder given by the caller.
-  explicit TableSet(const std::filesystem::path& folder);
+  explicit TableSet(const std::filesystem::path& folder, TableLayout layout = TableLayout::kAuto);
   ~TableSet();
   TableSet(const TableSet&) = delete;
   TableSet& operator=(const TableSet&) = delete;
@@ -127,6 +142,13 @@ class TableSet {
 
   // Whether the table is loaded (its first entry is not 0).
   bool Loaded(TableId table) const;
+  // Whether the file a shared table was mapped from is still as it was when
+  // it was checked (true for private tables). A file changed in place while
+  // mapped would change the table under a running search; a solve stops
+  // without reporting when this turns false.
+  bool Unchanged(TableId table) const;
+  // How the table is held now; kAuto while it is not loaded.
+  TableLayout LayoutOf(TableId table) const;
   // Whether every table of the heuristic is loaded (true for those without
   // tables).
   bool Ready(HeuristicKind kind) const;
@@ -137,6 +159,10 @@ class TableSet {
   // Gives the table zero-filled memory now, for a caller that must know at
   // once whether the system has it. Throws std::bad_alloc when it has not.
   void Reserve(TableId table);
+  // The table's entries in memory of this process that the caller may
+  // write (a shared table is copied there first); nullptr when it has no
+  // memory. Throws std::bad_alloc when the copy cannot be had.
+  std::int8_t* Writable(TableId table);
   // Forgets the table and frees its memory.
   void Release(TableId table);
 
@@ -151,6 +177,7 @@ class TableSet {
  private:
   struct Slots;
   TableFolder folder_;
+  TableLayout layout_;
   std::unique_ptr<Slots> slots_;
 };
 
