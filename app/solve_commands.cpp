@@ -35,6 +35,9 @@ const QString kAsk78 = QStringLiteral(
     "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
     "be solved within less than 0.005s on average.\nContinue?");
 const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
+// What the builds take (see the README's table of heuristics).
+const QString kSmallBuildTime = QStringLiteral("a few seconds");
+const QString kLargeBuildTime = QStringLiteral("about a minute");
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
@@ -140,7 +143,7 @@ void TForm1::HeuristicClick() {
 void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
   if (TableLoaded(heuristic.tables[0])) return;
-  if (questions_->Confirm(this, question)) {
+  if (questions_->Confirm(this, question, BuildQuestionDetail(kSmallBuildTime))) {
     BeginTableWork();
     Guarded([&] {
       for (TableId id : heuristic.Tables()) {
@@ -149,10 +152,10 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
       }
     });
     EndTableWork();
+    Heuristic->Button(kWalkingDistanceItem)->setFocus();
   } else {
-    Heuristic->SetItemIndex(kWalkingDistanceItem);
+    FallBackToWalkingDistance();
   }
-  Heuristic->Button(kWalkingDistanceItem)->setFocus();
 }
 
 void TForm1::AskAndBuildLargeTables() {
@@ -162,7 +165,7 @@ void TForm1::AskAndBuildLargeTables() {
     return;
   }
   if (TableLoaded(kTable8to15) && TableLoaded(kTable1to7)) return;
-  if (!questions_->Confirm(this, kAsk78)) {
+  if (!questions_->Confirm(this, kAsk78, BuildQuestionDetail(kLargeBuildTime))) {
     FallBackToWalkingDistance();
     return;
   }
@@ -187,8 +190,26 @@ void TForm1::AskAndBuildLargeTables() {
 }
 
 void TForm1::FallBackToWalkingDistance() {
+  // The focus stays on the item that was chosen, so that the arrow keys go
+  // on from there to the next item (which they then focus without choosing
+  // it) rather than back to the walking distance, from where the next item
+  // down is the one just declined.
   Heuristic->SetItemIndex(kWalkingDistanceItem);
-  Heuristic->Button(kWalkingDistanceItem)->setFocus();
+}
+
+QString TForm1::BuildQuestionDetail(const QString& buildTime) {
+  const QString folder = TableFolderText();
+  const QString problem = TableFolderProblem();
+  if (!problem.isEmpty())
+    return QStringLiteral(
+               "The tables cannot be saved: %1. They would be kept in memory only, until the "
+               "program ends, and built again after every start. Set TESSARION_TABLES to a "
+               "folder you can write in to keep them.")
+        .arg(problem);
+  return QStringLiteral(
+             "Building takes %1 on a current computer. The tables are saved in %2 "
+             "and read from there at later starts.")
+      .arg(buildTime, folder);
 }
 
 void TForm1::SolNumClick() {
