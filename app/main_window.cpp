@@ -74,6 +74,11 @@ QPushButton* MakeButton(const char* name, const QString& text, QRect geometry, Q
   return button;
 }
 
+// A tooltip that wraps at a readable width (Qt wraps rich text only).
+QString WrappedTip(const QString& text) {
+  return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 QString MinutesAndSeconds(qint64 seconds) {
   const QString mmss = QStringLiteral("%1:%2")
                            .arg((seconds / 60) % 60, seconds >= 3600 ? 2 : 1, 10, QLatin1Char('0'))
@@ -280,37 +285,40 @@ void TForm1::AddToolTips() {
   for (const auto& [field, kind] : readOuts) {
     const HeuristicInfo& h = tessarion::Heuristic(kind);
     QString tip = QStringLiteral(
-                      "%1 of the board: a lower bound, no solution for the chosen goal "
-                      "has fewer moves. The higher it is, the faster the search.")
+                      "%1: a lower bound on the moves of the board's solutions for the chosen "
+                      "goal; none is shorter. The higher it is, the faster the search.")
                       .arg(QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size())));
     if (h.tableCount > 0) tip += QStringLiteral(" -1: its tables are not loaded.");
-    field->setToolTip(tip);
+    field->setToolTip(WrappedTip(tip));
   }
-  Panel1->setToolTip(
-      QStringLiteral("Click a tile beside the blank to slide it there; the arrow keys slide the "
-                     "tile beside the blank in their direction. Drag a tile onto another to swap "
-                     "the two, or onto the blank to move it there. Ctrl+Z undoes a change. "
-                     "Right-click the blank for the commands with positions as text."));
-  ButtonSolve->setToolTip(
-      QStringLiteral("Search for the shortest solutions of the board with the chosen heuristic "
-                     "and goal; they are written into the log. While the search runs this "
-                     "button reads \"Abort\" and stops it."));
-  BRandom->setToolTip(
-      QStringLiteral("Set up a random position from which the chosen goal can be reached."));
-  ApplySolution->setToolTip(
-      QStringLiteral("Play the last solution on the board, one move after the other, from where "
-                     "the board stands on its way. While it plays this button reads \"Stop\"."));
-  Type->setToolTip(
-      QStringLiteral("The position to reach. Choosing one sets the board to it; Ctrl+Z brings "
-                     "back the board and the goal before."));
-  SolNum->setToolTip(
-      QStringLiteral("One solution: the search ends at the first shortest solution, which "
-                     "\"Apply Solution\" can play. All solutions: every shortest solution is "
-                     "written into the log."));
-  Searchdepth->setToolTip(QStringLiteral(
-      "The bound of the search while it runs; afterwards the number of moves of the solution."));
-  Time->setToolTip(QStringLiteral("The time the last search took, in milliseconds."));
-  Nodes->setToolTip(QStringLiteral("The positions the last search generated."));
+  const std::pair<QWidget*, QString> tips[] = {
+      {Panel1,
+       QStringLiteral("Click a tile beside the blank to slide it there; the arrow keys slide the "
+                      "tile beside the blank in their direction. Drag a tile onto another to "
+                      "swap the two, or onto the blank to move it there. Ctrl+Z undoes a change. "
+                      "Right-click the blank for the commands with positions as text.")},
+      {ButtonSolve,
+       QStringLiteral("Search for the shortest solutions of the board with the chosen heuristic "
+                      "and goal; they are written into the log. While the search runs this "
+                      "button reads \"Abort\" and stops it.")},
+      {BRandom,
+       QStringLiteral("Set up a random position from which the chosen goal can be reached.")},
+      {ApplySolution,
+       QStringLiteral("Play the last solution on the board, one move after the other, from "
+                      "where the board stands on its way. While it plays this button reads "
+                      "\"Stop\".")},
+      {Type,
+       QStringLiteral("The position to reach. Choosing one sets the board to it; Ctrl+Z brings "
+                      "back the board and the goal before.")},
+      {SolNum,
+       QStringLiteral("One solution: the search ends at the first shortest solution, which "
+                      "\"Apply Solution\" can play. All solutions: every shortest solution is "
+                      "written into the log.")},
+      {Searchdepth, QStringLiteral("The bound of the search while it runs; afterwards the number "
+                                   "of moves of the solution.")},
+      {Time, QStringLiteral("The time the last search took, in milliseconds.")},
+      {Nodes, QStringLiteral("The positions the last search generated.")}};
+  for (const auto& [control, tip] : tips) control->setToolTip(WrappedTip(tip));
 }
 
 void TForm1::SetTabOrder() {

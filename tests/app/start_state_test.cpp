@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "form_fixture.h"
 
@@ -377,12 +378,13 @@ void TestStartState::toolTips() {
   QFETCH(QString, says);
   QWidget* control = Control(name);
   QVERIFY(control);
-  QVERIFY2(control->toolTip().contains(says), qPrintable(control->toolTip()));
+  const QString tip = QTextDocumentFragment::fromHtml(control->toolTip()).toPlainText();
+  QVERIFY2(tip.contains(says), qPrintable(tip));
   // The read-outs beside the heuristics say what the number is and, for a
   // pattern database, what -1 means.
   if (name.endsWith(QLatin1String("Dist"))) {
-    QVERIFY(control->toolTip().contains(QStringLiteral("lower bound")));
-    QCOMPARE(control->toolTip().contains(QStringLiteral("-1")),
+    QVERIFY(tip.contains(QStringLiteral("lower bound")));
+    QCOMPARE(tip.contains(QStringLiteral("-1")),
              name.startsWith(QLatin1Char('_')) || name.startsWith(QLatin1String("WD")));
   }
 }
