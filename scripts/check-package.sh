@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Proves the Debian package on a clean system: makes a minimal Debian 12 root
 # with debootstrap (from the first active Debian archive of this machine's
-# apt sources, or the mirror given),
-# installs the package there with apt, which pulls in what it depends on
-# (nothing that it only recommends), and runs inside the root, as a user with
-# a home folder:
+# apt sources, or the mirror given), installs the package there with apt,
+# which pulls in what it depends on (nothing that it only recommends), and
+# runs inside the root, as a user with a home folder:
 #   tessarion-cli --version
 #   tessarion-cli solve (a short position, and an unsolvable one)
 #   tessarion-cli readout of the sample positions that the package installs
 #   tessarion-cli tables build wd555, and where its files went
 #   tessarion-cli tables status wd555 and a solve with those tables, which
 #   the tool finds in the per-user folder without being told
-#   tessarion with the offscreen platform for 5 s (ended by the timeout: it
-#   started), then on a virtual X server with the xcb platform
+#   tessarion --version (no display), then the window with the offscreen
+#   platform for 5 s (ended by the timeout: it started), then on a virtual X
+#   server with the xcb platform, on a free display
 # It takes several minutes (the root alone is a few hundred MB of downloads),
 # far too long for CI. Root or sudo needed (debootstrap, chroot).
 #
@@ -136,6 +136,7 @@ run 0 tessarion-cli tables status wd555
 run 0 tessarion-cli solve --heuristic wd555 15 1 3 6 8 0 9 12 10 2 4 5 14 11 7 13
 
 step "the window, offscreen"
+run 0 tessarion --version
 run 124 env QT_QPA_PLATFORM=offscreen timeout 5 tessarion
 
 step "the window on a virtual X server (xcb)"
