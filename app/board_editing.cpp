@@ -2,10 +2,12 @@
 // random positions, undo and redo, the playback of a solution, and positions
 // and solutions as text.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyleHints>
 #include <QTextCursor>
 
@@ -52,8 +54,8 @@ bool TForm1::BoardEditable() {
   return false;
 }
 
-void TForm1::RecordEdit(const tessarion::Board& before) {
-  if (before == Board) return;
+void TForm1::RecordEdit(const EditState& before) {
+  if (before == ShownState()) return;
   undo_.push_back(before);
   redo_.clear();
   UpdateCommands();
@@ -63,19 +65,27 @@ void TForm1::ChangeBoard(const tessarion::Board& board) {
   // A slide on its way ends where the board has it, so that no image moves
   // on after the new position is shown.
   Panel1->FinishSlide();
-  const tessarion::Board before = Board;
+  const EditState before = ShownState();
   Board = board;
+  shownGoal_ = SelectedGoal();
   RefreshDisplay();
   RecordEdit(before);
 }
 
-void TForm1::StepThroughHistory(std::vector<tessarion::Board>& from,
-                                std::vector<tessarion::Board>& to) {
+void TForm1::StepThroughHistory(std::vector<EditState>& from, std::vector<EditState>& to) {
   if (from.empty() || !BoardEditable()) return;
-  to.push_back(Board);
+  to.push_back(ShownState());
   Panel1->FinishSlide();
-  Board = from.back();
+  const EditState state = from.back();
   from.pop_back();
+  Board = state.board;
+  shownGoal_ = state.goal;
+  {
+    // The goal comes back with its board; TypeClick would set the goal's
+    // board instead.
+    const QSignalBlocker quiet(Type->Buttons());
+    Type->SetItemIndex(static_cast<int>(state.goal));
+  }
   RefreshDisplay();
 }
 
@@ -116,6 +126,7 @@ void TForm1::ApplySolutionClick() {
   }
   const int step = SolutionStep();
   playback_.assign(solution_->moves.begin() + step, solution_->moves.end());
+  playbackStart_ = ShownState();
   playing_ = true;
   playbackClock_.start();
   ApplySolution->setText(kStopCaption);
@@ -144,6 +155,9 @@ void TForm1::StopPlayback() {
   playback_.clear();
   playing_ = false;
   ApplySolution->setText(kApplyCaption);
+  // The moves played are one step for Undo: back to where the playback
+  // started, and Redo to where it ended.
+  RecordEdit(playbackStart_);
   UpdateCommands();
 }
 

@@ -1,5 +1,8 @@
-// Tessarion: the window. Takes no arguments.
+// Tessarion: the window. --help and --version answer on standard output
+// without opening it (and without a display); other arguments are Qt's own.
+#include <cstring>
 #include <exception>
+#include <iostream>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -7,7 +10,44 @@
 
 #include "main_window.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tessarion [-h | --help] [-V | --version] [Qt options]\n"
+    "\n"
+    "Opens the Tessarion window, which finds optimal solutions of the 15-puzzle:\n"
+    "set up a position on the board, pick the goal and a lower bound, press\n"
+    "\"Solve!\". Without options it opens the window.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help       print this help and exit\n"
+    "  -V, --version    print the version and exit\n"
+    "Qt's own options, such as -platform NAME or -style NAME, are taken too.\n"
+    "\n"
+    "Environment:\n"
+    "  TESSARION_TABLES  the folder of the table files (see tessarion(1))\n"
+    "  QT_QPA_PLATFORM   the Qt platform: xcb, wayland, or offscreen (no display)\n"
+    "\n"
+    "The command-line tool is tessarion-cli; see tessarion(1) and tessarion-cli(1).\n";
+
+// The answer to --help or --version, or nullptr when neither is asked for.
+const char* InformationAskedFor(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return kUsage;
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0)
+      return "tessarion (Tessarion " TESSARION_VERSION ")\n";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Before the application object, which needs a display.
+  if (const char* answer = InformationAskedFor(argc, argv)) {
+    std::cout << answer << std::flush;
+    return std::cout ? 0 : 1;
+  }
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tessarion"));
   QApplication::setApplicationVersion(QStringLiteral(TESSARION_VERSION));

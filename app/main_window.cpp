@@ -1,17 +1,24 @@
 #include "main_window.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <utility>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -67,6 +74,11 @@ QPushButton* MakeButton(const char* name, const QString& text, QRect geometry, Q
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(geometry);
   return button;
+}
+
+// A tooltip that wraps at a readable width (Qt wraps rich text only).
+QString WrappedTip(const QString& text) {
+  return QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 QString MinutesAndSeconds(qint64 seconds) {
@@ -146,6 +158,7 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
       "QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; }"));
   CreateActions();
   SetTabOrder();
+  AddToolTips();
   SetDefaultEvents(&events_);
   FormCreate();
 }
@@ -165,7 +178,7 @@ void TForm1::CreateControls() {
   Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(Panel1, &QWidget::customContextMenuRequested, this, &TForm1::ShowBoardMenu);
   connect(Panel1, &BoardView::Edited, this, [this](const tessarion::Board& before) {
-    RecordEdit(before);
+    RecordEdit({before, shownGoal_});
     // A slide shows its read-outs when it ends, as the design's refresh does.
     if (!Panel1->Sliding()) RefreshReadOuts();
   });
@@ -266,6 +279,53 @@ void TForm1::CreateControls() {
   onSelect(Heuristic, &TForm1::HeuristicClick);
   onSelect(Type, &TForm1::TypeClick);
   onSelect(SolNum, &TForm1::SolNumClick);
+}
+
+void TForm1::AddToolTips() {
+  // The read-outs beside the heuristics: the bound of each for the board.
+  const std::pair<QLineEdit*, HeuristicKind> readOuts[] = {
+      {ManhattanDist, HeuristicKind::kManhattan},
+      {WalkingDist, HeuristicKind::kWalkingDistance},
+      {WD555Dist, HeuristicKind::kWdPdb555},
+      {WD663Dist, HeuristicKind::kWdPdb636},
+      {_78Dist, HeuristicKind::kPdb78}};
+  for (const auto& [field, kind] : readOuts) {
+    const HeuristicInfo& h = tessarion::Heuristic(kind);
+    QString tip = QStringLiteral(
+                      "%1: a lower bound on the moves of the board's solutions for the chosen "
+                      "goal; none is shorter. The higher it is, the faster the search.")
+                      .arg(QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size())));
+    if (h.tableCount > 0) tip += QStringLiteral(" -1: its tables are not loaded.");
+    field->setToolTip(WrappedTip(tip));
+  }
+  const std::pair<QWidget*, QString> tips[] = {
+      {Panel1,
+       QStringLiteral("Click a tile beside the blank to slide it there; the arrow keys slide the "
+                      "tile beside the blank in their direction. Drag a tile onto another to "
+                      "swap the two, or onto the blank to move it there. Ctrl+Z undoes a change. "
+                      "Right-click the blank for the commands with positions as text.")},
+      {ButtonSolve,
+       QStringLiteral("Search for the shortest solutions of the board with the chosen heuristic "
+                      "and goal; they are written into the log. While the search runs this "
+                      "button reads \"Abort\" and stops it.")},
+      {BRandom,
+       QStringLiteral("Set up a random position from which the chosen goal can be reached.")},
+      {ApplySolution,
+       QStringLiteral("Play the last solution on the board, one move after the other, from "
+                      "where the board stands on its way. While it plays this button reads "
+                      "\"Stop\".")},
+      {Type,
+       QStringLiteral("The position to reach. Choosing one sets the board to it; Ctrl+Z brings "
+                      "back the board and the goal before.")},
+      {SolNum,
+       QStringLiteral("One solution: the search ends at the first shortest solution, which "
+                      "\"Apply Solution\" can play. All solutions: every shortest solution is "
+                      "written into the log.")},
+      {Searchdepth, QStringLiteral("The bound of the search while it runs; afterwards the number "
+                                   "of moves of the solution.")},
+      {Time, QStringLiteral("The time the last search took, in milliseconds.")},
+      {Nodes, QStringLiteral("The positions the last search generated.")}};
+  for (const auto& [control, tip] : tips) control->setToolTip(WrappedTip(tip));
 }
 
 void TForm1::SetTabOrder() {
@@ -428,6 +488,7 @@ void TForm1::RefreshReadOuts() {
 }
 
 void TForm1::UpdateCommands() {
+  QWidget* const focused = focusWidget();
   const bool idle = !solveRunning_ && !playing_;
   ButtonSolve->setEnabled(solveRunning_ || (!playing_ && tableWork_ == 0));
   BRandom->setEnabled(idle);
@@ -445,6 +506,14 @@ void TForm1::UpdateCommands() {
                           ? QStringLiteral("The board stays as it is while the search runs.")
                       : playing_ ? QStringLiteral("The solution is playing; \"Stop\" ends it.")
                                  : QString());
+  KeepFocusOffDisabled(focused);
+}
+
+void TForm1::KeepFocusOffDisabled(QWidget* focused) {
+  // A disabled control loses the focus to the next one of the tab order: at
+  // the end of a playback started from the keyboard, "Apply Solution" would
+  // hand it to the "Elapsed time" read-out. The board is where the keys act.
+  if (focused && focused != Panel1 && !focused->isEnabled()) Panel1->setFocus(Qt::OtherFocusReason);
 }
 
 void UseTheTableFolderRule() { SetDefaultTableFolder(ChooseTableFolder()); }
@@ -456,8 +525,28 @@ QString TForm1::TableFolderText() {
                      : QDir(QString::fromStdString(folder.string())).absolutePath());
 }
 
+QString TForm1::TableFolderProblem() {
+  QString existing = TableFolderText();
+  while (!QFileInfo::exists(existing)) {
+    const QString above = QFileInfo(existing).path();
+    if (above == existing) break;
+    existing = above;
+  }
+  if (!QFileInfo(existing).isDir())
+    return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(existing));
+  if (access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
+    return QStringLiteral("%1 cannot be written in (%2)")
+        .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
+  return {};
+}
+
 void TForm1::AddMemoLine(const QString& line) {
   QTextDocument* document = Memo->document();
+  // A selection that reaches the end of the log would take in every line
+  // added after it: it is put back as it was.
+  const QTextCursor selection = Memo->textCursor();
+  const int anchor = selection.anchor();
+  const int position = selection.position();
   if (memoLineCount_ == 0) {
     Memo->setPlainText(line);
   } else if (document->isEmpty()) {
@@ -470,6 +559,17 @@ void TForm1::AddMemoLine(const QString& line) {
     Memo->appendPlainText(line);
   }
   ++memoLineCount_;
+  if (selection.hasSelection() && memoLineCount_ > 1 &&
+      (Memo->textCursor().anchor() != anchor || Memo->textCursor().position() != position)) {
+    // Setting the cursor scrolls it into view; the log stays where it was.
+    QScrollBar* bar = Memo->verticalScrollBar();
+    const int value = bar->value();
+    QTextCursor restored(document);
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    Memo->setTextCursor(restored);
+    bar->setValue(value);
+  }
 }
 
 QStringList TForm1::MemoLines() const {

@@ -136,8 +136,10 @@ class TForm1 : public QWidget {
   void Panel1DragDrop(QWidget* sender, TileImage* source, int x, int y);
   void Timer1Timer();
 
-  // The user's changes of the board, one step back and forth (clicks, drags,
-  // keys, positions set as text, "Random", "Goal State"; not the playback).
+  // The user's changes of the board and the goal, one step back and forth
+  // (clicks, drags, keys, positions set as text, "Random", "Goal State", and
+  // a playback from its first move to where it ended). Each step restores
+  // the board with the goal it was shown with.
   void Undo();
   void Redo();
   bool CanUndo() const { return !undo_.empty(); }
@@ -175,6 +177,10 @@ class TForm1 : public QWidget {
   GoalOrientation SelectedGoal() const;
   // The folder the table files are read from and saved to, absolute.
   static QString TableFolderText();
+  // Why table files cannot be saved in that folder, or empty when they can.
+  // Makes nothing: a folder still to be made counts by the nearest folder
+  // above it, where the first save would make it.
+  static QString TableFolderProblem();
 
   // The drag payload that names a tile image of this window.
   static QMimeData* TileMimeData(int tile) { return BoardView::TileMimeData(tile); }
@@ -186,6 +192,13 @@ class TForm1 : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // What a step of Undo and Redo restores: the board and its goal.
+  struct EditState {
+    tessarion::Board board;
+    GoalOrientation goal;
+    bool operator==(const EditState&) const = default;
+  };
+
   // The last solution found and the positions it passes through, from the
   // one solved to the goal of `goal`.
   struct Solution {
@@ -197,6 +210,8 @@ class TForm1 : public QWidget {
   void CreateControls();
   void CreateActions();
   void SetTabOrder();
+  // Says what the read-outs, the buttons, the groups and the board are for.
+  void AddToolTips();
   void ShowMemoMenu(const QPoint& pos);
   void ShowBoardMenu(const QPoint& pos);
 
@@ -208,20 +223,27 @@ class TForm1 : public QWidget {
   void PlayNextMove();
   void StopPlayback();
   void OnSlideEnded();
-  // Keeps `before` for Undo, after a change of the board by the user.
-  void RecordEdit(const tessarion::Board& before);
+  EditState ShownState() const { return {Board, shownGoal_}; }
+  // Keeps `before` for Undo, after a change of the board or goal by the user.
+  void RecordEdit(const EditState& before);
   // Shows `board` as a change by the user (undoable); a running slide ends
   // first.
   void ChangeBoard(const tessarion::Board& board);
-  // Undo and Redo: shows the last board of `from`, keeping the one shown in
+  // Undo and Redo: shows the last state of `from`, keeping the one shown in
   // `to`.
-  void StepThroughHistory(std::vector<tessarion::Board>& from, std::vector<tessarion::Board>& to);
+  void StepThroughHistory(std::vector<EditState>& from, std::vector<EditState>& to);
+  // Moves the keyboard focus to the board when the control that has it has
+  // just been disabled (Qt would hand it to the next field of the tab order).
+  void KeepFocusOffDisabled(QWidget* focused);
   // True when the board may change now; otherwise says why and returns false.
   bool BoardEditable();
 
   void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
   void AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
   void FallBackToWalkingDistance();
+  // What a build question adds below its text: how long the build takes and
+  // where its tables go, or that they cannot be saved and why.
+  static QString BuildQuestionDetail(const QString& buildTime);
   void BeginTableWork();
   void EndTableWork();
   void ShowTableText(const QString& state);
@@ -240,8 +262,12 @@ class TForm1 : public QWidget {
   bool playing_ = false;
   std::vector<int> playback_;  // the moves still to play, next first
   QElapsedTimer playbackClock_;
-  std::vector<tessarion::Board> undo_;
-  std::vector<tessarion::Board> redo_;
+  // The goal that the board is shown with: the selected item of Type, except
+  // inside TypeClick, where it is still the one before the change.
+  GoalOrientation shownGoal_ = GoalOrientation::kLowerRight;
+  EditState playbackStart_{};  // where the running playback started
+  std::vector<EditState> undo_;
+  std::vector<EditState> redo_;
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;
   QAction* copySolutionAction_ = nullptr;

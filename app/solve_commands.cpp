@@ -27,6 +27,9 @@ const QString kAbortCaption = QStringLiteral("Abort");
 const QString kSolveCaption = QStringLiteral("Solve!");
 
 const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
+// What the builds take (see the README's table of heuristics).
+const QString kSmallBuildTime = QStringLiteral("a few seconds");
+const QString kLargeBuildTime = QStringLiteral("about a minute");
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
@@ -132,7 +135,7 @@ void TForm1::HeuristicClick() {
 void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
   if (TableLoaded(heuristic.tables[0])) return;
-  if (questions_->Confirm(this, question)) {
+  if (questions_->Confirm(this, question, BuildQuestionDetail(kSmallBuildTime))) {
     BeginTableWork();
     Guarded([&] {
       for (TableId id : heuristic.Tables()) {
@@ -141,10 +144,10 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
       }
     });
     EndTableWork();
+    Heuristic->Button(kWalkingDistanceItem)->setFocus();
   } else {
-    Heuristic->SetItemIndex(kWalkingDistanceItem);
+    FallBackToWalkingDistance();
   }
-  Heuristic->Button(kWalkingDistanceItem)->setFocus();
 }
 
 void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
@@ -156,7 +159,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
       return;
     }
   if (DefaultTables().Ready(heuristic.kind)) return;
-  if (!questions_->Confirm(this, question)) {
+  if (!questions_->Confirm(this, question, BuildQuestionDetail(kLargeBuildTime))) {
     FallBackToWalkingDistance();
     return;
   }
@@ -183,8 +186,26 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
 }
 
 void TForm1::FallBackToWalkingDistance() {
+  // The focus stays on the item that was chosen, so that the arrow keys go
+  // on from there to the next item (which they then focus without choosing
+  // it) rather than back to the walking distance, from where the next item
+  // down is the one just declined.
   Heuristic->SetItemIndex(kWalkingDistanceItem);
-  Heuristic->Button(kWalkingDistanceItem)->setFocus();
+}
+
+QString TForm1::BuildQuestionDetail(const QString& buildTime) {
+  const QString folder = TableFolderText();
+  const QString problem = TableFolderProblem();
+  if (!problem.isEmpty())
+    return QStringLiteral(
+               "The tables cannot be saved: %1. They would be kept in memory only, until the "
+               "program ends, and built again after every start. Set TESSARION_TABLES to a "
+               "folder you can write in to keep them.")
+        .arg(problem);
+  return QStringLiteral(
+             "Building takes %1 on a current computer. The tables are saved in %2 "
+             "and read from there at later starts.")
+      .arg(buildTime, folder);
 }
 
 void TForm1::SolNumClick() {

@@ -14,9 +14,12 @@ bool MessageBoxQuestions::ConfirmQuit(QWidget* parent) {
              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::No;
 }
 
-bool MessageBoxQuestions::Confirm(QWidget* parent, const QString& text) {
-  return QMessageBox::question(parent, QString(), text, QMessageBox::Yes | QMessageBox::No,
-                               QMessageBox::Yes) == QMessageBox::Yes;
+bool MessageBoxQuestions::Confirm(QWidget* parent, const QString& text, const QString& detail) {
+  QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setInformativeText(detail);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void MessageBoxQuestions::ShowError(QWidget* parent, const QString& text) {

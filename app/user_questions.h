@@ -16,9 +16,10 @@ class UserQuestions {
 
   // "Do you really want to quit?" with Yes and No. True for Yes.
   virtual bool ConfirmQuit(QWidget* parent) = 0;
-  // A question with an empty title, the question icon, Yes and No. True for
-  // Yes; any other way of closing the box is No.
-  virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+  // A question with an empty title, the question icon, Yes and No, and
+  // `detail` below it in smaller print when not empty. True for Yes; any
+  // other way of closing the box is No.
+  virtual bool Confirm(QWidget* parent, const QString& text, const QString& detail) = 0;
   // A failure: empty title, the error icon and OK.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;
   // Asks for a position as text, offering `text` to edit. Nothing when the
@@ -30,7 +31,7 @@ class UserQuestions {
 class MessageBoxQuestions : public UserQuestions {
  public:
   bool ConfirmQuit(QWidget* parent) override;
-  bool Confirm(QWidget* parent, const QString& text) override;
+  bool Confirm(QWidget* parent, const QString& text, const QString& detail) override;
   void ShowError(QWidget* parent, const QString& text) override;
   std::optional<QString> AskPosition(QWidget* parent, const QString& text) override;
 };

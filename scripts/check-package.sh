@@ -1,43 +1,67 @@
 #!/usr/bin/env bash
 # Proves the Debian package on a clean system: makes a minimal Debian 12 root
-# with debootstrap (from the mirror that this machine's apt sources name),
-# installs the package there with apt, which pulls in what it depends on
-# (nothing that it only recommends), and runs inside the root, as a user with
-# a home folder:
+# with debootstrap (from the first active Debian archive of this machine's
+# apt sources, or the mirror given), installs the package there with apt,
+# which pulls in what it depends on (nothing that it only recommends), and
+# runs inside the root, as a user with a home folder:
 #   tessarion-cli --version
 #   tessarion-cli solve (a short position, and an unsolvable one)
 #   tessarion-cli readout of the sample positions that the package installs
 #   tessarion-cli tables build wd555, and where its files went
 #   tessarion-cli tables status wd555 and a solve with those tables, which
 #   the tool finds in the per-user folder without being told
-#   tessarion with the offscreen platform for 5 s (ended by the timeout: it
-#   started), then on a virtual X server with the xcb platform
+#   tessarion --version (no display), then the window with the offscreen
+#   platform for 5 s (ended by the timeout: it started), then on a virtual X
+#   server with the xcb platform, on a free display
 # It takes several minutes (the root alone is a few hundred MB of downloads),
 # far too long for CI. Root or sudo needed (debootstrap, chroot).
 #
-# Usage: scripts/check-package.sh [PACKAGE.deb]   (default: build one with scripts/package.sh)
+# Usage: scripts/check-package.sh [--mirror URL] [PACKAGE.deb]
+#   PACKAGE.deb   default: build one with scripts/package.sh
+#   --mirror URL  the Debian archive to make the root from; default: the
+#                 first active Debian source of this machine's apt sources
+#                 (one-line or deb822; see scripts/apt-sources.sh), else
+#                 http://deb.debian.org/debian
 #   KEEP_ROOT=1   leave the root in place and print its folder
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { sed -n '/^# Usage:/,/^[^#]/s/^# \{0,1\}//p' "$0"; }
+
+mirror=
+deb=
+while (($#)); do
+  case $1 in
+    --mirror)
+      [ $# -ge 2 ] || { echo "check-package.sh: --mirror needs a URL" >&2; exit 2; }
+      mirror=$2
+      shift 2
+      ;;
+    --mirror=*) mirror=${1#--mirror=}; shift ;;
+    -h | --help) usage; exit 0 ;;
+    -*) echo "check-package.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+    *)
+      [ -z "$deb" ] || { echo "check-package.sh: one package at a time" >&2; exit 2; }
+      deb=$1
+      shift
+      ;;
+  esac
+done
+
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "check-package.sh needs root (debootstrap, chroot)" >&2; exit 1; }
-  exec sudo --preserve-env=KEEP_ROOT bash "$0" "$@"
+  exec sudo --preserve-env=KEEP_ROOT bash "$0" ${mirror:+--mirror "$mirror"} ${deb:+"$deb"}
 fi
 source scripts/packages.sh
+source scripts/apt-sources.sh
 install_missing debootstrap xvfb
 
-deb=${1:-}
 if [ -z "$deb" ]; then
   bash scripts/package.sh
   deb=$(ls -t tessarion_*_amd64.deb | head -1)
 fi
 deb=$(realpath "$deb")
 
-# The first Debian mirror of the machine's own sources (one-line or deb822).
-mirror=$(shopt -s nullglob
-  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-    2>/dev/null | grep -oE 'https?://[^ ]+/debian/?( |$)' | grep -v security | head -1 | tr -d ' ' ||
-  true)
+mirror=${mirror:-$(debian_mirror)}
 mirror=${mirror:-http://deb.debian.org/debian}
 
 root=$(mktemp -d -t tessarion-root.XXXXXX)
@@ -112,15 +136,25 @@ run 0 tessarion-cli tables status wd555
 run 0 tessarion-cli solve --heuristic wd555 15 1 3 6 8 0 9 12 10 2 4 5 14 11 7 13
 
 step "the window, offscreen"
+run 0 tessarion --version
 run 124 env QT_QPA_PLATFORM=offscreen timeout 5 tessarion
 
 step "the window on a virtual X server (xcb)"
-# The X server listens on an abstract socket too, which reaches into the root.
-display=:$((70 + RANDOM % 20))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The X server takes the first free display itself and names it once it
+# accepts connections. It listens on an abstract socket too, which reaches
+# into the root.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root.display" >/dev/null 2>&1 &
 xvfb_pid=$!
-sleep 2
-run 124 env DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 5 tessarion
+for _ in $(seq 100); do [ -s "$root.display" ] && break; sleep 0.1; done
+display=:$(head -1 "$root.display")
+rm -f "$root.display"
+if [ "$display" = : ]; then
+  echo "  FAILED: the virtual X server did not start"
+  status=1
+else
+  echo "display $display"
+  run 124 env DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 5 tessarion
+fi
 
 echo
 if ((status == 0)); then echo "check-package: all passed"; else echo "check-package: FAILED"; fi

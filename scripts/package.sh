@@ -23,7 +23,7 @@ cp "$deb" .
 deb=$(basename "$deb")
 
 echo "== $deb"
-dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
+dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb" | awk '{print $6}'
 
 work=$(mktemp -d)

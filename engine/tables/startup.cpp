@@ -51,9 +51,7 @@ TableSet& DefaultTables() {
   return *defaultTables;
 }
 
-void SetDefaultTableFolder(TableFolder folder) {
-  defaultTables = std::make_unique<TableSet>(std::move(folder));
-}
+void SetDefaultTableFolder(TableFolder folder) { DefaultTables().SetFolder(std::move(folder)); }
 
 std::int8_t* PatternTable(TableId id) {
   // The load-or-build operations write the table in place.

@@ -14,8 +14,7 @@ namespace tessarion {
 // operations, the read-outs below); its folder is the working folder until
 // SetDefaultTableFolder.
 TableSet& DefaultTables();
-// A new default set for `folder`; the tables of the old one are released.
-// Not for use while a search runs.
+// The default set's folder from now on; its tables stay as they are.
 void SetDefaultTableFolder(TableFolder folder);
 
 // The entries of a default table, to be written by the load-or-build

@@ -160,6 +160,8 @@ TableSet::~TableSet() {
 
 const TableFolder& TableSet::Folder() const { return folder_; }
 
+void TableSet::SetFolder(TableFolder folder) { folder_ = std::move(folder); }
+
 TableOutcome TableSet::Load(TableId table, EventSink& events) {
   if (Loaded(table)) return OutcomeOf(table, TableState::kOk);
   Slot& slot = (*slots_)[table];

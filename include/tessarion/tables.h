@@ -118,6 +118,8 @@ class TableSet {
   TableSet& operator=(const TableSet&) = delete;
 
   const TableFolder& Folder() const;
+  // The folder of the files from now on; the tables loaded stay as they are.
+  void SetFolder(TableFolder folder);
 
   // Loads the tables from their files where they are not loaded yet;
   // nothing is built. Log lines: "reading from file pNN", " done", or why a

@@ -1,7 +1,8 @@
 // Editing the board: a click or an arrow key slides a tile into the blank
 // beside it with the 8-pixel animation, drags swap tiles or move one onto the
 // blank, "Goal State" and "Random" reset the board, and every change by the
-// user can be undone and redone.
+// user, a playback included, can be undone and redone with the goal it was
+// made under.
 #include <memory>
 
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "form_fixture.h"
+#include "tessarion/board.h"
 
 namespace tessarion::app::testing {
 
@@ -27,6 +29,9 @@ QPoint Step(int direction) {
     default: return {0, 8};
   }
 }
+
+// A position 9 moves from the lower right goal.
+const char* const kNineMoves = "5 1 2 3 9 6 7 4 13 10 11 8 0 14 15 12";
 
 // Every tile image stands on the cell the board gives it.
 bool ImagesOnTheirCells(const TForm1& form) {
@@ -53,8 +58,12 @@ class TestBoardEditing : public QObject {
   void arrowKeys_data();
   void arrowKeys();
   void undoRedoAcrossARandom();
+  void history_data();
+  void history();
 
  private:
+  // The board, the goal and the read-outs as the user sees them.
+  QString Shown() const;
   std::unique_ptr<WindowUnderTest> window_;
 };
 
@@ -330,6 +339,83 @@ void TestBoardEditing::undoRedoAcrossARandom() {
   QCOMPARE(form.Board, IdentityBoard());
   QTest::keySequence(&form, undo);
   QCOMPARE(form.Board, clicked);
+}
+
+QString TestBoardEditing::Shown() const {
+  const TForm1& form = window_->form;
+  return QString::fromStdString(FormatPosition(form.Board)) +
+         QStringLiteral(" | goal %1 | read-outs %2 %3")
+             .arg(form.Type->ItemIndex())
+             .arg(form.ManhattanDist->text(), form.WalkingDist->text());
+}
+
+void TestBoardEditing::history_data() {
+  QTest::addColumn<QString>("steps");
+  // Each step that changes what is shown is one step of Undo and Redo.
+  QTest::newRow("Random, then the other goal") << "random goal0";
+  QTest::newRow("the other goal, then a key") << "goal0 key";
+  QTest::newRow("a goal and back") << "goal0 goal1";
+  QTest::newRow("a solution played to its end") << "paste solve play";
+  QTest::newRow("a solution stopped, then played to its end") << "paste solve stop play";
+  QTest::newRow("a played solution, then the other goal") << "paste solve play goal0";
+}
+
+void TestBoardEditing::history() {
+  QFETCH(QString, steps);
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QString::fromLatin1(kStart)));
+  form.SolNum->SetItemIndex(0);
+  const auto waitForPlayback = [&form] {
+    return QTest::qWaitFor([&form] { return !form.PlaybackRunning() && !form.Timer1->isActive(); },
+                           10000);
+  };
+
+  QStringList shown{Shown()};
+  for (const QString& step : steps.split(QLatin1Char(' '))) {
+    if (step == QLatin1String("random")) {
+      QTest::mouseClick(form.BRandom, Qt::LeftButton);
+    } else if (step.startsWith(QLatin1String("goal"))) {
+      QTest::mouseClick(form.Type->Button(step.right(1).toInt()), Qt::LeftButton);
+    } else if (step == QLatin1String("key")) {
+      const Board before = form.Board;
+      for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        if (QTest::keyClick(form.Panel1, key), form.Board != before) break;
+      QVERIFY(WaitForSlide(form));
+    } else if (step == QLatin1String("paste")) {
+      QVERIFY(form.SetPositionText(QString::fromLatin1(kNineMoves)));
+    } else if (step == QLatin1String("solve")) {
+      ClickSolve(form);
+      QVERIFY(form.ApplySolution->isEnabled());
+    } else if (step == QLatin1String("play")) {
+      QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
+      QVERIFY(waitForPlayback());
+      QCOMPARE(form.Board, GoalBoard(kLowerRight));
+    } else if (step == QLatin1String("stop")) {
+      QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
+      QTest::qWait(QTest::mouseDoubleClickInterval + 100);
+      QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
+      QVERIFY(waitForPlayback());
+      QVERIFY(form.Board != GoalBoard(kLowerRight));
+    }
+    if (Shown() != shown.last()) shown << Shown();
+  }
+
+  // Ctrl+Z walks back through every state shown, each with its goal and its
+  // read-outs; Ctrl+Shift+Z walks forward again to the last.
+  form.ButtonSolve->setFocus();
+  for (qsizetype i = shown.size() - 2; i >= 0; --i) {
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QCOMPARE(Shown(), shown[i]);
+    QVERIFY(ImagesOnTheirCells(form));
+  }
+  for (qsizetype i = 1; i < shown.size(); ++i) {
+    QTest::keySequence(&form, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QCOMPARE(Shown(), shown[i]);
+  }
+  QVERIFY(!form.CanRedo());
+  // The goal shown is the one "Solve!" solves for: never "unsolvable" here.
+  ClickSolve(form);
+  QVERIFY(form.Searchdepth->text() != QStringLiteral("unsolvable"));
 }
 
 }  // namespace tessarion::app::testing

@@ -33,8 +33,9 @@ class ScriptedQuestions : public UserQuestions {
     ++quitQuestions;
     return quitAnswer;
   }
-  bool Confirm(QWidget*, const QString& text) override {
+  bool Confirm(QWidget*, const QString& text, const QString& detail) override {
     questions << text;
+    details << detail;
     return confirmAnswer;
   }
   void ShowError(QWidget*, const QString& text) override { errors << text; }
@@ -48,6 +49,7 @@ class ScriptedQuestions : public UserQuestions {
   int quitQuestions = 0;
   bool confirmAnswer = false;
   QStringList questions;
+  QStringList details;  // what each question added below its text
   QStringList errors;
   QStringList offeredPositions;
   QStringList positionAnswers;  // taken in turn; none left means Cancel

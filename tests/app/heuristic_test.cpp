@@ -1,9 +1,13 @@
 // Choosing a pattern-database heuristic: the build questions answered No and
-// Yes, the tables built into the working folder with their log lines and
-// progress (which names the table the log names), the read-outs shown once
-// the tables are there, and "Solve!" refused while they are built.
+// Yes, with the folder they name (or why it cannot keep the tables); every
+// item within reach of the arrow keys; the tables built into the working
+// folder with their log lines and progress (which names the table the log
+// names), the read-outs shown once the tables are there, and "Solve!"
+// refused while they are built.
 #include <memory>
 
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,6 +19,7 @@
 #include <QTimer>
 
 #include "form_fixture.h"
+#include "tables/pattern_database.h"
 #include "tables/startup.h"
 #include "tables/table_memory.h"
 
@@ -46,6 +51,8 @@ class TestHeuristicChoice : public QObject {
   void initTestCase();
   void declined_data();
   void declined();
+  void keyboardReachesEveryItem();
+  void unwritableFolderSaid();
   void accepted();
   void builtTablesAskNoMore();
   void withoutMemory();
@@ -74,19 +81,77 @@ void TestHeuristicChoice::declined() {
   TForm1& form = window_->form;
   ScriptedQuestions& questions = window_->questions;
   questions.questions.clear();
+  questions.details.clear();
   questions.confirmAnswer = false;
   const QStringList log = form.MemoLines();
 
-  form.Heuristic->Button(item)->click();
+  QTest::mouseClick(form.Heuristic->Button(item), Qt::LeftButton);
 
-  // One question; No falls back to the walking distance and builds nothing.
+  // One question, which names the folder the tables would be saved in; No
+  // falls back to the walking distance and builds nothing. The focus stays
+  // on the item chosen.
   QCOMPARE(questions.questions, QStringList{question});
+  QCOMPARE(questions.details.size(), 1);
+  QVERIFY2(questions.details[0].contains(TForm1::TableFolderText()),
+           qPrintable(questions.details[0]));
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
-  QVERIFY(form.Heuristic->Button(1)->hasFocus());
+  QVERIFY(form.Heuristic->Button(item)->hasFocus());
   QCOMPARE(form.MemoLines(), log);
   for (const char* file : {"p15", "p610", "p1115", "p16", "p79", "p1015", "p17", "p815"})
     QVERIFY2(!window_->folder.Has(QString::fromLatin1(file)), file);
   QVERIFY(questions.errors.isEmpty());
+}
+
+void TestHeuristicChoice::keyboardReachesEveryItem() {
+  // Down and Up choose the next item when the one focused is chosen, and
+  // only focus it otherwise; Space chooses the focused item. A declined
+  // build leaves the focus on its item, so the keys go on from there.
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  questions.questions.clear();
+  questions.confirmAnswer = false;
+  form.Heuristic->Button(1)->setFocus();
+  struct Key {
+    Qt::Key key;
+    int focused;
+    const char* question;  // nullptr: none
+  };
+  const Key keys[] = {{Qt::Key_Down, 2, kAsk555},  {Qt::Key_Down, 3, nullptr},
+                      {Qt::Key_Space, 3, kAsk636}, {Qt::Key_Down, 4, nullptr},
+                      {Qt::Key_Space, 4, kAsk78},  {Qt::Key_Up, 3, nullptr}};
+  for (const Key& k : keys) {
+    questions.questions.clear();
+    QTest::keyClick(QApplication::focusWidget(), k.key);
+    QCOMPARE(questions.questions, k.question ? QStringList{k.question} : QStringList{});
+    QVERIFY(form.Heuristic->Button(k.focused)->hasFocus());
+    QCOMPARE(form.Heuristic->ItemIndex(), 1);
+  }
+}
+
+void TestHeuristicChoice::unwritableFolderSaid() {
+  // A table folder that cannot be made (a file stands in its way): the
+  // question says before the build that the tables would not be kept.
+  TForm1& form = window_->form;
+  ScriptedQuestions& questions = window_->questions;
+  QFile blocker(window_->folder.Path() + QStringLiteral("/not-a-folder"));
+  QVERIFY(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetDefaultTableFolder(
+      {(blocker.fileName() + QStringLiteral("/tables")).toStdString(), TableFolderSource::kGiven});
+  questions.questions.clear();
+  questions.details.clear();
+  questions.confirmAnswer = false;
+  form.Heuristic->Button(3)->click();
+  SetDefaultTableFolder({});
+  blocker.remove();
+
+  QCOMPARE(questions.questions, QStringList{kAsk636});
+  const QString detail = questions.details.value(0);
+  QVERIFY2(detail.contains(QStringLiteral("cannot be saved")) &&
+               detail.contains(blocker.fileName() + QStringLiteral(" is not a folder")) &&
+               detail.contains(QStringLiteral("built again after every start")),
+           qPrintable(detail));
+  QCOMPARE(form.Heuristic->ItemIndex(), 1);
 }
 
 void TestHeuristicChoice::accepted() {
@@ -201,7 +266,6 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk78});
   QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
-  QVERIFY(form.Heuristic->Button(1)->hasFocus());
   QVERIFY(TableAbsent(TableId::k1to7) && TableAbsent(TableId::k8to15));
   QVERIFY(!window_->folder.Has(QStringLiteral("p815")));
 

@@ -1,8 +1,10 @@
 // "Apply Solution": the last solution played back on the board, one slide
 // after the other, ending on the goal; only on the board it was found for;
-// "Stop" while it plays, and the board waiting meanwhile.
+// "Stop" while it plays, and the board waiting meanwhile; one step for Undo,
+// and the focus on the board after a playback from the keyboard.
 #include <memory>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -35,6 +37,7 @@ class TestPlayback : public QObject {
   void doubleClick();
   void stopAndGoOn();
   void boardWaitsDuringPlayback();
+  void keyboardPlayback();
   void onlyForItsBoard_data();
   void onlyForItsBoard();
 
@@ -50,6 +53,7 @@ class TestPlayback : public QObject {
 void TestPlayback::initTestCase() {
   window_ = std::make_unique<WindowUnderTest>();
   QVERIFY(StartForm(window_->form));
+  QVERIFY(QTest::qWaitForWindowActive(&window_->form));
 }
 
 void TestPlayback::init() {
@@ -194,10 +198,27 @@ void TestPlayback::boardWaitsDuringPlayback() {
   QVERIFY(form.BRandom->isEnabled());
   QVERIFY(form.Type->isEnabled());
   QVERIFY(form.ButtonSolve->isEnabled());
-  // Playback steps are not undone one by one: Undo goes back to before the
-  // last change by the user.
+  // The playback is one step back, to the position solved, not one per
+  // move; the next is the change by the user before it.
+  form.Undo();
+  QCOMPARE(form.Board, MakeBoard(kTwentyMoves));
   form.Undo();
   QCOMPARE(form.Board, earlier);
+}
+
+void TestPlayback::keyboardPlayback() {
+  // Started from the keyboard, the playback leaves the focus on the board
+  // when "Apply Solution" has nothing left to play, not on a read-out.
+  TForm1& form = window_->form;
+  Solve(kFourMoves);
+  form.ApplySolution->setFocus();
+  QTest::keyClick(form.ApplySolution, Qt::Key_Space);
+  QVERIFY(form.PlaybackRunning());
+  QVERIFY(form.ApplySolution->hasFocus());
+  QVERIFY(WaitForPlayback());
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
+  QVERIFY(!form.ApplySolution->isEnabled());
+  QCOMPARE(QApplication::focusWidget(), form.Panel1);
 }
 
 void TestPlayback::onlyForItsBoard_data() {

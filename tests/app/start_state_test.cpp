@@ -1,7 +1,7 @@
-// The window as it opens: every control, the tile pictures, the tab order, the
-// fonts of its dialogs and menus, its least size with the log growing with
-// the window, the log following new lines, and the read-outs of the start
-// position.
+// The window as it opens: every control with its tooltip, the tile pictures,
+// the tab order, the fonts of its dialogs and menus, its least size with the
+// log growing with the window, the log following new lines (a selection in it
+// staying as it is), and the read-outs of the start position.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -19,6 +19,10 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "form_fixture.h"
 
@@ -43,8 +47,12 @@ class TestStartState : public QObject {
   void tableFolderShown();
   void readOuts_data();
   void readOuts();
-  // Last: it fills the log.
+  void toolTips_data();
+  void toolTips();
+  // Last: they fill the log.
   void logFollowsNewLines();
+  void logSelectionStays_data();
+  void logSelectionStays();
 
  private:
   QWidget* Control(const QString& name) const { return form_->findChild<QWidget*>(name); }
@@ -300,6 +308,85 @@ void TestStartState::logFollowsNewLines() {
   form_->resize(767, 487);
   addLines(5);
   QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestStartState::logSelectionStays_data() {
+  QTest::addColumn<int>("from");  // lines from the end where the selection starts
+  QTest::addColumn<int>("to");    // and where it ends (0: the end of the log)
+  QTest::newRow("to the end") << 3 << 0;
+  QTest::newRow("from the end, upwards") << 0 << 3;
+  QTest::newRow("the whole log") << 1000 << 0;
+  QTest::newRow("inside") << 5 << 2;
+}
+
+void TestStartState::logSelectionStays() {
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QPlainTextEdit* memo = form_->Memo;
+  QScrollBar* bar = memo->verticalScrollBar();
+  for (int i = 0; i < 40; ++i) form_->AddMemoLine(QStringLiteral("line %1").arg(i));
+  QTextDocument* document = memo->document();
+  const auto lineStart = [document](int fromEnd) {
+    const int block = qMax(0, document->blockCount() - fromEnd);
+    return fromEnd == 0 ? document->characterCount() - 1
+                        : document->findBlockByNumber(block).position();
+  };
+  QTextCursor cursor(document);
+  cursor.setPosition(lineStart(from));
+  cursor.setPosition(lineStart(to), QTextCursor::KeepAnchor);
+  memo->setTextCursor(cursor);
+  const QString selected = memo->textCursor().selectedText();
+  QVERIFY(!selected.isEmpty());
+  bar->setValue(bar->maximum());
+
+  // New lines leave the selection as it is, and the log follows them.
+  for (int i = 0; i < 5; ++i) form_->AddMemoLine(QStringLiteral("new line %1").arg(i));
+  QCOMPARE(memo->textCursor().selectedText(), selected);
+  QCOMPARE(bar->value(), bar->maximum());
+}
+
+void TestStartState::toolTips_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("says");
+  // Each read-out names the heuristic whose item it stands beside.
+  QTest::newRow("ManhattanDist") << "ManhattanDist"
+                                 << "Manhattan Distance";
+  QTest::newRow("WalkingDist") << "WalkingDist"
+                               << "Walking Distance (WD)";
+  QTest::newRow("WD555Dist") << "WD555Dist"
+                             << "WD+555";
+  QTest::newRow("WD663Dist") << "WD663Dist"
+                             << "WD+636";
+  QTest::newRow("_78Dist") << "_78Dist"
+                           << "78 Pattern";
+  QTest::newRow("Panel1") << "Panel1"
+                          << "arrow keys";
+  QTest::newRow("ButtonSolve") << "ButtonSolve"
+                               << "\"Abort\"";
+  QTest::newRow("BRandom") << "BRandom"
+                           << "random";
+  QTest::newRow("ApplySolution") << "ApplySolution"
+                                 << "\"Stop\"";
+  QTest::newRow("Type") << "Type"
+                        << "Ctrl+Z";
+  QTest::newRow("SolNum") << "SolNum"
+                          << "All solutions";
+}
+
+void TestStartState::toolTips() {
+  QFETCH(QString, name);
+  QFETCH(QString, says);
+  QWidget* control = Control(name);
+  QVERIFY(control);
+  const QString tip = QTextDocumentFragment::fromHtml(control->toolTip()).toPlainText();
+  QVERIFY2(tip.contains(says), qPrintable(tip));
+  // The read-outs beside the heuristics say what the number is and, for a
+  // pattern database, what -1 means.
+  if (name.endsWith(QLatin1String("Dist"))) {
+    QVERIFY(tip.contains(QStringLiteral("lower bound")));
+    QCOMPARE(tip.contains(QStringLiteral("-1")),
+             name.startsWith(QLatin1Char('_')) || name.startsWith(QLatin1String("WD")));
+  }
 }
 
 void TestStartState::tableFolderShown() {

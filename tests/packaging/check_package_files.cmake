@@ -1,13 +1,32 @@
-# Installs the build in BUILD_DIR under PREFIX and checks what the package
-# carries: the programs, what a Linux desktop needs to find the window, the
-# man pages, the completion and the AppStream data. VERSION is the project's
-# version, CLI the tool, WINDOW whether the window is built.
+# Builds the programs of BUILD_DIR alone, installs them under PREFIX and
+# checks what the package carries: the programs, what a Linux desktop needs
+# to find the window, the man pages, the completion and the AppStream data.
+# VERSION is the project's version, CLI the tool, WINDOW whether the window
+# is built.
 cmake_minimum_required(VERSION 3.22)
+
+# First as scripts/run.sh leaves the build: only the programs built, from a
+# folder without the compressed man pages and changelog. They come with the
+# programs.
+file(GLOB made ${BUILD_DIR}/packaging/*.gz)
+if(made)
+  file(REMOVE ${made})
+endif()
+set(programs tessarion-cli)
+if(WINDOW)
+  list(APPEND programs tessarion)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${programs}
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "building ${programs} failed: ${out}")
+endif()
+
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
-                RESULT_VARIABLE result OUTPUT_QUIET)
+                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE out)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install failed: ${result}")
+  message(FATAL_ERROR "cmake --install failed: ${result}: ${out}")
 endif()
 
 set(files
@@ -43,6 +62,12 @@ endif()
 execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE said)
 if(NOT said STREQUAL "tessarion-cli (Tessarion ${VERSION})\n")
   message(FATAL_ERROR "tessarion-cli --version says '${said}', the project is ${VERSION}")
+endif()
+if(WINDOW)
+  execute_process(COMMAND ${PREFIX}/bin/tessarion --version OUTPUT_VARIABLE said)
+  if(NOT said STREQUAL "tessarion (Tessarion ${VERSION})\n")
+    message(FATAL_ERROR "tessarion --version says '${said}', the project is ${VERSION}")
+  endif()
 endif()
 set(pages tessarion-cli.1)
 if(WINDOW)

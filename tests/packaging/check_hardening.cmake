@@ -1,0 +1,36 @@
+# The programs carry Debian's hardening as lintian looks for it: a
+# position-independent executable, relocations read-only (GNU_RELRO) and
+# resolved at start (BIND_NOW), the stack protector and fortified C library
+# calls. PROGRAMS: the programs (a list), READELF: readelf.
+cmake_minimum_required(VERSION 3.22)
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ${READELF} -W --file-header --program-headers --dynamic --dyn-syms
+                          ${program}
+                  OUTPUT_VARIABLE elf ERROR_VARIABLE error RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "readelf ${program}: ${error}")
+  endif()
+  get_filename_component(name ${program} NAME)
+  set(faults)
+  if(NOT elf MATCHES "Type: +DYN")
+    list(APPEND faults "not position-independent")
+  endif()
+  if(NOT elf MATCHES "GNU_RELRO")
+    list(APPEND faults "no read-only relocations (-z relro)")
+  endif()
+  if(NOT elf MATCHES "\\(FLAGS\\)[^\n]*BIND_NOW" AND NOT elf MATCHES "\\(FLAGS_1\\)[^\n]* NOW")
+    list(APPEND faults "relocations not resolved at start (-z now)")
+  endif()
+  if(NOT elf MATCHES "__stack_chk_fail")
+    list(APPEND faults "no stack protector")
+  endif()
+  if(NOT elf MATCHES "__[a-z0-9_]+_chk@")
+    list(APPEND faults "no fortified C library calls (_FORTIFY_SOURCE)")
+  endif()
+  if(faults)
+    list(JOIN faults "; " faults)
+    message(SEND_ERROR "${name}: ${faults}")
+  else()
+    message(STATUS "${name}: hardened")
+  endif()
+endforeach()
