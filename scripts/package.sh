@@ -4,14 +4,17 @@
 # in build-package/, `cpack -G DEB` there, then the checks that the package
 # must pass: appstreamcli on its AppStream data and lintian on the package
 # (warnings are shown; an error fails). The package is left in the top
-# folder, and its name is printed last.
+# folder, and its name is printed last. The Python module's package
+# python3-tessarion_<version>_amd64.deb is left beside it, checked by lintian
+# alike.
 #
 # Usage: scripts/package.sh [extra cmake options...]
 #   TESSARION_PACKAGE_DIR   the build folder (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing "${build_packages[@]}" "${window_packages[@]}" dpkg-dev file lintian appstream
+install_missing "${build_packages[@]}" "${window_packages[@]}" "${python_packages[@]}" \
+  dpkg-dev file lintian appstream
 
 build_dir=${TESSARION_PACKAGE_DIR:-build-package}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARION_NATIVE=OFF \
@@ -38,4 +41,16 @@ lintian --display-level '>=warning' "$deb" || {
   exit 1
 }
 echo "lintian: no errors"
+python_deb=python3-$deb
+if [ -f "$build_dir/$python_deb" ]; then
+  cp "$build_dir/$python_deb" .
+  echo "== $python_deb"
+  dpkg-deb --info "$python_deb" | sed -n '/Package:/,$p'
+  dpkg-deb --contents "$python_deb" | awk '{print $6}'
+  lintian --display-level '>=warning' "$python_deb" || {
+    echo "package.sh: lintian found errors in $python_deb" >&2
+    exit 1
+  }
+  echo "lintian: no errors"
+fi
 echo "$deb"
