@@ -45,8 +45,7 @@ HeuristicKind HeuristicNamed(const std::string& name) {
 }
 
 GoalOrientation GoalNamed(const std::string& name) {
-  if (name == "lower-right") return GoalOrientation::kLowerRight;
-  if (name == "upper-left") return GoalOrientation::kUpperLeft;
+  if (const std::optional<GoalOrientation> goal = GoalFromName(name)) return *goal;
   throw py::value_error("goal must be lower-right or upper-left, not '" + name + "'");
 }
 
@@ -101,16 +100,6 @@ void WithTables(HeuristicKind kind, const std::shared_ptr<Tables>& tables, Solve
     throw std::invalid_argument(missing);
   std::shared_lock lock(tables->Lock());
   solve(tables->Set());
-}
-
-std::string_view OutcomeWord(SolveResult::Outcome outcome) {
-  switch (outcome) {
-    case SolveResult::Outcome::kSolved: return "solved";
-    case SolveResult::Outcome::kUnsolvable: return "unsolvable";
-    case SolveResult::Outcome::kAborted: return "aborted";
-    case SolveResult::Outcome::kNoSolutionWithinCap: return "no solution within cap";
-  }
-  return "";
 }
 
 // ---- solve

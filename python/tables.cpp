@@ -24,27 +24,6 @@ constexpr auto kAllTables = [] {
   return all;
 }();
 
-std::string_view SourceWord(TableFolderSource source) {
-  switch (source) {
-    case TableFolderSource::kGiven: return "given";
-    case TableFolderSource::kEnvironment: return "environment";
-    case TableFolderSource::kWorkingFolder: return "working folder";
-    case TableFolderSource::kDataFolder: return "data folder";
-    case TableFolderSource::kNoHomeFolder: return "no home folder";
-  }
-  return "";
-}
-
-std::string_view PhaseWord(TablePhase phase) {
-  switch (phase) {
-    case TablePhase::kReading: return "reading";
-    case TablePhase::kGenerating: return "generating";
-    case TablePhase::kSaving: return "saving";
-    case TablePhase::kVerifying: return "verifying";
-  }
-  return "";
-}
-
 // The folder as the user will find it: absolute, without "." or "..".
 fs::path Shown(const fs::path& path) {
   std::error_code error;
@@ -104,7 +83,7 @@ class ProgressQueue : public EventSink {
     }
     if (progress.is_none()) return;
     for (const TableProgress& p : taken)
-      progress(std::string(Table(p.table).file), std::string(PhaseWord(p.phase)), p.fraction);
+      progress(std::string(Table(p.table).file), std::string(TablePhaseWord(p.phase)), p.fraction);
   }
 
  private:
@@ -247,14 +226,14 @@ void DefineTables(py::module_& m) {
                           "chose it.")
       .def_readonly("path", &TableFolder::path, "The folder, a pathlib.Path.")
       .def_property_readonly(
-          "source", [](const TableFolder& f) { return std::string(SourceWord(f.source)); },
+          "source", [](const TableFolder& f) { return std::string(TableFolderSourceWord(f.source)); },
           "How it was chosen: \"given\" (Tables(folder)), \"environment\" "
           "(TESSARION_TABLES), \"working folder\" (it holds table files), \"data folder\" "
           "($XDG_DATA_HOME/tessarion) or \"no home folder\" (the working folder, since no "
           "home folder is known).")
       .def("__fspath__", [](const TableFolder& f) { return f.path.string(); })
       .def("__repr__", [](const TableFolder& f) {
-        return "TableFolder(" + Quoted(f.path) + ", '" + std::string(SourceWord(f.source)) + "')";
+        return "TableFolder(" + Quoted(f.path) + ", '" + std::string(TableFolderSourceWord(f.source)) + "')";
       });
 
   py::class_<Outcome>(m, "TableOutcome",

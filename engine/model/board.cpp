@@ -56,6 +56,16 @@ bool IsPermutation(const Board& board) {
   return seen == 0xFFFFu;
 }
 
+std::string_view GoalName(GoalOrientation goal) {
+  return goal == GoalOrientation::kUpperLeft ? "upper-left" : "lower-right";
+}
+
+std::optional<GoalOrientation> GoalFromName(std::string_view name) {
+  for (const GoalOrientation goal : {GoalOrientation::kUpperLeft, GoalOrientation::kLowerRight})
+    if (name == GoalName(goal)) return goal;
+  return std::nullopt;
+}
+
 bool IsSolvable(const Board& board, GoalOrientation goal) {
   return IsPermutation(board) && InversionParity(ToInternalBoard(board, goal)) == 0;
 }

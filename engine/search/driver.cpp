@@ -171,6 +171,17 @@ SolveResult Solve(const SolveRequest& request, EventSink& events) {
   return Solve(request, none, events);
 }
 
+std::string_view OutcomeWord(SolveResult::Outcome outcome) {
+  switch (outcome) {
+    case SolveResult::Outcome::kSolved: return "solved";
+    case SolveResult::Outcome::kUnsolvable: return "unsolvable";
+    case SolveResult::Outcome::kAborted: return "aborted";
+    case SolveResult::Outcome::kNoSolutionWithinCap: return "no solution within the bound cap";
+    case SolveResult::Outcome::kTablesChanged: return "tables changed";
+  }
+  return "";
+}
+
 const char* Version() { return TESSARION_VERSION; }
 
 }  // namespace tessarion

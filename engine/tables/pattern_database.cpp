@@ -113,9 +113,13 @@ ssize_t ReadPiece(int fd, void* into, std::size_t count) {
 
 std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
 
+// What ReadCheckedPieces returns when its caller stopped it.
+const std::string kStopped = "stopped";
+
 // Reads the `size` bytes of an opened table file piece by piece, each into
 // `into(done)` (room for a piece), gives every piece to `check` and calls
-// `after(done)` after it. Empty, or why the file could not be read.
+// `after(done)` after it, which returns false to stop. Empty, kStopped, or
+// why the file could not be read.
 template <class Into, class After>
 std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into into, After after) {
   std::size_t done = 0;
@@ -125,9 +129,13 @@ std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into 
     if (got <= 0) return ReadFailure(got);
     check.Piece(piece, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
-    after(done);
+    if (!after(done)) return kStopped;
   }
   return {};
+}
+
+bool Stopped(const std::atomic<bool>* abort) {
+  return abort != nullptr && abort->load(std::memory_order_relaxed);
 }
 
 // The outcome of a table that is not there for `state`, with its reason.
@@ -297,7 +305,7 @@ TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup gro
 }
 
 TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
-                             EventSink& events) {
+                             EventSink& events, const std::atomic<bool>* abort) {
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, TableFile(group.first, group.last), size);
   if (file.fd < 0) return Refused(group, file.state, file.bytes, file.reason);
@@ -307,8 +315,12 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
   pump.After(0);
   const std::string failure = ReadCheckedPieces(
       file.fd, size, check, [&](std::size_t) { return piece.data(); },
-      [&](std::size_t done) { pump.After(done); });
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
   close(file.fd);
+  if (failure == kStopped) return Refused(group, TableState::kAborted, file.bytes, {});
   if (!failure.empty()) return Refused(group, TableState::kUnreadable, file.bytes, failure);
   if (const std::string fault = check.Fault(); !fault.empty())
     return Refused(group, TableState::kDamaged, file.bytes, fault);
@@ -316,7 +328,8 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
 }
 
 TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
-                           std::int8_t* table, EventSink& events) {
+                           std::int8_t* table, EventSink& events,
+                           const std::atomic<bool>* abort) {
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, name, size);
@@ -331,8 +344,15 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
   TableCheck check(group);
   const std::string failure = ReadCheckedPieces(
       file.fd, size, check, [&](std::size_t done) { return table + done; },
-      [&](std::size_t done) { pump.After(done); });
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
   close(file.fd);
+  if (failure == kStopped) {
+    std::memset(table, 0, size);
+    return Refused(group, TableState::kAborted, file.bytes, {});
+  }
   if (!failure.empty()) {
     std::memset(table, 0, size);
     events.Log("file " + name + " could not be read (" + failure + "); not used");
@@ -349,7 +369,8 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 }
 
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
-                                 EventSink& events, const std::int8_t*& mapping, int& fd) {
+                                 EventSink& events, const std::int8_t*& mapping, int& fd,
+                                 const std::atomic<bool>* abort) {
   mapping = nullptr;
   fd = -1;
   const std::string name = TableFile(group.first, group.last);
@@ -381,13 +402,20 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   }
   FilePump pump(events, group, TablePhase::kReading, size);
   pump.After(0);
-  for (std::size_t done = 0; done < size;) {
+  bool stopped = false;
+  for (std::size_t done = 0; done < size && !stopped;) {
     const std::size_t piece = std::min(kFilePiece, size - done);
     check.Piece(mapped + done, piece);
     done += piece;
     pump.After(done);
+    stopped = Stopped(abort);
   }
   if (digester.joinable()) digester.join();
+  if (stopped) {
+    UnmapTableFile(mapped, size);
+    close(file.fd);
+    return Refused(group, TableState::kAborted, file.bytes, {});
+  }
   check.GivenDigest(digest);
   if (const std::string fault = check.Fault(); !fault.empty()) {
     UnmapTableFile(mapped, size);
@@ -472,7 +500,7 @@ std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& folde
 void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
   const std::filesystem::path& folder = DefaultTables().Folder().path;
   const TileGroup group{first, last};
-  if (ReadTableFile(folder, group, table, DefaultEvents()).Ok() || loadOnly) return;
+  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok() || loadOnly) return;
   if (BuildTableFile(folder, group, table, false, DefaultEvents(), nullptr).state ==
       TableState::kOutOfMemory)
     throw std::bad_alloc();
@@ -481,9 +509,30 @@ void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool lo
 int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
   const std::filesystem::path& folder = DefaultTables().Folder().path;
   const TileGroup group{first, last};
-  if (ReadTableFile(folder, group, table, DefaultEvents()).Ok()) return 0;
+  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok()) return 0;
   if (loadOnly) return -1;
   return BuildTableFile(folder, group, table, true, DefaultEvents(), nullptr).Ok() ? 0 : -1;
+}
+
+std::string_view TableFolderSourceWord(TableFolderSource source) {
+  switch (source) {
+    case TableFolderSource::kGiven: return "given";
+    case TableFolderSource::kEnvironment: return "environment";
+    case TableFolderSource::kWorkingFolder: return "working folder";
+    case TableFolderSource::kDataFolder: return "data folder";
+    case TableFolderSource::kNoHomeFolder: return "no home folder";
+  }
+  return "";
+}
+
+std::string_view TablePhaseWord(TablePhase phase) {
+  switch (phase) {
+    case TablePhase::kReading: return "reading";
+    case TablePhase::kGenerating: return "generating";
+    case TablePhase::kSaving: return "saving";
+    case TablePhase::kVerifying: return "verifying";
+  }
+  return "";
 }
 
 std::string_view TableStateWord(TableState state) {

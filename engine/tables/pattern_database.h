@@ -45,14 +45,16 @@ TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup gro
 // Reads the whole file and checks it as loading does: ok when it would be
 // used. Pumps events between the pieces it reads.
 TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
-                             EventSink& events);
+                             EventSink& events, const std::atomic<bool>* abort = nullptr);
 
 // Reads the group's table file into `table` (GroupTableSize bytes) when it
 // is a regular file of the right size whose contents check. Log lines:
 // "reading from file pNN", " done"; or why the file is not used. A table
-// that was read and does not check is cleared (not loaded).
+// that was read and does not check is cleared (not loaded), as is one whose
+// reading `abort` stopped (outcome aborted).
 TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
-                           std::int8_t* table, EventSink& events);
+                           std::int8_t* table, EventSink& events,
+                           const std::atomic<bool>* abort = nullptr);
 
 // The same without copying: maps the file read-only and shared
 // (MapTableFile), with the same checks and log lines; the range check runs
@@ -61,7 +63,8 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 // the mapping (the caller unmaps it with UnmapTableFile) and `fd` the file,
 // still open (the caller closes it); otherwise nullptr and -1.
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
-                                 EventSink& events, const std::int8_t*& mapping, int& fd);
+                                 EventSink& events, const std::int8_t*& mapping, int& fd,
+                                 const std::atomic<bool>* abort = nullptr);
 
 // Builds the group's table into `table` and saves it. Log lines: "generating
 // table pNN" (before the work memory is taken in the small form, after it in

@@ -116,10 +116,10 @@ class SlotMemory {
 // Maps and checks the table's file; on success the slot holds the mapping,
 // or, where `layout` asks for it, a private copy of it.
 TableOutcome MapInto(const std::filesystem::path& folder, TableId id, TableLayout layout,
-                     Slot& slot, EventSink& events) {
+                     Slot& slot, EventSink& events, const std::atomic<bool>* abort) {
   const std::int8_t* mapping = nullptr;
   int fd = -1;
-  TableOutcome outcome = MapCheckedTableFile(folder, GroupOf(id), events, mapping, fd);
+  TableOutcome outcome = MapCheckedTableFile(folder, GroupOf(id), events, mapping, fd, abort);
   if (!outcome.Ok()) return outcome;
   const std::size_t bytes = TableBytes(id);
   if (layout == TableLayout::kAuto && !MappedInHugePages(mapping, bytes)) {
@@ -162,21 +162,22 @@ const TableFolder& TableSet::Folder() const { return folder_; }
 
 void TableSet::SetFolder(TableFolder folder) { folder_ = std::move(folder); }
 
-TableOutcome TableSet::Load(TableId table, EventSink& events) {
+TableOutcome TableSet::Load(TableId table, EventSink& events, const std::atomic<bool>* abort) {
   if (Loaded(table)) return OutcomeOf(table, TableState::kOk);
   Slot& slot = (*slots_)[table];
   if (layout_ != TableLayout::kPrivate)
-    return MapInto(folder_.path, table, layout_, slot, events);
+    return MapInto(folder_.path, table, layout_, slot, events, abort);
   SlotMemory memory(slot, table);
   if (!memory.Acquire()) return NoMemory(table);
-  TableOutcome outcome = ReadTableFile(folder_.path, GroupOf(table), slot.memory, events);
+  TableOutcome outcome = ReadTableFile(folder_.path, GroupOf(table), slot.memory, events, abort);
   if (outcome.Ok()) memory.Keep();
   return outcome;
 }
 
-std::vector<TableOutcome> TableSet::Load(std::span<const TableId> tables, EventSink& events) {
+std::vector<TableOutcome> TableSet::Load(std::span<const TableId> tables, EventSink& events,
+                                         const std::atomic<bool>* abort) {
   std::vector<TableOutcome> outcomes;
-  for (TableId id : tables) outcomes.push_back(Load(id, events));
+  for (TableId id : tables) outcomes.push_back(Load(id, events, abort));
   return outcomes;
 }
 
@@ -194,10 +195,11 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       outcomes.push_back(OutcomeOf(id, TableState::kAborted));
       continue;
     }
-    TableOutcome outcome = Load(id, events);
+    TableOutcome outcome = Load(id, events, abort);
     // A file that is there but cannot be used is built anew; no memory for
-    // the table is no reason to try a build.
-    if (!outcome.Ok() && outcome.state != TableState::kOutOfMemory) {
+    // the table is no reason to try a build, nor an abort.
+    if (!outcome.Ok() && outcome.state != TableState::kOutOfMemory &&
+        outcome.state != TableState::kAborted) {
       Slot& slot = (*slots_)[id];
       SlotMemory memory(slot, id);
       if (!memory.Acquire()) {
@@ -214,8 +216,9 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
   return outcomes;
 }
 
-TableOutcome TableSet::Verify(TableId table, EventSink& events) const {
-  return VerifyTableFile(folder_.path, GroupOf(table), events);
+TableOutcome TableSet::Verify(TableId table, EventSink& events,
+                              const std::atomic<bool>* abort) const {
+  return VerifyTableFile(folder_.path, GroupOf(table), events, abort);
 }
 
 TableOutcome TableSet::Inspect(TableId table) const {

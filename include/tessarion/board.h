@@ -28,6 +28,11 @@ enum class GoalOrientation : int {
   kLowerRight = 1,  // "Blank in lower right corner": tile t on cell t - 1
 };
 
+// "upper-left" or "lower-right": the goal's name in the tool and the module.
+std::string_view GoalName(GoalOrientation goal);
+// The goal with that name, if any.
+std::optional<GoalOrientation> GoalFromName(std::string_view name);
+
 // The goal board of an orientation.
 Board GoalBoard(GoalOrientation goal);
 

@@ -21,6 +21,9 @@ enum class TablePhase : std::uint8_t {
   kVerifying,   // a table file is read and checked without loading it
 };
 
+// "reading", "generating", "saving", "verifying".
+std::string_view TablePhaseWord(TablePhase phase);
+
 struct TableProgress {
   TableId table;
   TablePhase phase;

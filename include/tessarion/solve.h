@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "tessarion/board.h"
@@ -61,6 +62,10 @@ struct SolveResult {
   std::int64_t nanoseconds = 0;
 };
 
+// "solved", "unsolvable", "aborted", "no solution within the bound cap",
+// "tables changed".
+std::string_view OutcomeWord(SolveResult::Outcome outcome);
+
 // Solves the request with the tables of `tables`: an IDA* search, one
 // depth-first iteration per bound, the bound growing by 2. The events get
 // the log lines (each solution as a dash line, "N moves:" and its tiles),
@@ -78,7 +83,7 @@ SolveResult Solve(const SolveRequest& request, EventSink& events = NoEvents());
 // beside the heuristic: -1 when the tables it reads are not loaded.
 int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal, const TableSet& tables);
 
-// The program's version, "1.2.0".
+// The program's version, as "1.1.0".
 const char* Version();
 
 }  // namespace tessarion

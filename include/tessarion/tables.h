@@ -39,6 +39,9 @@ struct TableFolder {
   TableFolderSource source = TableFolderSource::kGiven;
 };
 
+// "given", "environment", "working folder", "data folder", "no home folder".
+std::string_view TableFolderSourceWord(TableFolderSource source);
+
 // The folder of the table files, the same rule for the window, the tool and
 // the library: `given` when there is one; otherwise the folder in the
 // environment variable TESSARION_TABLES; otherwise the working folder when
@@ -124,8 +127,12 @@ class TableSet {
   // Loads the tables from their files where they are not loaded yet;
   // nothing is built. Log lines: "reading from file pNN", " done", or why a
   // file is not used.
-  TableOutcome Load(TableId table, EventSink& events = NoEvents());
-  std::vector<TableOutcome> Load(std::span<const TableId> tables, EventSink& events = NoEvents());
+  // `abort`, when set, stops the reading (outcome aborted, the table not
+  // loaded).
+  TableOutcome Load(TableId table, EventSink& events = NoEvents(),
+                    const std::atomic<bool>* abort = nullptr);
+  std::vector<TableOutcome> Load(std::span<const TableId> tables, EventSink& events = NoEvents(),
+                                 const std::atomic<bool>* abort = nullptr);
 
   // Loads each table, or builds it and saves it to its file when its file
   // cannot be used. Log lines: those of Load, then "generating table pNN",
@@ -136,8 +143,10 @@ class TableSet {
   std::vector<TableOutcome> Build(std::span<const TableId> tables, EventSink& events = NoEvents(),
                                   const std::atomic<bool>* abort = nullptr);
 
-  // Reads a table file and checks it as loading does, without keeping it.
-  TableOutcome Verify(TableId table, EventSink& events = NoEvents()) const;
+  // Reads a table file and checks it as loading does, without keeping it;
+  // `abort` as for Load.
+  TableOutcome Verify(TableId table, EventSink& events = NoEvents(),
+                      const std::atomic<bool>* abort = nullptr) const;
   // What the file looks like without reading it: ok (a regular file of the
   // right size), missing, wrong size, not a regular file or unreadable.
   TableOutcome Inspect(TableId table) const;
