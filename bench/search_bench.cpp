@@ -3,7 +3,7 @@
 // signature. A change to a search must keep the signature of every set.
 //
 //   search_bench [--set manhattan|wd|random|hard] [--heuristic H] [--count N]
-//                [--seed S] [--tables DIR] [--threads T]
+//                [--seed S] [--tables DIR] [--threads T] [--layout shared|private|auto]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
 // takes the walking-distance search about as long; random draws N positions
@@ -11,7 +11,8 @@
 // positions and the 20 longest of 2000 random ones, and checks every length
 // (the pattern databases finish it in seconds to minutes; --count N takes
 // the first N). --threads 1 measures one core (the default uses every core
-// for the big iterations).
+// for the big iterations). --layout chooses where the tables live (see
+// TableLayout; auto by default, as a batch of the tool has them).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic "
                "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR] "
-               "[--threads T]\n");
+               "[--threads T] [--layout shared|private|auto]\n");
   return 2;
 }
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   unsigned seed = 2026;
   std::string tables = ".";
   int threads = 0;
+  TableLayout layout = TableLayout::kAuto;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -74,6 +76,12 @@ int main(int argc, char** argv) {
       tables = v;
     else if (a == "--threads")
       threads = std::atoi(v);
+    else if (a == "--layout" && std::string(v) == "shared")
+      layout = TableLayout::kShared;
+    else if (a == "--layout" && std::string(v) == "private")
+      layout = TableLayout::kPrivate;
+    else if (a == "--layout" && std::string(v) == "auto")
+      layout = TableLayout::kAuto;
     else
       return Usage();
   }
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
-  TableSet tableSet{std::filesystem::path(tables)};
+  TableSet tableSet{std::filesystem::path(tables), layout};
   for (const TableOutcome& outcome : tableSet.Load(Heuristic(kind).Tables()))
     if (!outcome.Ok()) {
       std::fprintf(stderr, "table %s: %s %s\n", Table(outcome.table).file.data(),

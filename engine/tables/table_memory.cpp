@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -96,9 +97,10 @@ void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes) {
   if (mapping) munmap(const_cast<std::int8_t*>(mapping), bytes == 0 ? 1 : bytes);
 }
 
-bool MappedInHugePages(const std::int8_t* mapping, std::size_t bytes) {
+double HugePageShare(const std::int8_t* mapping, std::size_t bytes) {
+  if (bytes < kHugePage) return 1;
   std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
-  if (!smaps) return false;
+  if (!smaps) return 0;
   const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
   char line[256];
   bool inside = false;
@@ -115,7 +117,8 @@ bool MappedInHugePages(const std::int8_t* mapping, std::size_t bytes) {
   std::fclose(smaps);
   // The last piece of the file, short of a whole huge page, is always
   // mapped in small pages.
-  return pmdKb * 1024 + kHugePage > bytes;
+  const double whole = double(bytes / kHugePage * kHugePage);
+  return std::min(1.0, double(pmdKb) * 1024 / whole);
 }
 
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(std::memory_order_relaxed); }

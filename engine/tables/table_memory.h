@@ -30,8 +30,9 @@ std::size_t AllocationLimit();
 const std::int8_t* MapTableFile(int fd, std::size_t bytes);
 void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes);
 
-// Whether the system maps all of the range in huge pages (from
-// /proc/self/smaps): false where it cannot tell.
-bool MappedInHugePages(const std::int8_t* mapping, std::size_t bytes);
+// The share of the mapping (0 to 1) that the system maps in huge pages, from
+// /proc/self/smaps; 0 where it cannot tell. A mapping shorter than a huge
+// page counts as mapped in huge pages.
+double HugePageShare(const std::int8_t* mapping, std::size_t bytes);
 
 }  // namespace tessarion

@@ -101,9 +101,9 @@ enum class TableLayout : std::uint8_t {
   // Copied into memory of this process (in huge pages where the system
   // gives them).
   kPrivate,
-  // Shared where the system maps the file in huge pages (the searches read
-  // the tables at random, and small pages make them slower), private
-  // otherwise.
+  // Shared where the system maps nine tenths of the file or more in huge
+  // pages (the searches read the tables at random, and small pages make
+  // them slower), private otherwise: for long runs.
   kAuto,
 };
 
