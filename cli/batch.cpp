@@ -182,7 +182,8 @@ void Batch::EndInterrupted(std::unique_lock<std::mutex>& lock) {
 
 // Blocks the interrupt signals in the threads started meanwhile, so that
 // they go to the calling thread: the one that waits with a timeout and sees
-// them.
+// them, and that writes the output (the tick that interrupts a blocked
+// write after an interrupt goes to it too).
 class InterruptsForThisThreadOnly {
  public:
   InterruptsForThisThreadOnly() {
