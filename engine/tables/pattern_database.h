@@ -70,8 +70,10 @@ TableFileReport VerifyTableFile(int first, int last);
 // "wrong size", "missing", "not a regular file", "damaged", "unreadable".
 std::string_view TableFileStateWord(TableFileState state);
 
-// Temporary files that saves of processes that have ended left in the table
-// folder ("p815.<pid>.tmp"), with their sizes.
+// Temporary files that saves which have ended left in the table folder
+// ("p815.<pid>.tmp"), with their sizes. A save holds a lock on its
+// temporary file until it is in place, so a file that a save in progress
+// writes, in any process, is never one of them; a symlink never is.
 struct LeftoverFile {
   std::filesystem::path path;
   std::uintmax_t bytes;
@@ -79,6 +81,10 @@ struct LeftoverFile {
 std::vector<LeftoverFile> FindLeftoverFiles();
 // Removes them; returns those it removed.
 std::vector<LeftoverFile> RemoveLeftoverFiles();
+
+// The temporary file that a save of this process is writing now, empty when
+// none is: a program that ends at an interrupt during a save removes it.
+std::filesystem::path SaveInProgress();
 
 // Sets every cell reachable from `cell` through cells holding 0 to -1
 // (nothing when `cell` holds anything but 0).
