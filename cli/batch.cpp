@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,11 +42,18 @@ class Batch {
       : input_(input), jobs_(jobs), json_(json), solve_(solve), jobsLeft_(jobs) {}
 
   int Run();
+  int JobsRun() const { return jobsRun_; }
 
  private:
   void Read();
   Slot* NextWaiting();
   void Work(int job);
+  // Solves the slot's position as job `job`: its result, or why it failed,
+  // in the slot's text; returns the slot's new state.
+  Slot::State Solve(int job, Slot& slot);
+  // The whole batch on the calling thread, when the system gives no thread
+  // for it.
+  int RunHere();
   // Prints the slot's result (the calling thread only).
   void Print(const Slot& slot);
   [[noreturn]] void EndInterrupted(std::unique_lock<std::mutex>& lock);
@@ -66,6 +74,7 @@ class Batch {
   std::size_t printed_ = 0;  // slots taken off the front so far
   std::size_t taken_ = 0;    // slots before this one are not waiting
   int jobsLeft_;             // jobs from this number on are to end
+  int jobsRun_ = 0;
 };
 
 void Batch::Read() {
@@ -112,25 +121,29 @@ void Batch::Work(int job) {
     if (job >= jobsLeft_ || Interrupted() || !next) return;
     next->state = Slot::State::kRunning;
     ++running_;
-    const Board board = next->item.board;
-    const std::int64_t line = next->item.line;
     lock.unlock();
-    std::ostringstream out;
-    Slot::State state;
-    try {
-      state = solve_(job, board, line, out) ? Slot::State::kDone : Slot::State::kAborted;
-    } catch (const std::exception& e) {
-      state = Slot::State::kFailed;
-      out.str(e.what());
-    }
-    lock.lock();
     // A slot stays in place while it runs: only the printed front is taken
-    // off, and a running slot is never printed.
-    next->out = std::move(out).str();
+    // off, and a running slot is never printed; its item is not changed.
+    const Slot::State state = Solve(job, *next);
+    lock.lock();
     next->state = state;
     --running_;
     resultReady_.notify_all();
   }
+}
+
+Slot::State Batch::Solve(int job, Slot& slot) {
+  std::ostringstream out;
+  Slot::State state;
+  try {
+    state = solve_(job, slot.item.board, slot.item.line, out) ? Slot::State::kDone
+                                                              : Slot::State::kAborted;
+  } catch (const std::exception& e) {
+    state = Slot::State::kFailed;
+    out.str(e.what());
+  }
+  slot.out = std::move(out).str();
+  return state;
 }
 
 void Batch::Print(const Slot& slot) {
@@ -148,29 +161,35 @@ void Batch::EndInterrupted(std::unique_lock<std::mutex>& lock) {
   workReady_.notify_all();
   spaceReady_.notify_all();
   resultReady_.wait(lock, [&] { return running_ == 0; });
-  bool told = false;
+  // What one job would have printed: the results of the lines before the
+  // first one that is not finished, and what that one printed before it was
+  // cut short; nothing of the lines after it, finished or not.
+  bool allPrinted = true;
   for (const Slot& slot : window_) {
-    if (slot.state == Slot::State::kDone || slot.state == Slot::State::kFailed) Print(slot);
-    if (slot.state != Slot::State::kAborted) continue;
-    std::cout << slot.out;
-    SayAborted();
-    told = true;
+    if (slot.state == Slot::State::kDone || slot.state == Slot::State::kFailed) {
+      Print(slot);
+      continue;
+    }
+    if (slot.state == Slot::State::kAborted) std::cout << slot.out;
+    allPrinted = false;
+    break;
   }
-  // No solve was cut short, but the batch was: it waited for more input.
-  if (!told && !(inputEnded_ && last_.kind == InputItem::Kind::kEnd && window_.empty()))
-    SayAborted();
+  // Said once, unless nothing was cut short: every line is out and the
+  // input had ended.
+  if (!allPrinted || !inputEnded_ || last_.kind != InputItem::Kind::kEnd) SayAborted();
   ExitInterrupted();
 }
 
 // Blocks the interrupt signals in the threads started meanwhile, so that
 // they go to the calling thread: the one that waits with a timeout and sees
-// them.
+// them, and that writes the output (the tick that interrupts a blocked
+// write after an interrupt goes to it too).
 class InterruptsForThisThreadOnly {
  public:
   InterruptsForThisThreadOnly() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGALRM}) sigaddset(&signals, s);
     pthread_sigmask(SIG_BLOCK, &signals, &previous_);
   }
   ~InterruptsForThisThreadOnly() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -181,33 +200,71 @@ class InterruptsForThisThreadOnly {
   sigset_t previous_;
 };
 
+// Starts a thread running `work`; false when the system gives none (too
+// many threads or processes, no memory for a stack).
+template <class Work>
+bool TryStart(std::thread& thread, Work work) {
+  try {
+    thread = std::thread(std::move(work));
+    return true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+int Batch::RunHere() {
+  BatchProgress progress(input_.total);
+  bool anyBad = false, failed = false;
+  for (;;) {
+    Slot slot;
+    slot.item = input_.next();
+    switch (slot.item.kind) {
+      case InputItem::Kind::kEnd: return failed ? 1 : anyBad ? 2 : 0;
+      case InputItem::Kind::kInterrupted: SayAborted(); ExitInterrupted();
+      case InputItem::Kind::kReadFailed: Error() << slot.item.error << '\n'; return 1;
+      case InputItem::Kind::kBadLine: anyBad = true; break;
+      case InputItem::Kind::kPosition: slot.state = Solve(0, slot); break;
+    }
+    if (slot.state == Slot::State::kAborted) {
+      std::cout << slot.out;
+      SayAborted();
+      ExitInterrupted();
+    }
+    failed |= slot.state == Slot::State::kFailed;
+    Print(slot);
+    progress.Advance();
+    if (Interrupted()) {
+      SayAborted();
+      ExitInterrupted();
+    }
+  }
+}
+
 int Batch::Run() {
   std::optional<InterruptsForThisThreadOnly> blocked(std::in_place);
   // A job that cannot be started leaves the batch to those that could; the
   // reader needs a thread too, and the last job gives its own up for it.
-  std::vector<std::thread> workers;
-  try {
-    for (int job = 0; job < jobs_; ++job) workers.emplace_back([this, job] { Work(job); });
-  } catch (const std::system_error&) {
-    if (workers.empty()) throw;
-  }
+  // With no thread at all, the calling thread does the whole batch, as a
+  // single solve does its search.
+  std::vector<std::thread> workers(static_cast<std::size_t>(jobs_));
+  int started = 0;
+  while (started < jobs_ && TryStart(workers[started], [this, job = started] { Work(job); }))
+    ++started;
+  workers.resize(static_cast<std::size_t>(started));
   std::thread reader;
-  for (;;) {
-    try {
-      reader = std::thread([this] { Read(); });
-      break;
-    } catch (const std::system_error&) {
-      {
-        std::lock_guard guard(mutex_);
-        jobsLeft_ = static_cast<int>(workers.size()) - 1;
-      }
-      workReady_.notify_all();
-      workers.back().join();
-      workers.pop_back();
-      if (workers.empty()) throw;
+  while (!workers.empty() && !TryStart(reader, [this] { Read(); })) {
+    {
+      std::lock_guard guard(mutex_);
+      jobsLeft_ = static_cast<int>(workers.size()) - 1;
     }
+    workReady_.notify_all();
+    workers.back().join();
+    workers.pop_back();
   }
   blocked.reset();
+  jobsRun_ = std::max(1, static_cast<int>(workers.size()));
+  if (workers.empty()) return RunHere();
 
   BatchProgress progress(input_.total);
   bool anyBad = false, failed = false;
@@ -262,9 +319,11 @@ BatchInput LinesOf(PositionReader& reader) {
   return input;
 }
 
-int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve) {
+int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve, int* jobsRun) {
   Batch batch(input, jobs, json, solve);
-  return batch.Run();
+  const int status = batch.Run();
+  if (jobsRun) *jobsRun = batch.JobsRun();
+  return status;
 }
 
 }  // namespace tessarion::cli

@@ -32,10 +32,15 @@ BatchInput LinesOf(PositionReader& reader);
 // `jobs` threads; the calling thread prints each result as soon as those
 // before it are out (bad lines as ReportBadLine does), with the batch's
 // progress. On an interrupt every job stops; the finished results are
-// printed in order, "aborted" for each one cut short, and the process ends
-// with the interrupt's status. Returns the exit status otherwise: 0, 2 when
-// a line was bad, 1 when the input could not be read (after the results of
-// what was read).
-int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve);
+// printed in order up to the first line that is not, what that one printed
+// before it was cut short, then "aborted", and the process ends with the
+// interrupt's status: the output of one job. Jobs whose thread the system
+// refuses are left out; with no thread at all, the calling thread solves
+// the positions one after the other. Returns the exit status otherwise: 0,
+// 2 when a line was bad, 1 when the input could not be read (after the
+// results of what was read); `jobsRun`, when given, gets the number of jobs
+// that ran.
+int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve,
+             int* jobsRun = nullptr);
 
 }  // namespace tessarion::cli

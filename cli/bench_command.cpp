@@ -45,6 +45,8 @@ int BenchCommand(const std::vector<std::string>& args) {
       !GoalOption(parsed, goal) || !HeuristicOption(parsed, heuristic))
     return kExitUsage;
 
+  // An interrupt cuts the solves short, even one that finds the output blocked.
+  SetInterruptNote("aborted");
   if (!PrepareTables(heuristic, TableFolderInUse(parsed.Value("--tables")))) return kExitFailure;
   SeedRandom(seed);
   const bool verbose = parsed.Has("--verbose");
@@ -76,8 +78,10 @@ int BenchCommand(const std::vector<std::string>& args) {
     RandomBoard(item.board, goal);
     return item;
   };
+  int jobsRun = 1;
   try {
-    if (const int status = RunBatch(input, static_cast<int>(jobs), false, solve); status != 0)
+    if (const int status = RunBatch(input, static_cast<int>(jobs), false, solve, &jobsRun);
+        status != 0)
       return status;
   } catch (const std::exception& e) {
     Error() << e.what() << '\n';
@@ -87,7 +91,12 @@ int BenchCommand(const std::vector<std::string>& args) {
       std::chrono::steady_clock::now() - start);
   std::cout << count << " positions, " << nodes << " nodes, "
             << ticks * 1000 / PerformanceFrequency() << " ms";
-  if (jobs > 1) std::cout << " of search, " << wall.count() << " ms on " << jobs << " jobs";
+  // The jobs asked for, and fewer when the system refused their threads.
+  if (jobs > 1) {
+    std::cout << " of search, " << wall.count() << " ms on " << jobsRun
+              << (jobsRun == 1 ? " job" : " jobs");
+    if (static_cast<std::uint64_t>(jobsRun) < jobs) std::cout << " (" << jobs << " asked for)";
+  }
   std::cout << '\n';
   return kExitOk;
 }

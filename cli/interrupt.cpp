@@ -24,11 +24,15 @@ extern "C" void OnInterrupt(int signal) {
   for (auto& slot : watched)
     if (auto* flag = slot.load(std::memory_order_relaxed))
       flag->store(1, std::memory_order_relaxed);
+  WatchBlockedOutput();
 }
 
 }  // namespace
 
 void InstallInterruptHandler() {
+  // A write past the file-size limit then fails with "File too large" and is
+  // reported, as any failed write is, instead of ending the tool silently.
+  signal(SIGXFSZ, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous {};
     if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;

@@ -10,7 +10,8 @@
 namespace tessarion::cli {
 
 // Installs the handler for the three signals, except for those the tool was
-// started with ignored (nohup, a background job of a script).
+// started with ignored (nohup, a background job of a script), and ignores
+// SIGXFSZ, so that a write past the file-size limit fails as writes do.
 void InstallInterruptHandler();
 
 bool Interrupted();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
+#include <random>
 
 #include "output.h"
 #include "search/parallel_iteration.h"
@@ -106,8 +107,13 @@ bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage) {
 }
 
 bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed) {
+  // Without --seed, runs started within the same second must differ too:
+  // the system's random source, mixed with the clock's nanoseconds.
+  std::random_device random;
   auto value = static_cast<std::uint64_t>(
-      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+      (random() ^
+       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())) &
+      0xFFFFFFFFu);
   if (!NumberOption(parsed, "--seed", 0, 0xFFFFFFFFu, value)) return false;
   seed = static_cast<std::uint32_t>(value);
   return true;

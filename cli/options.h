@@ -48,7 +48,8 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
 // arguments.
 bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage);
 
-// The seed of "--seed S" (0 to 2^32 - 1), by default the clock's seconds;
+// The seed of "--seed S" (0 to 2^32 - 1), by default a new one for every
+// run (from the system's random source and the clock);
 // false after telling the user when S is bad.
 bool SeedOption(const ParsedArguments& parsed, std::uint32_t& seed);
 

@@ -1,8 +1,11 @@
 #include "output.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,29 @@ int pendingExit = 0;
 // message about the failure flushes std::cout, to which std::cerr is tied).
 bool outputFailed = false;
 
+// Whether standard output is a pipe, a terminal or a socket, whose writes
+// may wait for a reader for ever. Read by the interrupt handler.
+bool outputMayBlock = false;
+std::atomic<const char*> interruptNote = nullptr;
+
+static_assert(std::atomic<const char*>::is_always_lock_free,
+              "the handler reads lock-free atomics only");
+
+// Interrupts a write that waits, once a second (no SA_RESTART): after an
+// interrupt, a write that has taken nothing by then returns EINTR.
+extern "C" void OnTick(int) { alarm(1); }
+
+// Ends the run at an interrupt that a blocked write cannot wait for.
+[[noreturn]] void EndWithNote(int status) {
+  ClearStatusLine();
+  if (const char* note = interruptNote.load()) {
+    if (write(STDERR_FILENO, note, std::strlen(note)) > 0) {
+      [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+    }
+  }
+  _exit(status);
+}
+
 [[noreturn]] void FailOutput(int error) {
   outputFailed = true;
   Error() << "cannot write to standard output: " << std::strerror(error) << '\n';
@@ -37,9 +63,10 @@ void WriteAll(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = write(STDOUT_FILENO, data, size);
     if (put < 0 && errno == EINTR) {
-      // Blocked on a pipe nobody reads, or on a stopped terminal: the
-      // interrupt cannot wait for the write.
-      if (Interrupted()) _exit(InterruptExitStatus());
+      // Blocked on a pipe nobody reads, or on a stopped terminal, since the
+      // interrupt or the last tick: the interrupt cannot wait for the write.
+      // (A write that took part of its bytes returns their number.)
+      if (Interrupted()) EndWithNote(InterruptExitStatus());
       continue;
     }
     if (put <= 0) FailOutput(put < 0 ? errno : EIO);
@@ -121,6 +148,15 @@ void SetUpStandardStreams() {
   // function statics have run.
   static CheckedOutput* const checked = new CheckedOutput;
   std::cout.rdbuf(checked);
+  struct stat info {};
+  outputMayBlock =
+      fstat(STDOUT_FILENO, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  if (outputMayBlock) {
+    struct sigaction tick {};
+    tick.sa_handler = OnTick;
+    sigemptyset(&tick.sa_mask);
+    sigaction(SIGALRM, &tick, nullptr);
+  }
 }
 
 void SetCommandName(std::string_view command) {
@@ -137,8 +173,15 @@ void FlushOutput() { std::cout.flush(); }
 
 void SayAborted() {
   FlushOutput();
+  interruptNote = nullptr;
   ClearStatusLine();
   std::cerr << "aborted\n";
+}
+
+void SetInterruptNote(const char* line) { interruptNote = line; }
+
+void WatchBlockedOutput() {
+  if (outputMayBlock) alarm(1);
 }
 
 void ExitNow(int status) {

@@ -25,13 +25,26 @@ std::ostream& Error();
 
 // Writes what std::cout holds. A failed write (full disk, closed descriptor,
 // broken pipe with SIGPIPE ignored) ends the process at once with a message
-// and status 1, whatever thread is running; an interrupt while the write is
-// blocked ends it with the interrupt's status.
+// and status 1, whatever thread is running. After an interrupt, a write
+// blocked for a second without taking a byte ends the run with the
+// interrupt's status, after the note (SetInterruptNote); what is finished
+// is printed as long as the reader takes it.
 void FlushOutput();
 
 // A batch or solve cut short: what is finished is out, then "aborted" on
 // standard error in place of the status line.
 void SayAborted();
+
+// The line that an interrupt which ends the run during a write of standard
+// output writes on standard error first ("aborted" for the commands whose
+// work it cuts short); none by default.
+void SetInterruptNote(const char* line);
+
+// For the interrupt handler (async-signal-safe): when standard output is a
+// pipe, a terminal or a socket, whose writes may wait for a reader for ever,
+// from now on a write that waits is interrupted every second, and one that
+// has taken nothing by then ends the run (see FlushOutput).
+void WatchBlockedOutput();
 
 // Ends the process now with `status`, after flushing standard output. Other
 // threads may still be running (a search, a table build): nothing is torn

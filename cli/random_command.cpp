@@ -19,7 +19,7 @@ const char* const kRandomUsage =
     "form that solve reads.\n"
     "\n"
     "  --seed S    0 to 4294967295: the same S gives the same positions on every\n"
-    "              run and machine (default: from the clock)\n"
+    "              run and machine (default: a new seed for every run)\n"
     "  --goal G    the goal the positions are solvable for (default lower-right)\n"
     "  --moves K   instead of uniformly random positions (those of the window's\n"
     "              \"Random\" and of bench), positions reached from the goal by K\n"

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Pruntables.h"
 #include "commands.h"
@@ -8,6 +10,7 @@
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
+#include "table_folder.h"
 #include "table_setup.h"
 
 namespace tessarion::cli {
@@ -20,18 +23,68 @@ const char* const kReadoutUsage =
     "standard input) as the window shows them beside its list of heuristics:\n"
     "the two pattern-database values that go with the walking distance are at\n"
     "least the walking distance; -1 where the tables are not in the table folder\n"
-    "(see 'tessarion-cli help tables').\n"
+    "(see 'tessarion-cli help tables') or cannot be used. A table file that is\n"
+    "there but cannot be used (damaged, of the wrong size, unreadable, or no\n"
+    "memory for it) is named on standard error.\n"
     "\n"
     "  --json   one JSON object per position; in a batch each starts with its\n"
-    "           \"line\", and a bad line gives {\"line\":N,\"error\":\"...\"}\n"
+    "           \"line\", and a bad line gives {\"line\":N,\"error\":\"...\"}.\n"
+    "           \"unusable\" tells, for each heuristic whose tables are not all in\n"
+    "           use, which are not and why.\n"
     "\n"
-    "Exit status: 0, 1 when the input or output failed, 2 when a position or an\n"
-    "option was bad, 128 + the signal number when interrupted.\n";
+    "Exit status: 0, 1 when a table file in the folder cannot be used or the\n"
+    "input or output failed, 2 when a position or an option was bad, 128 + the\n"
+    "signal number when interrupted.\n";
 
 namespace {
 
+// The tables of each pattern-database heuristic that are not in use.
+using Unusable = std::vector<std::pair<const HeuristicInfo*, std::vector<UnusableTable>>>;
+
+Unusable FindUnusable() {
+  Unusable unusable;
+  for (const HeuristicInfo& h : PatternHeuristics())
+    if (std::vector<UnusableTable> tables = UnusableTables(h.kind); !tables.empty())
+      unusable.emplace_back(&h, std::move(tables));
+  return unusable;
+}
+
+// The JSON members that tell which tables each heuristic lacks and why:
+// "wd555":"p610 damaged (entry 5 holds 0)".
+std::string JsonMembers(const Unusable& unusable) {
+  std::string members;
+  for (const auto& [h, tables] : unusable) {
+    std::string why;
+    for (const UnusableTable& t : tables) {
+      const TileGroup g = kTableGroups[t.id];
+      if (!why.empty()) why += ", ";
+      why += TableFile(g.first, g.last) + " " + t.detail;
+    }
+    if (!members.empty()) members += ',';
+    members += JsonString(h->name) + ":" + JsonString(why);
+  }
+  return members;
+}
+
+// Tells the user of every table that is meant to be used and cannot be;
+// true when there is one.
+bool ReportFaults(const Unusable& unusable, const TableFolderChoice& folder) {
+  std::vector<TableId> told;
+  for (const auto& [h, tables] : unusable) {
+    for (const UnusableTable& t : tables) {
+      if (!t.fault || std::find(told.begin(), told.end(), t.id) != told.end()) continue;
+      told.push_back(t.id);
+      const TileGroup g = kTableGroups[t.id];
+      Error() << "table " << TableFile(g.first, g.last) << " in " << DescribeFolder(folder)
+              << " cannot be used: " << t.detail << '\n';
+    }
+  }
+  return !told.empty();
+}
+
 // The five values of the window's read-out fields, in the order of its list.
-void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json) {
+void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
+           const std::string& unusable) {
   if (json) {
     std::cout << '{';
     if (line > 0) std::cout << "\"line\":" << line << ',';
@@ -40,6 +93,7 @@ void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool jso
     std::cout << "],\"goal\":\"" << GoalName(goal) << '"';
     for (const HeuristicInfo& h : kHeuristics)
       std::cout << ",\"" << h.name << "\":" << Readout(h.kind, board, goal);
+    if (!unusable.empty()) std::cout << ",\"unusable\":{" << unusable << '}';
     std::cout << "}\n";
     return;
   }
@@ -63,17 +117,21 @@ int ReadoutCommand(const std::vector<std::string>& args) {
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
     return status;
 
-  LoadAvailableTables(TableFolderInUse(parsed.Value("--tables")));
+  const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
+  LoadAvailableTables(folder);
+  const Unusable found = FindUnusable();
+  const bool tableFault = ReportFaults(found, folder);
+  const std::string unusable = json ? JsonMembers(found) : "";
   if (input.single) {
-    Print(*input.single, 0, goal, json);
-    return kExitOk;
+    Print(*input.single, 0, goal, json, unusable);
+    return tableFault ? kExitFailure : kExitOk;
   }
   const int status = ForEachPosition(*input.reader, json, [&](const InputItem& item) {
-    Print(item.board, item.line, goal, json);
+    Print(item.board, item.line, goal, json, unusable);
     return true;
   });
   if (status == kInterruptedBatch) ExitInterrupted();
-  return status;
+  return tableFault ? kExitFailure : status;
 }
 
 }  // namespace tessarion::cli

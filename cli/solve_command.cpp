@@ -148,6 +148,8 @@ int SolveCommand(const std::vector<std::string>& args) {
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
     return status;
 
+  // An interrupt cuts the solves short, even one that finds the output blocked.
+  SetInterruptNote("aborted");
   if (!PrepareTables(settings.heuristic, TableFolderInUse(parsed.Value("--tables"))))
     return kExitFailure;
   try {

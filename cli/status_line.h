@@ -10,7 +10,8 @@ namespace tessarion::cli {
 bool StatusLineWanted();
 // Replaces the line's text; does nothing when not wanted.
 void ShowStatusLine(std::string_view text);
-// Removes the line if it shows.
+// Removes the line if it shows. Async-signal-safe: the interrupt handler
+// may call it.
 void ClearStatusLine();
 
 }  // namespace tessarion::cli

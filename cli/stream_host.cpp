@@ -12,6 +12,7 @@
 #include "status_line.h"
 #include "tables/catalogue.h"
 #include "tables/pattern_builder.h"
+#include "tables/pattern_database.h"
 
 namespace tessarion::cli {
 
@@ -25,7 +26,7 @@ void StreamHost::AppendLog(std::string_view line) {
 void StreamHost::ProcessEvents() {
   if (!Interrupted()) return;
   if (exitOnInterrupt_) {
-    for (const auto& file : removeOnInterrupt_) unlink(file.c_str());
+    if (const auto temporary = SaveInProgress(); !temporary.empty()) unlink(temporary.c_str());
     ClearStatusLine();
     if (!noteOnInterrupt_.empty()) std::cerr << noteOnInterrupt_ << '\n';
     ExitInterrupted();
@@ -36,9 +37,8 @@ void StreamHost::ProcessEvents() {
   if (abortFlag_) abortFlag_->store(1, std::memory_order_relaxed);
 }
 
-void StreamHost::ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note) {
+void StreamHost::ExitOnInterrupt(std::string note) {
   exitOnInterrupt_ = true;
-  removeOnInterrupt_ = std::move(removeFirst);
   noteOnInterrupt_ = std::move(note);
 }
 

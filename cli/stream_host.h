@@ -4,11 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <iosfwd>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "host.h"
 
@@ -39,9 +37,9 @@ class StreamHost : public EngineHost {
   }
   void SetPosition(const Board& position) { position_ = position; }
   // From now on an interrupt ends the process at the next pump, after
-  // removing `files` (the temporary file of a table being saved) and
-  // writing `note` as a line on standard error, when there is one.
-  void ExitOnInterrupt(std::vector<std::filesystem::path> removeFirst, std::string note = "");
+  // removing the temporary file of a table being saved and writing `note`
+  // as a line on standard error, when there is one.
+  void ExitOnInterrupt(std::string note = "");
   // The abort flag that an interrupt sets at the next pump (by default the
   // window's session's).
   void SetAbortFlag(std::atomic<std::int32_t>* flag) { abortFlag_ = flag; }
@@ -62,7 +60,6 @@ class StreamHost : public EngineHost {
   bool outOfMemoryShown_ = false;
   std::atomic<std::int32_t>* abortFlag_ = nullptr;
   bool exitOnInterrupt_ = false;
-  std::vector<std::filesystem::path> removeOnInterrupt_;
   std::string noteOnInterrupt_;
   std::int64_t progressStart_ = 0;
 };

@@ -1,7 +1,7 @@
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -35,11 +35,13 @@ const char* const kTablesUsage =
     "build   reads the pattern databases of a heuristic that are on disk and builds\n"
     "        and saves the others, printing the log lines; a progress bar shows on\n"
     "        standard error when it is a terminal. A folder that cannot be made or\n"
-    "        written is refused before any table is generated.\n"
+    "        written, or lacks the room, is refused before any table is generated;\n"
+    "        one where every table of the set is in place is only read.\n"
     "status  names the table folder and tells for each table file of the set (all\n"
     "        eight by default) whether it is ok, damaged, of the wrong size, not a\n"
     "        regular file or missing; lists what interrupted builds left behind.\n"
-    "verify  checks each table file of the set and tells the same words.\n"
+    "verify  checks each table file of the set and tells the same words, and\n"
+    "        lists leftovers as status does.\n"
     "\n"
     "  --tables DIR    the folder of the table files. Without it: the folder in\n"
     "                  $TESSARION_TABLES, else the working folder when it holds a\n"
@@ -82,30 +84,64 @@ std::string TableName(TableId id) {
   return TableFile(g.first, g.last);
 }
 
-std::string Megabytes(std::uintmax_t bytes) {
-  return std::to_string((bytes + 999'999) / 1'000'000) + " MB";
+// A size to three figures, rounded to the nearest: "2 bytes", "524 kB",
+// "1.57 MB", "550 MB".
+std::string Size(std::uintmax_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  double value = double(bytes);
+  const char* unit = "";
+  for (const char* next : {"kB", "MB", "GB", "TB", "PB", "EB"}) {
+    if (value < 999.5 && *unit) break;
+    value /= 1000;
+    unit = next;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text,
+                value < 9.995   ? "%.2f %s"
+                : value < 99.95 ? "%.1f %s"
+                                : "%.0f %s",
+                value, unit);
+  return text;
 }
 
-// Makes the folder and tries a file in it, and that there is room for the
-// tables that are not there yet. False after telling the user.
+// The folder itself, or, when it is yet to be made, the nearest folder
+// above it that exists: the one whose room it would take.
+fs::path WhereTheRoomIs(const fs::path& folder) {
+  std::error_code error;
+  fs::path path = fs::absolute(folder.empty() ? fs::path(".") : folder, error);
+  if (error) path = folder;
+  while (!fs::exists(path, error) && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+// That there is room for the tables that are not there yet, then that the
+// folder can be made and written in, with a file tried there. Nothing is
+// asked of a folder where every table of the set is in place: they are
+// only read. Nothing is made when the room is lacking. False after telling
+// the user.
 bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
-  if (const std::string fault = PrepareTableFolder(); !fault.empty()) {
-    Error() << Printable(fault) << '\n';
-    return false;
-  }
   std::uintmax_t needed = 0;
   for (TableId id : set.tables)
     if (InspectTableFile(kTableGroups[id].first, kTableGroups[id].last) != TableFileState::kPresent)
       needed += TableBytes(id);
+  if (needed == 0) return true;
+  // What interrupted builds left takes room too.
+  RemoveLeftoverFiles();
   struct statvfs space {};
-  if (statvfs(folder.path.c_str(), &space) == 0) {
+  if (statvfs(WhereTheRoomIs(folder.path).c_str(), &space) == 0) {
     const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
     if (free < needed) {
+      std::string need = Size(needed), have = Size(free);
+      if (need == have)
+        need = std::to_string(needed) + " bytes", have = std::to_string(free) + " bytes";
       Error() << "not enough room in the table folder " << DescribeFolder(folder)
-              << ": the tables to build need " << Megabytes(needed) << ", " << Megabytes(free)
-              << " are free\n";
+              << ": the tables to build need " << need << ", " << have << " are free\n";
       return false;
     }
+  }
+  if (const std::string fault = PrepareTableFolder(); !fault.empty()) {
+    Error() << Printable(fault) << '\n';
+    return false;
   }
   return true;
 }
@@ -123,8 +159,6 @@ bool BuildTable(TableId id, StreamHost& host) {
     Error() << "not enough memory for table " << name << '\n';
     return false;
   }
-  // An interrupt ends the build, and takes the half-written file with it.
-  host.ExitOnInterrupt({TableFolder() / (name + "." + std::to_string(getpid()) + ".tmp")});
   host.StartProgress();
   auto* table = static_cast<std::int8_t*>(memory);
   bool ok = true;
@@ -150,6 +184,8 @@ bool BuildTable(TableId id, StreamHost& host) {
 int Build(const TableSet& set, const TableFolderChoice& folder) {
   if (!FolderUsable(folder, set)) return kExitFailure;
   StreamHost host(&std::cout);
+  // An interrupt ends the build, and takes a half-written file with it.
+  host.ExitOnInterrupt();
   SetHost(&host);
   bool ok = true;
   for (TableId id : set.tables) ok &= BuildTable(id, host);
@@ -180,21 +216,28 @@ bool FolderOrNothing(const TableFolderChoice& folder) {
   return false;
 }
 
+// A line for each temporary file that an interrupted build left.
+void ReportLeftovers() {
+  for (const LeftoverFile& l : FindLeftoverFiles())
+    std::cout << Printable(l.path.filename().string()) << "   left by an interrupted build, "
+              << Size(l.bytes) << '\n';
+}
+
 int Status(const TableSet& set, const TableFolderChoice& folder) {
   std::cout << "table folder: " << DescribeFolder(folder) << '\n';
   if (!FolderOrNothing(folder)) return kExitFailure;
   const bool allOk = ReportTables(set);
-  for (const LeftoverFile& l : FindLeftoverFiles())
-    std::cout << Printable(l.path.filename().string()) << "   left by an interrupted build, "
-              << Megabytes(l.bytes) << '\n';
+  ReportLeftovers();
   return allOk ? kExitOk : kExitFailure;
 }
 
 int Verify(const TableSet& set, const TableFolderChoice& folder) {
   if (!FolderOrNothing(folder)) return kExitFailure;
-  if (ReportTables(set)) return kExitOk;
+  const bool allOk = ReportTables(set);
+  ReportLeftovers();
+  if (allOk) return kExitOk;
   Error() << "some table files in " << DescribeFolder(folder)
-          << " are not ok; rebuild with: " << BuildCommand(set.name, folder) << '\n';
+          << " are not ok; rebuild with: " << BuildAdvice(set.name, folder) << '\n';
   return kExitFailure;
 }
 
@@ -220,7 +263,7 @@ int TablesCommand(const std::vector<std::string>& args) {
   // An interrupt ends the run between two files, or at a pump of the engine
   // while it reads one.
   StreamHost quiet(nullptr);
-  quiet.ExitOnInterrupt({});
+  quiet.ExitOnInterrupt();
   SetHost(&quiet);
   if (action == "status") return Status(*set, folder);
   return Verify(*set, folder);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -149,44 +152,141 @@ TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes,
   return outcome;
 }
 
-// The temporary name of a save by this process: "p815.<pid>.tmp".
-std::filesystem::path TemporaryPathOf(const std::filesystem::path& folder, const std::string& name,
-                                      long pid) {
-  return PathOf(folder, name + "." + std::to_string(pid) + ".tmp");
-}
-
-// The process that saved through a temporary file, when the name is one.
-std::optional<long> SaverOf(const std::string& file) {
+// A temporary name of a save: "p815.<pid>.tmp", or, when that is taken,
+// "p815.<pid>.<n>.tmp".
+bool IsTemporaryName(const std::string& file) {
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == s.npos;
+  };
   for (const TableInfo& t : kTables) {
     const std::string name = std::string(t.file) + ".";
-    if (!file.starts_with(name) || !file.ends_with(".tmp")) continue;
-    const std::string digits = file.substr(name.size(), file.size() - name.size() - 4);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
+    if (!file.starts_with(name) || !file.ends_with(".tmp") || file.size() < name.size() + 4)
       continue;
-    return std::stol(digits);
+    const std::string_view middle =
+        std::string_view(file).substr(name.size(), file.size() - name.size() - 4);
+    const std::size_t dot = middle.find('.');
+    if (dot == middle.npos ? digits(middle)
+                           : digits(middle.substr(0, dot)) && digits(middle.substr(dot + 1)))
+      return true;
   }
-  return std::nullopt;
+  return false;
 }
 
-// Writes the table to a temporary file beside its place, flushes it to the
-// disk and renames it into place, so that a reader never finds half a table.
+// A descriptor, closed with the object.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The table folder opened for the *at calls, so that every step of a save or
+// a clean-up works in the same folder; -1 with errno set when it cannot be.
+int OpenFolder(const std::filesystem::path& folder) {
+  return open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Whether `name` in the folder is itself (not a link to it) the file open as
+// `fd`.
+bool NameIsFile(int folder, const std::string& name, int fd) {
+  struct stat byName {
+  }, byDescriptor{};
+  return fstatat(folder, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd, &byDescriptor) == 0 && byName.st_dev == byDescriptor.st_dev &&
+         byName.st_ino == byDescriptor.st_ino;
+}
+
+// A save locks its temporary file from its creation until it is renamed into
+// place; the lock goes with the process, whatever ends it. So a temporary
+// file that can be locked belongs to no save in progress, whatever process
+// now has the number in its name. Opens the temporary file `name` when it is
+// such a leftover, a regular file and not a symlink, and returns the
+// descriptor holding the lock (exclusive when `exclusive`) with the file's
+// size in `bytes`; -1 otherwise.
+int OpenLeftover(int folder, const std::string& name, bool exclusive, std::uintmax_t& bytes) {
+  struct stat info {};
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    return -1;
+  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!NameIsFile(folder, name, fd) || flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 ||
+      fstat(fd, &info) != 0) {
+    close(fd);
+    return -1;
+  }
+  bytes = static_cast<std::uintmax_t>(info.st_size);
+  return fd;
+}
+
+// Creates the temporary file of table `name` in the folder and locks it. It
+// is always a new file: a name that is taken, by a symlink or a hard link
+// planted there as much as by another save, is never opened, so a save
+// writes into no file but its own. Returns the descriptor and sets
+// `temporary`; -1 with errno set when no file could be made.
+int CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
+  const std::string stem = name + "." + std::to_string(getpid());
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = stem;
+    if (attempt > 0) (temporary += '.') += std::to_string(random() % 1'000'000'000);
+    temporary += ".tmp";
+    const int fd = openat(folder, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    int locked;
+    do locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    // A clean-up in another process may have taken the new file for a
+    // leftover before the lock: its name is then gone or another file's.
+    // Where the system has no locks the save goes on without one.
+    if (locked != 0 || NameIsFile(folder, temporary, fd)) return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// A write past the file-size limit fails with EFBIG, and is reported as any
+// failed write is, instead of ending the process by SIGXFSZ; unless the
+// program handles the signal itself.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+      current.sa_handler == SIG_DFL)
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Writes the table to a new temporary file beside its place, flushes it to
+// the disk and renames it into place, so that a reader never finds half a
+// table; a symlink in the table's place is replaced, never followed.
 // Returns an empty string or the reason of the failure.
-std::string WriteTableFile(const std::filesystem::path& folder, TileGroup group,
+std::string WriteTableFile(const std::filesystem::path& tableFolder, TileGroup group,
                            const std::int8_t* table, const std::string& name, std::size_t size,
-                           EventSink& events) {
-  const std::filesystem::path path = PathOf(folder, name);
-  const std::filesystem::path temporary = TemporaryPathOf(folder, name, getpid());
-  if (std::string problem = PrepareTableFolder(folder); !problem.empty()) return problem;
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
+                           EventSink& events, const std::atomic<bool>* abort) {
+  if (std::string problem = PrepareTableFolder(tableFolder); !problem.empty()) return problem;
+  IgnoreFileSizeSignal();
+  const Descriptor folder(OpenFolder(tableFolder));
+  if (folder.Get() < 0) return std::strerror(errno);
+  std::string temporary;
+  const Descriptor file(CreateTemporaryFile(folder.Get(), name, temporary));
+  if (file.Get() < 0) return std::strerror(errno);
   FilePump pump(events, group, TablePhase::kSaving, size);
   pump.After(0);
   std::size_t done = 0;
   std::string failure;
   while (done < size && failure.empty()) {
     const std::size_t piece = std::min(kFilePiece, size - done);
-    const ssize_t put = write(fd, table + done, piece);
+    const ssize_t put = write(file.Get(), table + done, piece);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       failure = put < 0 ? std::strerror(errno) : "nothing written";
@@ -194,35 +294,39 @@ std::string WriteTableFile(const std::filesystem::path& folder, TileGroup group,
     }
     done += static_cast<std::size_t>(put);
     pump.After(done);
+    if (Stopped(abort)) failure = kStopped;
   }
-  if (failure.empty() && fsync(fd) != 0) failure = std::strerror(errno);
-  if (close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
-  if (failure.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+  if (failure.empty() && fsync(file.Get()) != 0) failure = std::strerror(errno);
+  // The file stays open, and locked, until it is in place.
+  if (failure.empty() && !NameIsFile(folder.Get(), temporary, file.Get()))
+    failure = "its temporary file " + temporary + " was moved meanwhile";
+  if (failure.empty() && renameat(folder.Get(), temporary.c_str(), folder.Get(), name.c_str()) != 0)
     failure = std::strerror(errno);
-  if (!failure.empty()) {
-    unlink(temporary.c_str());
-    return failure;
-  }
+  if (!failure.empty() && NameIsFile(folder.Get(), temporary, file.Get()))
+    unlinkat(folder.Get(), temporary.c_str(), 0);
+  if (!failure.empty()) return failure;
   // Make the new name itself durable.
-  const int dir = open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  fsync(folder.Get());
   return {};
 }
 
-// Saves a built table; the outcome says whether it was saved.
+// Saves a built table; the outcome says whether it was saved (or that
+// `abort` stopped the save, which leaves nothing behind).
 void SaveTable(const std::filesystem::path& folder, TileGroup group, const std::int8_t* table,
-               EventSink& events, TableOutcome& outcome) {
+               EventSink& events, const std::atomic<bool>* abort, TableOutcome& outcome) {
   const std::string name = TableFile(group.first, group.last);
   RemoveLeftoverFiles(folder);
   events.Log("saving file " + name);
-  const std::string failure = WriteTableFile(
-      folder, group, table, name, static_cast<std::size_t>(GroupTableSize(group.Size())), events);
+  const std::string failure =
+      WriteTableFile(folder, group, table, name,
+                     static_cast<std::size_t>(GroupTableSize(group.Size())), events, abort);
   outcome.saved = failure.empty();
   if (failure.empty()) {
     events.Log("done ");
+    return;
+  }
+  if (failure == kStopped) {
+    outcome.state = TableState::kAborted;
     return;
   }
   outcome.message = failure;
@@ -468,32 +572,53 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group
     return outcome;
   }
   outcome.built = true;
-  SaveTable(folder, group, table, events, outcome);
+  SaveTable(folder, group, table, events, abort, outcome);
   return outcome;
 }
 
-std::vector<LeftoverFile> FindLeftoverFiles(const std::filesystem::path& folder) {
-  std::vector<LeftoverFile> found;
+namespace {
+
+// The leftovers in the folder, each locked (exclusively when `exclusive`)
+// while `each` gets its name and size.
+template <class Each>
+void ForEachLeftover(const std::filesystem::path& tableFolder, bool exclusive, Each each) {
+  const Descriptor folder(OpenFolder(tableFolder));
+  if (folder.Get() < 0) return;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(FolderPath(folder), error)) {
-    const std::optional<long> saver = SaverOf(entry.path().filename().string());
-    // A save in progress in a living process is not a leftover.
-    if (!saver || !entry.is_regular_file(error) || kill(static_cast<pid_t>(*saver), 0) == 0 ||
-        errno != ESRCH)
-      continue;
-    found.push_back({entry.path(), entry.file_size(error)});
+  for (const auto& entry : std::filesystem::directory_iterator(FolderPath(tableFolder), error)) {
+    const std::string name = entry.path().filename().string();
+    std::uintmax_t bytes = 0;
+    if (!IsTemporaryName(name)) continue;
+    const Descriptor file(OpenLeftover(folder.Get(), name, exclusive, bytes));
+    if (file.Get() >= 0) each(folder.Get(), file.Get(), name, bytes);
   }
-  std::sort(found.begin(), found.end(),
+}
+
+void SortByPath(std::vector<LeftoverFile>& files) {
+  std::sort(files.begin(), files.end(),
             [](const LeftoverFile& a, const LeftoverFile& b) { return a.path < b.path; });
+}
+
+}  // namespace
+
+std::vector<LeftoverFile> FindLeftoverFiles(const std::filesystem::path& tableFolder) {
+  std::vector<LeftoverFile> found;
+  ForEachLeftover(tableFolder, false, [&](int, int, const std::string& name, std::uintmax_t bytes) {
+    found.push_back({PathOf(tableFolder, name), bytes});
+  });
+  SortByPath(found);
   return found;
 }
 
-std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& folder) {
+std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& tableFolder) {
   std::vector<LeftoverFile> removed;
-  for (const LeftoverFile& file : FindLeftoverFiles(folder)) {
-    std::error_code error;
-    if (std::filesystem::remove(file.path, error)) removed.push_back(file);
-  }
+  // Removed while locked, and only when the name is still the locked file's.
+  ForEachLeftover(tableFolder, true,
+                  [&](int folder, int file, const std::string& name, std::uintmax_t bytes) {
+                    if (NameIsFile(folder, name, file) && unlinkat(folder, name.c_str(), 0) == 0)
+                      removed.push_back({PathOf(tableFolder, name), bytes});
+                  });
+  SortByPath(removed);
   return removed;
 }
 

@@ -43,8 +43,8 @@ std::string TableCheck::Fault() const {
   if (!fault_.empty() || !expected_) return fault_;
   const TableDigest digest = ownDigest_ ? digest_.Digest() : given_;
   if (digest == *expected_) return {};
-  return "its bytes are not the table's (digest " + FormatDigest(digest) + ", not " +
-         FormatDigest(*expected_) + ")";
+  return "its bytes are not the table's: digest " + FormatDigest(digest) + ", not " +
+         FormatDigest(*expected_);
 }
 
 void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t end) {

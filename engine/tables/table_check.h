@@ -34,7 +34,7 @@ class TableCheck {
   // After the last piece: empty when the table is sound, otherwise the first
   // fault, as "entry 1575 holds 5" or, for a table whose entries are all
   // plausible but whose digest is not the finished table's, "its bytes are
-  // not the table's (digest ...)".
+  // not the table's: digest ..., not ...".
   std::string Fault() const;
 
  private:

@@ -116,5 +116,45 @@ TEST(Interrupts, EveryLongCommandEndsPromptlyWithTheSignalsStatus) {
     EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 }
 
+TEST(OutputFaults, AFileSizeLimitIsAFailedWrite) {
+  CliRun run;
+  run.fileSizeLimit = 4096;
+  const CliResult r = RunCli({"random", "--count", "1000"}, run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tessarion-cli random: cannot write to standard output: File too large\n");
+}
+
+// Standard output is a pipe that nobody reads: the tool is blocked in a
+// write, or about to be, when the interrupt comes. It ends at once with the
+// signal's status, and a solve or bench says that it was cut short.
+TEST(Interrupts, ABlockedOutputDoesNotHoldTheInterrupt) {
+  const std::string batch =
+      RunCli({"random", "--count", "3000", "--seed", "9", "--moves", "16"}).out;
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"solve", "--jobs", "1"}, "aborted\n"},
+      {{"solve", "--jobs", "2", "--json"}, "aborted\n"},
+      {{"readout"}, ""},
+      {{"random", "--count", "1000000"}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const int ms : {20, 300}) {
+      SCOPED_TRACE(c.args[0] + " " + c.args.back() + ", " + std::to_string(ms) + " ms");
+      CliRun run;
+      run.input = batch;
+      run.out = CliRun::Out::kStuckPipe;
+      run.signal = SIGTERM;
+      run.afterMs = ms;
+      run.killAfterMs = 20'000;
+      const CliResult r = RunCli(c.args, run);
+      EXPECT_EQ(r.status, 143);
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessarion::testing

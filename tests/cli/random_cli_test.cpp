@@ -53,6 +53,17 @@ TEST(RandomCli, SameSeedSamePositionsAllSolvable) {
   }
 }
 
+TEST(RandomCli, WithoutASeedEveryRunDiffers) {
+  // Within the same second, too.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"random", "--count", "3"},
+        std::vector<std::string>{"random", "--count", "3", "--moves", "40"}}) {
+    const CliResult a = RunCli(args), b = RunCli(args);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_NE(a.out, b.out) << a.out;
+  }
+}
+
 TEST(RandomCli, PositionsOfKMovesAreAtMostKMovesFromTheGoal) {
   for (const char* goal : {"lower-right", "upper-left"}) {
     for (const int moves : {0, 1, 7, 24}) {

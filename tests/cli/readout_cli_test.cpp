@@ -2,10 +2,15 @@
 // table cache, which the build_table_cache fixture fills.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "run_cli.h"
 
 namespace tessarion::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kTwenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
 
@@ -20,6 +25,62 @@ TEST(ReadoutCli, WithoutTablesThePatternDatabasesShowMinusOne) {
             "WD+555 Pattern Database   -1\n"
             "WD+636 Pattern Database   -1\n"
             "78 Pattern Database       -1\n");
+}
+
+// A table file that is in the folder but cannot be used is a fault: it is
+// named on standard error, the exit status is 1, and the JSON records say
+// why each read-out lacks tables. A table that is simply not there is not.
+TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
+  const ScratchFolder folder;
+  std::ofstream(folder / "p610", std::ios::binary) << std::string(100, '\1');
+  const CliResult r = RunCli({"readout", "--tables", folder.path().string(), kTwenty});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("WD+555 Pattern Database   -1\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "tessarion-cli readout: table p610 in '" + folder.path().string() +
+                       "' (from --tables) cannot be used: wrong size (100 bytes instead of "
+                       "524160)\n");
+  const CliResult json = RunCli({"readout", "--json", "--tables", folder.path().string()},
+                                kTwenty + "\n" + kTwenty + "\n");
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, r.err) << "once, not per line";
+  const std::string reasons =
+      ",\"unusable\":{\"wd555\":\"p15 missing, p610 wrong size (100 bytes instead of 524160), "
+      "p1115 missing\",\"wd636\":\"p16 missing, p79 missing, p1015 missing\",\"pdb78\":\"p17 "
+      "missing, p815 missing\"}}";
+  for (const std::string& line : Lines(json.out))
+    EXPECT_TRUE(line.ends_with("\"pdb78\":-1" + reasons)) << line;
+}
+
+// No memory for the 7-8 tables: a fault where their files are there, and
+// no build can help a solve.
+TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
+#endif
+  const ScratchFolder empty, folder;
+  // Of the right size (never read: there is no memory to read them into).
+  fs::resize_file((std::ofstream(folder / "p17"), folder / "p17"), 57'657'600);
+  fs::resize_file((std::ofstream(folder / "p815"), folder / "p815"), 518'918'400);
+  CliRun run;
+  run.addressSpaceLimit = 300u << 20;
+  const CliResult without = RunCli({"readout", "--tables", empty.path().string(), kTwenty}, run);
+  EXPECT_EQ(without.status, 0);
+  EXPECT_EQ(without.err, "");
+  const CliResult with = RunCli({"readout", "--tables", folder.path().string(), kTwenty}, run);
+  EXPECT_EQ(with.status, 1);
+  EXPECT_NE(with.out.find("78 Pattern Database       -1\n"), std::string::npos) << with.out;
+  const std::string in = " in '" + folder.path().string() + "' (from --tables)";
+  EXPECT_EQ(with.err, "tessarion-cli readout: table p17" + in +
+                          " cannot be used: no memory\n"
+                          "tessarion-cli readout: table p815" +
+                          in + " cannot be used: no memory\n");
+  const CliResult solve =
+      RunCli({"solve", "--heuristic", "pdb78", "--tables", folder.path().string(), kTwenty}, run);
+  EXPECT_EQ(solve.status, 1);
+  EXPECT_EQ(solve.err, "tessarion-cli solve: the pdb78 tables are not ready" + in +
+                           ": p17 (no memory), p815 (no memory)\n"
+                           "They need 550 MiB of memory, which this system does not give: "
+                           "building them cannot help.\n");
 }
 
 TEST(ReadoutCli, BadLinesAreNamedAndGiveJsonRecords) {

@@ -1,6 +1,7 @@
 #include "run_cli.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,9 +60,21 @@ void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::pat
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
   if (run.fileSizeLimit > 0) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    // As from a shell: a write past the limit raises SIGXFSZ unless the tool
+    // sees to it.
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit{run.fileSizeLimit, run.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  if (run.noNewThreads) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(kCannotLimit);
+    // After the change of user: the limit then holds the process to the
+    // processes that user has, at least this one.
+    const rlimit limit{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(kCannotLimit);
   }
 }
 
@@ -98,10 +111,10 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   if (run.out == CliRun::Out::kFull) {
     close(outFd);
     outFd = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  } else if (run.out == CliRun::Out::kBrokenPipe) {
+  } else if (run.out == CliRun::Out::kBrokenPipe || run.out == CliRun::Out::kStuckPipe) {
     close(outFd);
     if (pipe2(pipeOut, O_CLOEXEC) != 0) return {};
-    close(pipeOut[0]);
+    if (run.out == CliRun::Out::kBrokenPipe) close(pipeOut[0]);
     outFd = pipeOut[1];
   }
   const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -137,8 +150,18 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
     kill(pid, run.signal);
   }
   int raw = 0;
-  waitpid(pid, &raw, 0);
+  if (run.killAfterMs > 0) {
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(run.killAfterMs);
+    while (waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > giveUp) kill(pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  } else {
+    waitpid(pid, &raw, 0);
+  }
   if (pipeIn[1] != -1) close(pipeIn[1]);
+  if (run.out == CliRun::Out::kStuckPipe) close(pipeOut[0]);
   CliResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.out = ReadFile(outPath);

@@ -28,8 +28,10 @@ struct CliRun {
 
   enum class In { kText, kClosed, kDirectory, kOpenPipe };
   In in = In::kText;  // kOpenPipe: `input`, then a pipe left open
-  enum class Out { kFile, kClosed, kFull, kBrokenPipe };
-  Out out = Out::kFile;  // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored
+  enum class Out { kFile, kClosed, kFull, kBrokenPipe, kStuckPipe };
+  // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored; kStuckPipe: a pipe
+  // that stays open and is never read (what goes there is lost)
+  Out out = Out::kFile;
 
   // A signal to send once the tool handles it (unless `evenBeforeHandler`)
   // and standard output and standard error hold the texts, `afterMs` later.
@@ -40,8 +42,16 @@ struct CliRun {
   bool evenBeforeHandler = false;
 
   std::size_t addressSpaceLimit = 0;  // bytes; 0: none
-  std::size_t fileSizeLimit = 0;      // bytes; 0: none
+  std::size_t fileSizeLimit = 0;      // bytes; 0: none; SIGXFSZ as by default
+  // No thread or process can be started (RLIMIT_NPROC of 1; when the tests
+  // run as root, who is not held to it, the tool runs as user nobody). The
+  // result's status is kCannotLimit when the system refuses that.
+  bool noNewThreads = false;
+  // Ends the tool with SIGKILL when it has not ended by then; 0: never.
+  int killAfterMs = 0;
 };
+
+inline constexpr int kCannotLimit = 126;
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRun& run);
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "");

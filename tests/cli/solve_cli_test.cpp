@@ -334,30 +334,81 @@ TEST(SolveCliJobs, ResultsInInputOrderAndTheSameAsWithOneJob) {
   }
 }
 
-TEST(SolveCliJobs, AnInterruptStopsEveryJobAndKeepsWhatIsFinished) {
+TEST(SolveCliJobs, AnInterruptStopsEveryJobAndPrintsWhatOneJobWould) {
   // Two jobs: one takes the 20-move position and then the 2-move one, while
   // the other is stuck in a long search; both end up in long searches when
-  // the interrupt comes.
+  // the interrupt comes. The 2-move result is finished, but it comes after
+  // the line cut short: as with one job, it is not printed.
   const std::string kTwo = "1 2 3 4 5 6 7 8 9 10 0 12 13 14 11 15";
   const std::string input =
       kTwenty + "\n" + kEighty + "\n" + kTwo + "\n" + kEighty + "\n" + kTwenty + "\n";
-  CliRun run;
-  run.input = input;
-  run.signal = SIGINT;
-  run.signalAfterOut = "depth: 20";
-  run.afterMs = 300;
-  const CliResult r = RunCli({"solve", "--heuristic", "manhattan", "--jobs", "2"}, run);
-  EXPECT_EQ(r.status, 130);
-  EXPECT_EQ(r.err, "aborted\naborted\n");
-  // In input order: the 20-move result, the first long search cut short,
-  // the 2-move result, the second cut short; the last line never started.
-  const std::regex time("time: \\d+");
-  const std::string cutShort = "\n" + kDashes + "\n";
-  EXPECT_EQ(
-      std::regex_replace(r.out, time, "time"),
-      std::regex_replace(RunCli({"solve", "--heuristic", "manhattan", kTwenty}).out + cutShort +
-                             RunCli({"solve", "--heuristic", "manhattan", kTwo}).out + cutShort,
-                         time, "time"));
+  const std::regex time("time(_ms\":|: )\\d+");
+  for (const bool json : {false, true}) {
+    CliRun run;
+    run.input = input;
+    run.signal = SIGINT;
+    run.signalAfterOut = json ? "\"line\":1," : "depth: 20";
+    run.afterMs = 300;
+    std::vector<std::string> args = {"solve", "--heuristic", "manhattan", "--jobs", "2"};
+    if (json) args.push_back("--json");
+    const CliResult r = RunCli(args, run);
+    SCOPED_TRACE(json ? "json" : "text");
+    EXPECT_EQ(r.status, 130);
+    EXPECT_EQ(r.err, "aborted\n");
+    // The 20-move result, then what the long search printed before it was
+    // cut short (in text mode the log's first lines).
+    args.resize(3);
+    if (json) args.push_back("--json");
+    args.push_back(kTwenty);
+    std::string expected = RunCli(args).out;
+    if (json)
+      expected.insert(1, "\"line\":1,");
+    else
+      expected += "\n" + kDashes + "\n";
+    EXPECT_EQ(std::regex_replace(r.out, time, "time"), std::regex_replace(expected, time, "time"));
+  }
+}
+
+// The system gives no thread: batches and benchmarks run on the calling
+// thread alone, with the results they would have had, as a single solve
+// runs its search.
+TEST(SolveCliJobs, WithoutThreadsTheCallingThreadDoesTheWork) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers start threads and processes of their own";
+#endif
+  const std::string batch =
+      RunCli({"random", "--count", "30", "--seed", "4", "--moves", "30"}).out + "1 2 3\n";
+  const std::regex time("time(_ms\":|: )\\d+"), milliseconds("\\d+ ms");
+  const auto timeless = [&](const std::string& out) {
+    return std::regex_replace(std::regex_replace(out, time, "time"), milliseconds, "ms");
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"solve", "--json"}, 2},
+      {{"solve", "--jobs", "3"}, 2},
+      {{"solve", "--jobs", "1", "--threads", "2", "--all"}, 2},
+      {{"bench", "--count", "3", "--seed", "5", "--jobs", "1", "--threads", "1"}, 0},
+      {{"bench", "--count", "3", "--seed", "5", "--jobs", "4"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args.back());
+    CliRun limited;
+    limited.input = batch;
+    limited.noNewThreads = true;
+    const CliResult r = RunCli(c.args, limited);
+    if (r.status == kCannotLimit) GTEST_SKIP() << "no process limit here";
+    const CliResult free = RunCli(c.args, batch);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(free.status, c.status);
+    EXPECT_EQ(r.err, free.err);
+    std::string expected = timeless(free.out);
+    if (c.args.back() == "4")  // the jobs that ran
+      expected = std::regex_replace(expected, std::regex("on 4 jobs"), "on 1 job (4 asked for)");
+    EXPECT_EQ(timeless(r.out), expected);
+  }
 }
 
 TEST(BenchCli, SeededRunsRepeat) {

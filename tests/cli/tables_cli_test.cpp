@@ -1,13 +1,22 @@
 // tessarion-cli tables: the folder rule, status and verify, builds, faulty
 // files, and what the system cannot give a build.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "run_cli.h"
 
@@ -44,6 +53,23 @@ std::vector<std::string> Folded(const std::string& out) {
     }
   }
   return folded;
+}
+
+// Mounts in a mount namespace of this test's own (each test runs in a
+// process of its own), which the tool it starts shares. Empty on success,
+// otherwise why the system refused.
+std::string Mount(const char* source, const fs::path& target, const char* type, unsigned long flags,
+                  const std::string& options = "") {
+  static const std::string refusal = []() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("private /: ") + std::strerror(errno);
+    return {};
+  }();
+  if (!refusal.empty()) return refusal;
+  if (mount(source, target.c_str(), type, flags, options.empty() ? nullptr : options.c_str()) != 0)
+    return std::string("mount: ") + std::strerror(errno);
+  return {};
 }
 
 // Each test has a table folder of its own.
@@ -107,10 +133,17 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   std::ofstream(dir / "p79", std::ios::binary) << std::string(100, '\1');
   // The right size, but ones everywhere: the goal's entry is not 0.
   std::ofstream(dir / "p15", std::ios::binary) << std::string(524160, '\1');
+  // Every entry plausible (the goal's 0, the others 1), but not the table.
+  std::string plausible(524160, '\1');
+  plausible[210678] = 0;
+  std::ofstream(dir / "p610", std::ios::binary) << plausible;
   ASSERT_EQ(mkfifo((dir / "p16").c_str(), 0600), 0);
   fs::create_directory(dir / "p1015");
+  const std::string notTheTable =
+      "damaged (its bytes are not the table's: digest 2cdd3ccbe3adcad76608a3e85f16ceb2, not "
+      "b01b5f6a3b4b724582bb3e7b2bd0c9b4)";
   const std::vector<std::string> expected = {"p15     damaged (entry 35113, the goal's, holds 1)",
-                                             "p610    missing",
+                                             "p610    " + notTheTable,
                                              "p1115   missing",
                                              "p16     not a regular file",
                                              "p79     wrong size (100 bytes instead of 3360)",
@@ -128,13 +161,24 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   const CliResult solve =
       RunCli({"solve", "--heuristic", "wd555", "--tables", dir.string(), kTwenty});
   EXPECT_EQ(solve.status, 1);
-  EXPECT_NE(solve.err.find(": p15 (damaged), p610 (missing), p1115 (missing)\n"), std::string::npos)
+  EXPECT_NE(solve.err.find(": p15 (damaged), p610 (damaged), p1115 (missing)\n"), std::string::npos)
       << solve.err;
 
   // The FIFO is refused without being opened: nothing waits for a writer.
+  // The read-out names every file that is there but cannot be used.
   const CliResult readout = RunCli({"readout", "--tables", dir.string(), kTwenty});
-  EXPECT_EQ(readout.status, 0) << readout.err;
+  EXPECT_EQ(readout.status, 1);
   EXPECT_NE(readout.out.find("WD+636 Pattern Database   -1\n"), std::string::npos);
+  const std::string in =
+      "tessarion-cli readout: table %s in " + Quoted(dir) + " (from --tables) cannot be used: ";
+  const auto named = [&](const std::string& table, const std::string& why) {
+    return std::regex_replace(in, std::regex("%s"), table) + why;
+  };
+  EXPECT_EQ(Lines(readout.err), (std::vector<std::string>{
+                                    named("p15", "damaged (entry 35113, the goal's, holds 1)"),
+                                    named("p610", notTheTable), named("p16", "not a regular file"),
+                                    named("p79", "wrong size (100 bytes instead of 3360)"),
+                                    named("p1015", "not a regular file")}));
   const CliResult wd636 =
       RunCli({"solve", "--heuristic", "wd636", "--tables", dir.string(), kTwenty});
   EXPECT_NE(
@@ -154,19 +198,35 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   EXPECT_EQ(fs::file_size(dir / "p79"), 3360u);
 }
 
-TEST_F(TablesCliTest, StatusListsWhatDeadBuildsLeft) {
+// What ended builds left: listed by status and verify with their sizes,
+// and removed by the next build, whatever process now has the number in a
+// name; the file of a build in progress (locked) is neither.
+TEST_F(TablesCliTest, StatusAndVerifyListWhatEndedBuildsLeft) {
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   waitpid(dead, nullptr, 0);
-  const std::string leftover = "p815." + std::to_string(dead) + ".tmp";
-  const std::string running = "p17." + std::to_string(getpid()) + ".tmp";
-  std::ofstream(folder_.path() / leftover) << std::string(1'500'000, 'x');
+  const std::string large = "p815." + std::to_string(dead) + ".tmp";
+  const std::string small = "p610." + std::to_string(dead) + ".tmp";
+  const std::string reused = "p1015." + std::to_string(getpid()) + ".tmp";
+  const std::string running = "p17." + std::to_string(dead) + ".tmp";
+  std::ofstream(folder_.path() / large) << std::string(1'500'000, 'x');
+  std::ofstream(folder_.path() / small) << "xx";
+  std::ofstream(folder_.path() / reused) << std::string(524'160, 'x');
   std::ofstream(folder_.path() / running) << "x";
-  const CliResult r = Tables({"status"});
-  EXPECT_NE(r.out.find("\n" + leftover + "   left by an interrupted build, 2 MB\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find(running), std::string::npos) << r.out;
+  const int held = open((folder_.path() / running).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string listed = reused + "   left by an interrupted build, 524 kB\n" + small +
+                             "   left by an interrupted build, 2 bytes\n" + large +
+                             "   left by an interrupted build, 1.50 MB\n";
+  const CliResult status = Tables({"status", "wd555"});
+  EXPECT_EQ(status.out, Header() + "p15     missing\np610    missing\np1115   missing\n" + listed);
+  const CliResult verify = Tables({"verify", "wd555"});
+  EXPECT_EQ(verify.out, "p15     missing\np610    missing\np1115   missing\n" + listed);
+
+  EXPECT_EQ(Tables({"build", "wd555"}).status, 0);
+  EXPECT_EQ(Tables({"status", "wd555"}).out, Header() + "p15     ok\np610    ok\np1115   ok\n");
+  EXPECT_TRUE(fs::exists(folder_.path() / running));
+  close(held);
 }
 
 TEST_F(TablesCliTest, AFolderThatCannotBeMadeIsRefusedBeforeAnyTable) {
@@ -178,6 +238,124 @@ TEST_F(TablesCliTest, AFolderThatCannotBeMadeIsRefusedBeforeAnyTable) {
   EXPECT_EQ(r.err, "tessarion-cli tables build: folder " +
                        (folder_.path() / "plain" / "t").string() +
                        " cannot be created: Not a directory\n");
+}
+
+// A folder where every table of the set is in place needs nothing built, so
+// nothing written: a read-only one is fine.
+TEST_F(TablesCliTest, ACompleteReadOnlyFolderIsBuiltFromByReading) {
+  ASSERT_EQ(Tables({"build", "wd555"}).status, 0);
+  const fs::path& dir = folder_.path();
+  if (const std::string refusal = Mount(dir.c_str(), dir, nullptr, MS_BIND); !refusal.empty())
+    GTEST_SKIP() << "no bind mount here (" << refusal << ")";
+  if (const std::string refusal = Mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY);
+      !refusal.empty()) {
+    umount2(dir.c_str(), MNT_DETACH);
+    GTEST_SKIP() << "no read-only mount here (" << refusal << ")";
+  }
+  const CliResult r = Tables({"build", "wd555"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("reading from file p15\n", 0), 0u) << r.out;
+  // A table to build is refused at once, as before.
+  const CliResult other = Tables({"build", "wd636"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "tessarion-cli tables build: folder " + dir.string() +
+                           " cannot be written: Read-only file system\n");
+  umount2(dir.c_str(), MNT_DETACH);
+}
+
+// A build refused for lack of room makes nothing, not even the folder.
+TEST_F(TablesCliTest, NoRoomMakesNothing) {
+  const fs::path small = folder_.path() / "small";
+  fs::create_directory(small);
+  if (const std::string refusal = Mount("tmpfs", small, "tmpfs", 0, "size=100k"); !refusal.empty())
+    GTEST_SKIP() << "no small disk here (" << refusal << ")";
+  const CliResult r =
+      RunCli({"tables", "build", "wd555", "--tables", (small / "new" / "deeper").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tessarion-cli tables build: not enough room in the table folder " +
+                       Quoted(small / "new" / "deeper") +
+                       " (from --tables): the tables to build need 1.57 MB, 102 kB are free\n");
+  EXPECT_TRUE(fs::is_empty(small));
+  umount2(small.c_str(), MNT_DETACH);
+}
+
+// The command the tool suggests runs in a shell as written, whatever the
+// folder is called; where the name cannot be shown as it is, no command is
+// offered in its place.
+TEST_F(TablesCliTest, TheSuggestedBuildCommandRunsAsWritten) {
+  const std::string bin = fs::path(TESSARION_CLI).parent_path().string();
+  ASSERT_EQ(bin.find('\''), std::string::npos);
+  const ScratchFolder built;
+  ASSERT_EQ(RunCli({"tables", "build", "wd555", "--tables", built.path().string()}).status, 0);
+  // Named as given, relative to the working folder: a leading dash or tilde
+  // is the shell's to misread too.
+  const std::vector<std::string> names = {
+      "x'$(touch INJECTED)'y", "two words", "-dash", "back\\slash", "$HOME*", "quo\"te", "~",
+      "l\xc3\xa4nger",
+  };
+  CliRun here;
+  here.workingFolder = folder_.path();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const CliResult r = RunCli({"solve", "--heuristic", "wd555", "--tables", name, kTwenty}, here);
+    EXPECT_EQ(r.status, 1);
+    const std::string prefix = "Build them with: ";
+    const auto lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    ASSERT_EQ(lines[1].rfind(prefix, 0), 0u) << lines[1];
+    // The tables are there by now: the command reads them, if it names the
+    // folder.
+    fs::create_directory(folder_.path() / name);
+    fs::copy(built.path(), folder_.path() / name);
+    const std::string command = "cd '" + folder_.path().string() + "' && PATH='" + bin +
+                                "':\"$PATH\" " + lines[1].substr(prefix.size()) + " > '" +
+                                built.path().string() + "/out'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream out(built.path() / "out");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}),
+              "reading from file p15\n done\nreading from file p610\n done\n"
+              "reading from file p1115\n done\n");
+  }
+  // Nothing but those folders, and nothing injected.
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    entries.push_back(entry.path().filename().string());
+  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries, expected);
+  for (const std::string name : {"new\nline", "escape\x1b[2J", "bad\xff"}) {
+    const CliResult r = RunCli({"solve", "--heuristic", "wd555", "--tables", name, kTwenty}, here);
+    EXPECT_EQ(Lines(r.err).back(),
+              "Build them with: tessarion-cli tables build wd555 --tables DIR, DIR being the "
+              "folder named above (its name holds characters that cannot be shown as they are)");
+  }
+}
+
+// A table that another build puts in place while a solve starts is either
+// missing or loaded, never "ok" and refused.
+TEST_F(TablesCliTest, ATableReplacedWhileItIsReadIsReadAgain) {
+  ASSERT_EQ(Tables({"build", "wd555"}).status, 0);
+  const fs::path& dir = folder_.path();
+  // Another build, in a process of its own: p15 missing, then in place.
+  const pid_t builder = fork();
+  ASSERT_GE(builder, 0);
+  if (builder == 0) {
+    for (;;) {
+      rename((dir / "p15").c_str(), (dir / "p15.away").c_str());
+      usleep(1000);
+      rename((dir / "p15.away").c_str(), (dir / "p15").c_str());
+      usleep(2000);
+    }
+  }
+  for (int run = 0; run < 20; ++run) {
+    const CliResult r =
+        RunCli({"solve", "--heuristic", "wd555", "--tables", dir.string(), kTwenty});
+    EXPECT_EQ(r.err.find("(ok)"), std::string::npos) << r.err;
+  }
+  kill(builder, SIGKILL);
+  waitpid(builder, nullptr, 0);
 }
 
 TEST_F(TablesCliTest, BuildErrorsGoToStandardError) {
@@ -194,6 +372,8 @@ TEST_F(TablesCliTest, BuildErrorsGoToStandardError) {
                        "could not save file p1015 (File too large); the table is kept in "
                        "memory only\n");
   EXPECT_EQ(fs::file_size(folder_.path() / "p79"), 3360u);
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
 }
 
 TEST(TablesCliMemory, BuildWithoutEnoughMemoryFailsCleanly) {

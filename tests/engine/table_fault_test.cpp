@@ -1,9 +1,11 @@
 // Table files under faults of the system and of their content: a disk that
 // fills up while a table is saved, a read-only folder, no memory for the 7-8
 // pair, and files of the right size whose content is not a finished table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -324,28 +326,114 @@ TEST_F(TableFaultTest, FilesThatAreNotRegularAreRefusedAtOnce) {
   }
 }
 
-// Temporary files of saves whose process has ended are found with their
-// sizes and removed by the next save; a save in progress is left alone.
+// Temporary files that no save holds are found with their sizes and removed
+// by the next save, whatever process now has the number in their name; a
+// save in progress (its file locked) is left alone, and so is a symlink.
 TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
   const pid_t child = fork();
   if (child == 0) _exit(0);
   ASSERT_GT(child, 0);
   waitpid(child, nullptr, 0);
   const std::string dead = "p79." + std::to_string(child) + ".tmp";
-  const std::string living = "p15." + std::to_string(getpid()) + ".tmp";
+  // The number of a living process (this one), which did not write it.
+  const std::string reused = "p16." + std::to_string(getpid()) + ".tmp";
+  const std::string second = "p1015." + std::to_string(child) + ".123456.tmp";
+  const std::string saving = "p15." + std::to_string(child) + ".tmp";
+  const std::string link = "p610." + std::to_string(child) + ".tmp";
   WriteFile(File(dead), TableOf(kP79, 1));
-  WriteFile(File(living), TableOf(kP79, 1));
+  WriteFile(File(reused), {1, 2});
+  WriteFile(File(second), {3});
+  WriteFile(File(saving), TableOf(kP79, 1));
   WriteFile(File("p79.x.tmp"), TableOf(kP79, 1));
+  fs::create_symlink(File(dead), File(link));
+  // A save in progress holds its file locked.
+  const int held = open(File(saving).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
 
   const std::vector<LeftoverFile> found = FindLeftoverFiles(TableFolderPath());
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].path.filename(), dead);
-  EXPECT_EQ(found[0].bytes, 3360u);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].path.filename(), second);
+  EXPECT_EQ(found[0].bytes, 1u);
+  EXPECT_EQ(found[1].path.filename(), reused);
+  EXPECT_EQ(found[1].bytes, 2u);
+  EXPECT_EQ(found[2].path.filename(), dead);
+  EXPECT_EQ(found[2].bytes, 3360u);
 
   auto table = TableOf(TileGroup{1, 3});
   LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", living, "p79.x.tmp"}));
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", saving, link, "p79.x.tmp"}));
   EXPECT_TRUE(FindLeftoverFiles(TableFolderPath()).empty());
+  close(held);
+  EXPECT_EQ(FindLeftoverFiles(TableFolderPath()).size(), 1u) << "the save has ended";
+}
+
+// Whoever can write into the table folder may plant anything at the names a
+// save uses. The save writes into a file of its own only, and a symlink in
+// the table's place is replaced, not followed.
+TEST_F(TableFaultTest, ASaveNeverWritesThroughWhatIsPlantedAtItsNames) {
+  const fs::path outside = File("outside");
+  const std::string temporary = "p79." + std::to_string(getpid()) + ".tmp";
+  const std::vector<std::int8_t> precious = {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'};
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool plantedStays;  // a regular file no save holds is removed as a leftover
+  };
+  const Case cases[] = {
+      {"symlink at the temporary name",
+       [&] { fs::create_symlink(outside / "victim", File(temporary)); }, true},
+      {"dangling symlink at the temporary name",
+       [&] { fs::create_symlink(outside / "made", File(temporary)); }, true},
+      {"hard link at the temporary name",
+       [&] { fs::create_hard_link(outside / "victim", File(temporary)); }, false},
+      {"FIFO at the temporary name", [&] { ASSERT_EQ(mkfifo(File(temporary).c_str(), 0600), 0); },
+       true},
+      {"folder at the temporary name", [&] { fs::create_directory(File(temporary)); }, true},
+      {"symlink in the table's place", [&] { fs::create_symlink(outside / "victim", File("p79")); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : FolderEntries()) fs::remove_all(File(name));
+    fs::create_directory(outside);
+    WriteFile(outside / "victim", precious);
+    c.plant();
+    host_.log.clear();
+
+    auto table = TableOf(kP79);
+    LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+    EXPECT_EQ(host_.log.back(), "done ");
+    EXPECT_EQ(ReadFile(outside / "victim"), precious);
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File("p79"))));
+    EXPECT_EQ(ReadFile(File("p79")), table);
+    std::vector<std::string> expected = {"outside", "p79"};
+    if (c.plantedStays) expected.push_back(temporary);
+    EXPECT_EQ(FolderEntries(), expected);
+  }
+}
+
+// A write past the file-size limit fails with "File too large" and leaves
+// nothing, where SIGXFSZ would end the process (in a child here).
+TEST_F(TableFaultTest, FileSizeLimitIsAFailedSaveNotTheEndOfTheProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto table = TableOf(kP79);
+    LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+    _exit(host_.log.back() ==
+                  "could not save file p79 (File too large); the table is kept in memory only"
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(FolderEntries().empty());
 }
 
 // Where the table files go: --tables, then TESSARION_TABLES, then the
