@@ -12,8 +12,8 @@
 #include <QTextCursor>
 
 #include "main_window.h"
-#include "tessarion/board.h"
 #include "model/random_board.h"
+#include "tessarion/board.h"
 #include "user_questions.h"
 
 namespace tessarion::app {

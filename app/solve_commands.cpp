@@ -33,7 +33,9 @@ const QString kLargeBuildTime = QStringLiteral("about a minute");
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
-QString Dashes() { return QString::fromStdString(DashLine()); }
+QString Dashes() {
+  return QString::fromUtf8(DashLine().data(), static_cast<qsizetype>(DashLine().size()));
+}
 
 // The positions a list of moves passes through from `start`, `start` first.
 // A move whose tile has no blank beside it ends the list.
@@ -124,8 +126,8 @@ void TForm1::HeuristicClick() {
   const HeuristicInfo& heuristic =
       tessarion::Heuristic(static_cast<HeuristicKind>(Heuristic->ItemIndex()));
   if (heuristic.tableCount == 0) return;  // no files needed
-  const QString question = QString::fromUtf8(heuristic.buildQuestion.data(),
-                                             static_cast<qsizetype>(heuristic.buildQuestion.size()));
+  const QString question = QString::fromUtf8(
+      heuristic.buildQuestion.data(), static_cast<qsizetype>(heuristic.buildQuestion.size()));
   if (Table(heuristic.tables[0]).large)
     AskAndBuildLargeTables(heuristic, question);
   else

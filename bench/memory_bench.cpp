@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 // Cheap, good-enough pseudo-random steps (splitmix64).

@@ -130,10 +130,10 @@ long PrivateKb(pid_t pid) {
 
 // A file of `count` random positions.
 std::string PositionsFile(std::size_t count, std::uint32_t seed) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tessarion-startup-" + std::to_string(getpid()) + "-" +
-                             std::to_string(count) + ".txt"))
-                               .string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("tessarion-startup-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".txt"))
+          .string();
   std::ofstream out(path);
   for (const Board& b : RandomPositions(count, seed, GoalOrientation::kLowerRight))
     out << FormatPosition(b) << '\n';
@@ -200,7 +200,12 @@ int main(int argc, char** argv) {
        [](const std::string& c, const std::string& f, const std::string&, std::uint32_t s,
           const std::string&) {
          return std::vector<std::string>{
-             c, "solve", "--heuristic", "pdb78", "--tables", f,
+             c,
+             "solve",
+             "--heuristic",
+             "pdb78",
+             "--tables",
+             f,
              FormatPosition(RandomPositions(1, s, GoalOrientation::kLowerRight)[0])};
        }},
       {"window start-up (tables)",
@@ -211,14 +216,14 @@ int main(int argc, char** argv) {
       {"batch, --jobs 1",
        [](const std::string& c, const std::string& f, const std::string& p, std::uint32_t,
           const std::string&) {
-         return std::vector<std::string>{c, "solve", "--json", "--heuristic", "pdb78",
-                                         "--jobs", "1", "--tables", f, p};
+         return std::vector<std::string>{
+             c, "solve", "--json", "--heuristic", "pdb78", "--jobs", "1", "--tables", f, p};
        }},
       {"batch, --jobs 2",
        [](const std::string& c, const std::string& f, const std::string& p, std::uint32_t,
           const std::string&) {
-         return std::vector<std::string>{c, "solve", "--json", "--heuristic", "pdb78",
-                                         "--jobs", "2", "--tables", f, p};
+         return std::vector<std::string>{
+             c, "solve", "--json", "--heuristic", "pdb78", "--jobs", "2", "--tables", f, p};
        }},
   };
   for (const Scenario& scenario : scenarios) {
@@ -227,7 +232,8 @@ int main(int argc, char** argv) {
       std::vector<double> times;
       for (int r = 0; r < runs; ++r) {
         // One run beforehand brings the files back after a cold run.
-        if (condition != Condition::kCold) Run(scenario.command(cli, folder, positions, seed, self));
+        if (condition != Condition::kCold)
+          Run(scenario.command(cli, folder, positions, seed, self));
         Prepare(condition, folder);
         times.push_back(Run(scenario.command(cli, folder, positions, ++seed, self)));
       }
@@ -238,8 +244,8 @@ int main(int argc, char** argv) {
   }
 
   // Two batches at once: the private memory of each while both run.
-  const std::vector<std::string> twice = {cli,       "solve",  "--json", "--heuristic", "pdb78",
-                                          "--jobs",  "1",      "--tables", folder, positions};
+  const std::vector<std::string> twice = {cli,      "solve", "--json",   "--heuristic", "pdb78",
+                                          "--jobs", "1",     "--tables", folder,        positions};
   pid_t children[2];
   for (pid_t& child : children) {
     child = fork();

@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <span>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,8 +91,7 @@ Result BuildSet(const HeuristicInfo& h, const std::filesystem::path& folder) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]\n");
+  std::fprintf(stderr, "usage: table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]\n");
   return 2;
 }
 
@@ -150,8 +149,8 @@ int main(int argc, char** argv) {
     const double target = TargetSeconds(set);
     const bool met = r.buildSeconds <= target && peakMb <= kMemoryTargetGb * 1024;
     allMet &= met;
-    std::printf("%-6s %9.2f %8.2f %10.0f   build <= %.0f s, peak <= %.0f GB%s\n",
-                set.name.data(), r.buildSeconds, r.saveSeconds, peakMb, target, kMemoryTargetGb,
+    std::printf("%-6s %9.2f %8.2f %10.0f   build <= %.0f s, peak <= %.0f GB%s\n", set.name.data(),
+                r.buildSeconds, r.saveSeconds, peakMb, target, kMemoryTargetGb,
                 met ? "" : "  (missed)");
   }
   if (keep.empty()) std::filesystem::remove_all(folder);

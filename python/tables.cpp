@@ -226,14 +226,16 @@ void DefineTables(py::module_& m) {
                           "chose it.")
       .def_readonly("path", &TableFolder::path, "The folder, a pathlib.Path.")
       .def_property_readonly(
-          "source", [](const TableFolder& f) { return std::string(TableFolderSourceWord(f.source)); },
+          "source",
+          [](const TableFolder& f) { return std::string(TableFolderSourceWord(f.source)); },
           "How it was chosen: \"given\" (Tables(folder)), \"environment\" "
           "(TESSARION_TABLES), \"working folder\" (it holds table files), \"data folder\" "
           "($XDG_DATA_HOME/tessarion) or \"no home folder\" (the working folder, since no "
           "home folder is known).")
       .def("__fspath__", [](const TableFolder& f) { return f.path.string(); })
       .def("__repr__", [](const TableFolder& f) {
-        return "TableFolder(" + Quoted(f.path) + ", '" + std::string(TableFolderSourceWord(f.source)) + "')";
+        return "TableFolder(" + Quoted(f.path) + ", '" +
+               std::string(TableFolderSourceWord(f.source)) + "')";
       });
 
   py::class_<Outcome>(m, "TableOutcome",

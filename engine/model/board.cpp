@@ -4,7 +4,8 @@ namespace tessarion {
 
 Board GoalBoard(GoalOrientation orientation) {
   Board b{};
-  for (int c = 0; c < 16; ++c) b[c] = static_cast<std::int8_t>(orientation == GoalOrientation::kLowerRight ? (c + 1) % 16 : c);
+  for (int c = 0; c < 16; ++c)
+    b[c] = static_cast<std::int8_t>(orientation == GoalOrientation::kLowerRight ? (c + 1) % 16 : c);
   return b;
 }
 

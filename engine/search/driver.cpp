@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "search/iterations.h"
 #include "search/parallel_iteration.h"
@@ -27,7 +27,8 @@ using IterationFunction = void (*)(SolveSession&, const Board&, const Board&, bo
 constexpr auto kIterations = []<std::size_t... K>(std::index_sequence<K...>) {
   return std::array<IterationFunction, sizeof...(K)>{
       &RunIterationFor<static_cast<HeuristicKind>(K)>...};
-}(std::make_index_sequence<kHeuristics.size()>{});
+}
+(std::make_index_sequence<kHeuristics.size()>{});
 
 void CheckKind(HeuristicKind kind, const TableSet& tables) {
   if (!IsHeuristicKind(kind))

@@ -66,14 +66,14 @@ struct ManhattanBound : BoardMoves {
 
   template <int kBlank, int kTo, int kDir>
   TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+                                                int remaining, Plan& plan) {
     plan.tile = context.board[kTo];
     plan.h = node.h + kDelta[kBlank][kDir][plan.tile];
     // Enter when moves made + distance stay within the bound.
     return plan.h < remaining;
   }
   TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node&, const Plan& plan, int,
-                                           Node& child) {
+                                            Node& child) {
     child.h = plan.h;
     return true;
   }

@@ -31,8 +31,9 @@ namespace tessarion {
 
 namespace parallel_detail {
 
-// Up to `wanted` search threads that no solve holds, taken until returned.
-int TakeHelpers(int wanted);
+// Up to `wanted` search threads that no solve holds, of `threads` in all,
+// taken until returned.
+int TakeHelpers(int wanted, int threads);
 void ReturnHelpers(int count);
 
 // Starts `count` threads running `work`; returns those that started and
@@ -149,8 +150,10 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
   const int blank = BlankCell(internal);
   Walk<H> walk;
   const typename H::Node root = H::Start(walk.context, internal, mirrored, *session.tables);
+  // A request may ask for more threads than the machine has cores.
   const int wanted = session.request->threads > 0 ? session.request->threads : SearchThreads();
-  const int helpers = split && bound >= 8 ? TakeHelpers(wanted - 1) : 0;
+  const int helpers =
+      split && bound >= 8 ? TakeHelpers(wanted - 1, std::max(wanted, SearchThreads())) : 0;
   if (helpers == 0) {
     BeginWholeIteration(walk.state, session);
     WalkFrom(walk, blank, -1, bound, root);

@@ -136,7 +136,7 @@ struct PatternBound {
 
   template <int kBlank, int kTo, int kDir>
   TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+                                                int remaining, Plan& plan) {
     constexpr int m = MirrorMap[kBlank];
     constexpr int nm = MirrorMap[kTo];
     const int x = context.board[kTo];
@@ -178,7 +178,7 @@ struct PatternBound {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
   TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node& node, const Plan& plan,
-                                           int remaining, Node& child) {
+                                            int remaining, Node& child) {
     // The board's sum, then the mirrored board's.
     const GroupValues<G>& v = node.groups;
     const int value = *plan.entry;

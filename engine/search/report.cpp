@@ -2,10 +2,9 @@
 
 #include <string>
 
-
 namespace tessarion {
 
-const std::string& DashLine() {
+std::string_view DashLine() {
   static const std::string line(170, '-');
   return line;
 }

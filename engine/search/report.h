@@ -8,9 +8,6 @@
 
 namespace tessarion {
 
-// The line of 170 dashes that frames runs and solutions in the log.
-const std::string& DashLine();
-
 // Turns the path on the session's MoveStack (length a >= 0) into the user's
 // tiles: writes the session's solution moves and length, adds the solution
 // to its result and three lines to the log (a dash line, "N moves:" or

@@ -10,7 +10,7 @@ constinit SolveSession DefaultSession;
 SolveControl DefaultControl;
 
 namespace {
-int boundCap = kMoveStackSize - 1;
+int boundCap = kLongestSolution;
 EventSink* defaultEvents = nullptr;
 }  // namespace
 

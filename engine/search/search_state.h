@@ -15,7 +15,7 @@
 
 namespace tessarion {
 
-inline constexpr int kMoveStackSize = 84;
+inline constexpr int kMoveStackSize = kLongestSolution + 1;
 
 struct SearchStateRecord {
   // Nodes entered below the root, summed over all iterations of a solve.
@@ -86,8 +86,8 @@ void SetDefaultEvents(EventSink* events);
 EventSink& DefaultEvents();
 extern SolveControl DefaultControl;
 
-// The largest bound a solve may run; 83, the last index of MoveStack.
-// Tests may lower it.
+// The largest bound a solve may run: kLongestSolution, the last index of
+// MoveStack. Tests may lower it.
 int BoundCap();
 void SetBoundCap(int cap);
 

@@ -13,8 +13,8 @@
 
 #include "model/board.h"
 #include "search/moves.h"
-#include "tessarion/tables.h"
 #include "tables/walking_distance.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -98,14 +98,14 @@ struct WalkingDistanceBound : BoardMoves {
 
   template <int kBlank, int kTo, int kDir>
   TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+                                                int remaining, Plan& plan) {
     plan.tile = context.board[kTo];
     plan.child = node;
     context.links.Step<kDir>(plan.child, plan.tile);
     return plan.child.Sum() <= remaining - 1;
   }
   TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node&, const Plan& plan, int,
-                                           Node& child) {
+                                            Node& child) {
     child = plan.child;
     return true;
   }

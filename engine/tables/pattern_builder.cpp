@@ -21,7 +21,8 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work,
   static const bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
                          __builtin_cpu_supports("fma");
-  if (v3 && !builder_settings::portableOnly.load()) return BuildPatternTableV3(table, group, work, context);
+  if (v3 && !builder_settings::portableOnly.load())
+    return BuildPatternTableV3(table, group, work, context);
 #endif
   return BuildAnySize(table, group, work, context);
 }

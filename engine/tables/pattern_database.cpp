@@ -20,14 +20,14 @@
 #include <system_error>
 #include <thread>
 
+#include "search/search_state.h"
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
+#include "tables/startup.h"
 #include "tables/table_check.h"
 #include "tables/table_digest.h"
 #include "tables/table_memory.h"
-#include "search/search_state.h"
-#include "tables/startup.h"
 
 namespace tessarion {
 
@@ -82,8 +82,10 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const std::string&
   f.fd = open(PathOf(folder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (f.fd < 0) {
     f.state = errno == ENOENT ? TableState::kMissing : TableState::kUnreadable;
-    f.reason = std::strerror(errno);
-    f.problem = "cannot be opened (" + f.reason + ")";
+    const std::string error = std::strerror(errno);
+    f.problem = "cannot be opened (" + error + ")";
+    // A missing file needs no reason.
+    if (f.state != TableState::kMissing) f.reason = error;
     return f;
   }
   struct stat info {};
@@ -142,8 +144,7 @@ bool Stopped(const std::atomic<bool>* abort) {
 }
 
 // The outcome of a table that is not there for `state`, with its reason.
-TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes,
-                     std::string message) {
+TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes, std::string message) {
   TableOutcome outcome;
   outcome.table = TableIdOf(group).value_or(TableId::k1to5);
   outcome.state = state;
@@ -330,7 +331,8 @@ void SaveTable(const std::filesystem::path& folder, TileGroup group, const std::
     return;
   }
   outcome.message = failure;
-  events.Log("could not save file " + name + " (" + failure + "); the table is kept in memory only");
+  events.Log("could not save file " + name + " (" + failure +
+             "); the table is kept in memory only");
 }
 
 // Allocates work memory for a build, released when it goes out of scope.
@@ -431,9 +433,8 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
   return Refused(group, TableState::kOk, file.bytes, {});
 }
 
-TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
-                           std::int8_t* table, EventSink& events,
-                           const std::atomic<bool>* abort) {
+TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
+                           EventSink& events, const std::atomic<bool>* abort) {
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, name, size);

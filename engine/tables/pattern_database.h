@@ -22,11 +22,6 @@
 
 namespace tessarion {
 
-// What the user is told when there is no memory for the 7-8 tables.
-inline constexpr const char* kOutOfMemoryMessage =
-    "You do not have enough memory to use this heuristics.\n"
-    "You must have at least Windows 64 bit with 6 GB of RAM.";
-
 // "p" followed by first and last in decimal: p15, p610, p1115, ...
 std::string TableFile(int first, int last);
 
@@ -52,9 +47,8 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
 // "reading from file pNN", " done"; or why the file is not used. A table
 // that was read and does not check is cleared (not loaded), as is one whose
 // reading `abort` stopped (outcome aborted).
-TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
-                           std::int8_t* table, EventSink& events,
-                           const std::atomic<bool>* abort = nullptr);
+TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
+                           EventSink& events, const std::atomic<bool>* abort = nullptr);
 
 // The same without copying: maps the file read-only and shared
 // (MapTableFile), with the same checks and log lines; the range check runs

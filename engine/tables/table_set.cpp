@@ -7,6 +7,7 @@
 #include <new>
 
 #include "tables/catalogue.h"
+#include "tables/pattern_builder.h"
 #include "tables/pattern_database.h"
 #include "tables/table_memory.h"
 #include "tessarion/tables.h"
@@ -64,9 +65,10 @@ TableOutcome OutcomeOf(TableId id, TableState state, std::string message = {}) {
   return outcome;
 }
 
+// No memory for the table itself.
 TableOutcome NoMemory(TableId id) {
   return OutcomeOf(id, TableState::kOutOfMemory,
-                   Table(id).large ? kOutOfMemoryMessage : "not enough memory for the table");
+                   "not enough memory for table " + std::string(Table(id).file));
 }
 
 void Unmap(Slot& slot, TableId id) {
@@ -152,6 +154,8 @@ TableOutcome MapInto(const std::filesystem::path& folder, TableId id, TableLayou
 }
 
 }  // namespace
+
+std::size_t BuildWorkBytes(TableId table) { return PatternBuildWorkBytes(GroupOf(table).Size()); }
 
 TableSet::TableSet(TableFolder folder, TableLayout layout)
     : folder_(std::move(folder)), layout_(layout), slots_(std::make_unique<Slots>()) {}

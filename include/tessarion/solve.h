@@ -79,6 +79,13 @@ SolveResult Solve(const SolveRequest& request, const TableSet& tables,
 // The same for the heuristics that read no tables.
 SolveResult Solve(const SolveRequest& request, EventSink& events = NoEvents());
 
+// The line of 170 dashes that frames runs and solutions in the log.
+std::string_view DashLine();
+
+// The longest solution a solve looks for: no position needs more than 80
+// moves.
+inline constexpr int kLongestSolution = 83;
+
 // The lower bound of a heuristic for a position, as the window shows it
 // beside the heuristic: -1 when the tables it reads are not loaded.
 int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal, const TableSet& tables);

@@ -85,6 +85,17 @@ struct TableOutcome {
   bool Ok() const { return state == TableState::kOk; }
 };
 
+// The memory that building a table takes besides the table itself, on this
+// machine (it grows with the number of cores).
+std::size_t BuildWorkBytes(TableId table);
+
+// What the window tells the user when there is no memory for the 7-8 tables
+// or their build; the message of an outcome kOutOfMemory of the 7-8 pair's
+// build when its work memory cannot be had.
+inline constexpr const char* kOutOfMemoryMessage =
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.";
+
 // A temporary file that an interrupted save left in a table folder
 // ("p815.<pid>.tmp"), with its size.
 struct LeftoverFile {

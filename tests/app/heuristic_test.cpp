@@ -214,7 +214,8 @@ void TestHeuristicChoice::accepted() {
     QCOMPARE(QFileInfo(window_->folder.Path() + '/' + name).size(), 524160);
   }
   QVERIFY(log.indexOf(QRegularExpression(QStringLiteral("^depth: 1   count:  \\d+$"))) > 0);
-  QVERIFY(TableLoaded(TableId::k1to5) && TableLoaded(TableId::k6to10) && TableLoaded(TableId::k11to15));
+  QVERIFY(TableLoaded(TableId::k1to5) && TableLoaded(TableId::k6to10) &&
+          TableLoaded(TableId::k11to15));
   // The read-out of the start board shows at once.
   QCOMPARE(form.WD555Dist->text(), QStringLiteral("0"));
   QCOMPARE(form.WD663Dist->text(), QStringLiteral("-1"));

@@ -82,7 +82,8 @@ TEST(Solvability, EveryBoardReachesExactlyOneGoal) {
     Board b{};
     for (int i = 0; i < 16; ++i) b[i] = static_cast<std::int8_t>(i);
     for (int i = 15; i > 0; --i) std::swap(b[i], b[RandomNumber() % (i + 1)]);
-    EXPECT_NE(InversionParity(ToInternalBoard(b, kUpperLeft)), InversionParity(ToInternalBoard(b, kLowerRight)));
+    EXPECT_NE(InversionParity(ToInternalBoard(b, kUpperLeft)),
+              InversionParity(ToInternalBoard(b, kLowerRight)));
   }
   EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kUpperLeft), kLowerRight)), 1);
   EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kLowerRight), kUpperLeft)), 1);

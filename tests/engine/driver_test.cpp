@@ -120,7 +120,8 @@ TEST(Driver, RejectsMalformedBoardsAndKinds) {
   Board twice = GoalBoard(kLowerRight);
   twice[0] = 2;
   EXPECT_THROW(SolveBoard(twice, kLowerRight, HeuristicKind::kManhattan), std::invalid_argument);
-  EXPECT_THROW(SolveBoard(GoalBoard(kLowerRight), kLowerRight, static_cast<HeuristicKind>(7)), std::invalid_argument);
+  EXPECT_THROW(SolveBoard(GoalBoard(kLowerRight), kLowerRight, static_cast<HeuristicKind>(7)),
+               std::invalid_argument);
 }
 
 TEST(Driver, PumpsAfterFurtherSolutionsOnly) {

@@ -46,9 +46,11 @@ TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
   for (int failing : {1, 1000}) {
     SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
     FailThreadStartsForTesting(failing);
-    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves, kUpperLeft, 1);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves,
+                                      kUpperLeft, 1);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
-                                      testing::RandomWalkBoard(kLowerRight, 40, 99), kLowerRight, 0);
+                                      testing::RandomWalkBoard(kLowerRight, 40, 99), kLowerRight,
+                                      0);
   }
   FailThreadStartsForTesting(0);
 }
@@ -111,8 +113,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
     requests.push_back(request);
   }
   const TableSet none{TableFolder{}};
-  threads.emplace_back(
-      [&] { SolveBoard(aborted, abortedRequest, none, abortedHost); });
+  threads.emplace_back([&] { SolveBoard(aborted, abortedRequest, none, abortedHost); });
   for (std::size_t i = 0; i < jobs.size(); ++i)
     threads.emplace_back(
         [&, i] { returned[i] = SolveBoard(*sessions[i], requests[i], none, *hosts[i]); });

@@ -76,7 +76,8 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
 }
 
 TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
-  std::vector<std::pair<Board, GoalOrientation>> boards = {{kTwenty, kLowerRight}, {kTwentySix, kUpperLeft}};
+  std::vector<std::pair<Board, GoalOrientation>> boards = {{kTwenty, kLowerRight},
+                                                           {kTwentySix, kUpperLeft}};
   for (std::uint32_t seed = 1; seed <= 6; ++seed)
     boards.emplace_back(testing::RandomWalkBoard(Goal(seed % 2), 36, seed), Goal(seed % 2));
   for (const auto& [board, o] : boards) {
@@ -96,8 +97,8 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   for (HeuristicKind kind :
        {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
-      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed),
-                                        Goal(seed % 2), seed / 5);
+      testing::ExpectSameAsDirectSearch(
+          host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed), Goal(seed % 2), seed / 5);
   SeedRandom(11);
   for (int i = 0; i < 3; ++i) {
     Board b{};
@@ -115,8 +116,8 @@ TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
        {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
     testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, kUpperLeft, 1);
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
-      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed),
-                                        Goal(seed % 2), seed / 5);
+      testing::ExpectSameAsDirectSearch(
+          host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed), Goal(seed % 2), seed / 5);
   }
   SeedRandom(23);
   for (int i = 0; i < 3; ++i) {

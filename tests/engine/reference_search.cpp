@@ -206,9 +206,10 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
         break;
       }
       case HeuristicKind::kWdPdb555:
-        ReferencePattern(
-            internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-            {{{1, 5}, {6, 10}, {11, 15}}, {TableId::k1to5, TableId::k6to10, TableId::k11to15}, true});
+        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+                         {{{1, 5}, {6, 10}, {11, 15}},
+                          {TableId::k1to5, TableId::k6to10, TableId::k11to15},
+                          true});
         break;
       case HeuristicKind::kWdPdb636:
         ReferencePattern(

@@ -89,10 +89,12 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_TRUE(TableAbsent(TableId::k8to15));
   EXPECT_FALSE(TableAbsent(TableId::k1to6));
   EXPECT_EQ(Pdb78Readout(GoalBoard(kLowerRight), kLowerRight), -1);
-  for (const TableOutcome& outcome : DefaultTables().Load(Heuristic(HeuristicKind::kPdb78).Tables()))
+  for (const TableOutcome& outcome :
+       DefaultTables().Load(Heuristic(HeuristicKind::kPdb78).Tables()))
     EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
   EXPECT_THROW(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kPdb78), std::invalid_argument);
-  EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20) << "the rest works";
+  EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20)
+      << "the rest works";
 }
 
 }  // namespace

@@ -289,8 +289,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     }
     ASSERT_NE(flipped, good);
     WriteFile(File(name), flipped);
-    EXPECT_EQ(InspectState(group.first, group.last), TableState::kOk)
-        << "its size is right";
+    EXPECT_EQ(InspectState(group.first, group.last), TableState::kOk) << "its size is right";
     const TableOutcome report = VerifyFile(group.first, group.last);
     EXPECT_EQ(report.state, TableState::kDamaged);
     EXPECT_EQ(TableStateWord(report.state), "damaged");
