@@ -25,29 +25,6 @@ const QString kStopCaption = QStringLiteral("Stop");
 
 }  // namespace
 
-// The design's board handlers, now the board view's.
-void TForm1::Image1MouseDown(TileImage* sender, Qt::MouseButton button) {
-  Panel1->TileMouseDown(sender, button);
-}
-
-void TForm1::Image1DragOver(TileImage* sender, TileImage* source, bool& accept) {
-  Panel1->TileDragOver(sender, source, accept);
-}
-
-void TForm1::Image1DragDrop(TileImage* sender, TileImage* source) {
-  Panel1->TileDragDrop(sender, source);
-}
-
-void TForm1::Panel1DragOver(QWidget*, TileImage* source, bool& accept) {
-  Panel1->PanelDragOver(source, accept);
-}
-
-void TForm1::Panel1DragDrop(QWidget*, TileImage* source, int x, int y) {
-  Panel1->PanelDragDrop(source, x, y);
-}
-
-void TForm1::Timer1Timer() { Panel1->Timer1Timer(); }
-
 bool TForm1::BoardEditable() {
   if (Panel1->EditLock().isEmpty()) return true;
   Panel1->Refuse(Panel1->EditLock());

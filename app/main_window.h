@@ -128,14 +128,6 @@ class TForm1 : public QWidget {
   // solution's way); during a playback the button reads "Stop" and stops it.
   void ApplySolutionClick();
 
-  // The board's handlers, forwarded to the board view.
-  void Image1MouseDown(TileImage* sender, Qt::MouseButton button);
-  void Image1DragOver(TileImage* sender, TileImage* source, bool& accept);
-  void Image1DragDrop(TileImage* sender, TileImage* source);
-  void Panel1DragOver(QWidget* sender, TileImage* source, bool& accept);
-  void Panel1DragDrop(QWidget* sender, TileImage* source, int x, int y);
-  void Timer1Timer();
-
   // The user's changes of the board and the goal, one step back and forth
   // (clicks, drags, keys, positions set as text, "Random", "Goal State", and
   // a playback from its first move to where it ended). Each step restores

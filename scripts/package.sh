@@ -4,9 +4,9 @@
 # in build-package/, `cpack -G DEB` there, then the checks that the package
 # must pass: appstreamcli on its AppStream data and lintian on the package
 # (warnings are shown; an error fails). The package is left in the top
-# folder, and its name is printed last. The Python module's package
-# python3-tessarion_<version>_amd64.deb is left beside it, checked by lintian
-# alike.
+# folder, and its name is printed last. The library's package
+# libtessarion-dev and the Python module's python3-tessarion are left beside
+# it, checked by lintian alike.
 #
 # Usage: scripts/package.sh [extra cmake options...]
 #   TESSARION_PACKAGE_DIR   the build folder (default build-package)
@@ -41,16 +41,17 @@ lintian --display-level '>=warning' "$deb" || {
   exit 1
 }
 echo "lintian: no errors"
-python_deb=python3-$deb
-if [ -f "$build_dir/$python_deb" ]; then
-  cp "$build_dir/$python_deb" .
-  echo "== $python_deb"
-  dpkg-deb --info "$python_deb" | sed -n '/Package:/,$p'
-  dpkg-deb --contents "$python_deb" | awk '{print $6}'
-  lintian --display-level '>=warning' "$python_deb" || {
-    echo "package.sh: lintian found errors in $python_deb" >&2
+for other in lib"$deb" python3-"$deb"; do
+  other=${other/libtessarion_/libtessarion-dev_}
+  [ -f "$build_dir/$other" ] || continue
+  cp "$build_dir/$other" .
+  echo "== $other"
+  dpkg-deb --info "$other"
+  dpkg-deb --contents "$other" | awk '{print $6}'
+  lintian --display-level '>=warning' "$other" || {
+    echo "package.sh: lintian found errors in $other" >&2
     exit 1
   }
   echo "lintian: no errors"
-fi
+done
 echo "$deb"
