@@ -12,8 +12,8 @@
 #include <QTextCursor>
 
 #include "main_window.h"
-#include "model/position_text.h"
 #include "model/random_board.h"
+#include "tessarion/board.h"
 #include "user_questions.h"
 
 namespace tessarion::app {
@@ -24,29 +24,6 @@ const QString kApplyCaption = QStringLiteral("Apply Solution");
 const QString kStopCaption = QStringLiteral("Stop");
 
 }  // namespace
-
-// The design's board handlers, now the board view's.
-void TForm1::Image1MouseDown(TileImage* sender, Qt::MouseButton button) {
-  Panel1->TileMouseDown(sender, button);
-}
-
-void TForm1::Image1DragOver(TileImage* sender, TileImage* source, bool& accept) {
-  Panel1->TileDragOver(sender, source, accept);
-}
-
-void TForm1::Image1DragDrop(TileImage* sender, TileImage* source) {
-  Panel1->TileDragDrop(sender, source);
-}
-
-void TForm1::Panel1DragOver(QWidget*, TileImage* source, bool& accept) {
-  Panel1->PanelDragOver(source, accept);
-}
-
-void TForm1::Panel1DragDrop(QWidget*, TileImage* source, int x, int y) {
-  Panel1->PanelDragDrop(source, x, y);
-}
-
-void TForm1::Timer1Timer() { Panel1->Timer1Timer(); }
 
 bool TForm1::BoardEditable() {
   if (Panel1->EditLock().isEmpty()) return true;
@@ -67,7 +44,7 @@ void TForm1::ChangeBoard(const tessarion::Board& board) {
   Panel1->FinishSlide();
   const EditState before = ShownState();
   Board = board;
-  shownGoal_ = Type->ItemIndex();
+  shownGoal_ = SelectedGoal();
   RefreshDisplay();
   RecordEdit(before);
 }
@@ -84,7 +61,7 @@ void TForm1::StepThroughHistory(std::vector<EditState>& from, std::vector<EditSt
     // The goal comes back with its board; TypeClick would set the goal's
     // board instead.
     const QSignalBlocker quiet(Type->Buttons());
-    Type->SetItemIndex(state.goal);
+    Type->SetItemIndex(static_cast<int>(state.goal));
   }
   RefreshDisplay();
 }
@@ -97,18 +74,18 @@ void TForm1::TypeClick() {
   // While the board is locked the group is disabled; a change by the program
   // (none today) would leave the board alone.
   if (!Panel1->EditLock().isEmpty()) return;
-  ChangeBoard(GoalBoard(Type->ItemIndex()));
+  ChangeBoard(GoalBoard(SelectedGoal()));
 }
 
 void TForm1::BRandomClick() {
   if (!BoardEditable()) return;
   tessarion::Board board = Board;
-  RandomBoard(board, Type->ItemIndex());
+  RandomBoard(board, SelectedGoal());
   ChangeBoard(board);
 }
 
 int TForm1::SolutionStep() const {
-  if (!solution_ || solution_->goal != Type->ItemIndex()) return -1;
+  if (!solution_ || solution_->goal != SelectedGoal()) return -1;
   // The last position of the way is the goal: nothing left to play there.
   for (std::size_t i = 0; i + 1 < solution_->path.size(); ++i)
     if (solution_->path[i] == Board) return static_cast<int>(i);

@@ -173,7 +173,7 @@ void BoardView::Refuse(const QString& reason) {
 
 QString BoardView::Notice() const { return notice_->isVisible() ? notice_->text() : QString(); }
 
-void BoardView::TileMouseDown(TileImage* sender, Qt::MouseButton button) {
+void BoardView::Image1MouseDown(TileImage* sender, Qt::MouseButton button) {
   if (!editLock_.isEmpty()) {
     Refuse(editLock_);
     return;
@@ -198,15 +198,15 @@ void BoardView::BeginDrag(TileImage* image, const QPoint& hotSpot) {
   drag->deleteLater();
 }
 
-void BoardView::TileDragOver(TileImage*, TileImage* source, bool& accept) {
+void BoardView::Image1DragOver(TileImage*, TileImage* source, bool& accept) {
   accept = source != nullptr && editLock_.isEmpty();
 }
 
-void BoardView::PanelDragOver(TileImage* source, bool& accept) {
+void BoardView::Panel1DragOver(TileImage* source, bool& accept) {
   accept = source != nullptr && editLock_.isEmpty();
 }
 
-void BoardView::TileDragDrop(TileImage* sender, TileImage* source) {
+void BoardView::Image1DragDrop(TileImage* sender, TileImage* source) {
   if (!source || source == sender || !editLock_.isEmpty()) return;
   // The cells come from the board, so a tile still sliding is found where
   // the board already has it.
@@ -216,7 +216,7 @@ void BoardView::TileDragDrop(TileImage* sender, TileImage* source) {
   Q_EMIT Edited(before);
 }
 
-void BoardView::PanelDragDrop(TileImage* source, int x, int y) {
+void BoardView::Panel1DragDrop(TileImage* source, int x, int y) {
   if (!source || !editLock_.isEmpty()) return;
   const int row = (y - kTileOrigin) / kTilePitch;
   const int column = (x - kTileOrigin) / kTilePitch;
@@ -258,14 +258,14 @@ bool BoardView::eventFilter(QObject* watched, QEvent* e) {
       auto* mouse = static_cast<QMouseEvent*>(e);
       pressPoint_ = mouse->position().toPoint();
       setFocus(Qt::MouseFocusReason);
-      TileMouseDown(image, mouse->button());
+      Image1MouseDown(image, mouse->button());
       return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(e);
       bool accept = false;
-      TileDragOver(image, DraggedTile(drag->mimeData()), accept);
+      Image1DragOver(image, DraggedTile(drag->mimeData()), accept);
       if (accept)
         drag->acceptProposedAction();
       else
@@ -274,7 +274,7 @@ bool BoardView::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(e);
-      TileDragDrop(image, DraggedTile(drop->mimeData()));
+      Image1DragDrop(image, DraggedTile(drop->mimeData()));
       drop->acceptProposedAction();
       return true;
     }
@@ -286,7 +286,7 @@ void BoardView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
 
 void BoardView::dragMoveEvent(QDragMoveEvent* e) {
   bool accept = false;
-  PanelDragOver(DraggedTile(e->mimeData()), accept);
+  Panel1DragOver(DraggedTile(e->mimeData()), accept);
   if (accept)
     e->acceptProposedAction();
   else
@@ -295,7 +295,7 @@ void BoardView::dragMoveEvent(QDragMoveEvent* e) {
 
 void BoardView::dropEvent(QDropEvent* e) {
   const QPoint at = e->position().toPoint();
-  PanelDragDrop(DraggedTile(e->mimeData()), at.x(), at.y());
+  Panel1DragDrop(DraggedTile(e->mimeData()), at.x(), at.y());
   e->acceptProposedAction();
 }
 

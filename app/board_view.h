@@ -69,11 +69,11 @@ class BoardView : public QFrame {
 
   // The handlers of the design's board. `source` is the dragged tile image,
   // nullptr when the dragged object is not one.
-  void TileMouseDown(TileImage* sender, Qt::MouseButton button);
-  void TileDragOver(TileImage* sender, TileImage* source, bool& accept);
-  void TileDragDrop(TileImage* sender, TileImage* source);
-  void PanelDragOver(TileImage* source, bool& accept);
-  void PanelDragDrop(TileImage* source, int x, int y);
+  void Image1MouseDown(TileImage* sender, Qt::MouseButton button);
+  void Image1DragOver(TileImage* sender, TileImage* source, bool& accept);
+  void Image1DragDrop(TileImage* sender, TileImage* source);
+  void Panel1DragOver(TileImage* source, bool& accept);
+  void Panel1DragDrop(TileImage* source, int x, int y);
   void Timer1Timer();
   // An arrow key: the tile beside the blank on the side opposite the key's
   // direction slides in that direction (0 left, 1 right, 2 up, 3 down).

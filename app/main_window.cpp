@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -31,6 +32,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "search/search_state.h"
 #include "tables/pattern_database.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
@@ -127,7 +129,7 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
       SlidingTile(Panel1->SlidingTile),
       SlideDirection(Panel1->SlideDirection),
       questions_(questions),
-      host_(*this) {
+      events_(*this) {
   static MessageBoxQuestions messageBoxes;
   if (!questions_) questions_ = &messageBoxes;
   setObjectName(QStringLiteral("Form1"));
@@ -157,11 +159,15 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
   CreateActions();
   SetTabOrder();
   AddToolTips();
-  SetHost(&host_);
+  SetDefaultEvents(&events_);
   FormCreate();
 }
 
-TForm1::~TForm1() { SetHost(nullptr); }
+TForm1::~TForm1() { SetDefaultEvents(nullptr); }
+
+GoalOrientation TForm1::SelectedGoal() const {
+  return static_cast<GoalOrientation>(Type->ItemIndex());
+}
 
 void TForm1::CreateControls() {
   Label5 = MakeLabel("Label5", QStringLiteral("Searchdepth"), {537, 55, 61, 13}, this);
@@ -181,8 +187,9 @@ void TForm1::CreateControls() {
   QStringList heuristicLabels;
   for (const HeuristicInfo& h : kHeuristics)
     heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
-  Heuristic =
-      new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, {12, 36, 60, 84, 108}, this);
+  QList<int> heuristicTops;
+  for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
+  Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, this);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
   Heuristic->setGeometry(293, 11, 182, 132);
   Heuristic->SetItemIndex(1);
@@ -404,7 +411,7 @@ void TForm1::ShowMemoMenu(const QPoint& pos) {
 
 void TForm1::FormCreate() {
   for (int k = 1; k <= 15; ++k) TileImages[k] = Panel1->TileImages[k];
-  Board = GoalBoard(1);
+  Board = GoalBoard(GoalOrientation::kLowerRight);
 }
 
 bool TForm1::event(QEvent* e) {
@@ -423,7 +430,8 @@ void TForm1::FormActivate() {
   if (startupStarted_) return;
   startupStarted_ = true;
   BeginTableWork();
-  SetTableName(QStringLiteral("Loading tables"));
+  tableName_ = QStringLiteral("Loading tables");
+  ShowTableText(QStringLiteral("starting"));
   const bool ok = Guarded([] { InitialiseTables(); });
   EndTableWork();
   if (!ok) std::exit(EXIT_FAILURE);  // everything else needs the tables
@@ -466,15 +474,12 @@ void TForm1::RefreshDisplay() {
 }
 
 void TForm1::RefreshReadOuts() {
-  const GoalOrientation o = Type->ItemIndex();
-  const auto show = [&](QLineEdit* field, HeuristicKind kind) {
-    field->setText(QString::number(Readout(kind, Board, o)));
-  };
-  show(ManhattanDist, HeuristicKind::kManhattan);
-  show(WalkingDist, HeuristicKind::kWalkingDistance);
-  show(_78Dist, HeuristicKind::kPdb78);
-  show(WD663Dist, HeuristicKind::kWdPdb636);
-  show(WD555Dist, HeuristicKind::kWdPdb555);
+  // The field beside each heuristic, in the order of the list.
+  QLineEdit* const fields[] = {ManhattanDist, WalkingDist, WD555Dist, WD663Dist, _78Dist};
+  static_assert(std::size(fields) == kHeuristics.size());
+  for (const HeuristicInfo& h : kHeuristics)
+    fields[static_cast<int>(h.kind)]->setText(
+        QString::number(Readout(h.kind, Board, SelectedGoal())));
   // Where the tables are, for whoever looks for their files.
   const QString folder = QStringLiteral("Table files: %1").arg(TableFolderText());
   Heuristic->setToolTip(folder);
@@ -511,10 +516,10 @@ void TForm1::KeepFocusOffDisabled(QWidget* focused) {
   if (focused && focused != Panel1 && !focused->isEnabled()) Panel1->setFocus(Qt::OtherFocusReason);
 }
 
-void UseTheTableFolderRule() { SetTableFolder(ChooseTableFolder()); }
+void UseTheTableFolderRule() { SetDefaultTableFolder(ChooseTableFolder()); }
 
 QString TForm1::TableFolderText() {
-  const std::filesystem::path& folder = TableFolder();
+  const std::filesystem::path& folder = DefaultTables().Folder().path;
   return QDir::toNativeSeparators(
       folder.empty() ? QDir::currentPath()
                      : QDir(QString::fromStdString(folder.string())).absolutePath());
@@ -565,21 +570,11 @@ void TForm1::AddMemoLine(const QString& line) {
     Memo->setTextCursor(restored);
     bar->setValue(value);
   }
-  // The progress names the table that the log names last.
-  if (tableWork_ > 0) {
-    for (const QLatin1String start :
-         {QLatin1String("generating table "), QLatin1String("reading from file ")})
-      if (line.startsWith(start)) SetTableName(QStringLiteral("Table ") + line.mid(start.size()));
-  }
 }
 
 QStringList TForm1::MemoLines() const {
   if (memoLineCount_ == 0) return {};
   return Memo->toPlainText().split(QLatin1Char('\n'));
-}
-
-tessarion::Board TForm1::PositionBeingSolved() const {
-  return positionBeingSolved_ ? *positionBeingSolved_ : Board;
 }
 
 void TForm1::BeginTableWork() {
@@ -589,6 +584,7 @@ void TForm1::BeginTableWork() {
 
 void TForm1::EndTableWork() {
   if (--tableWork_ > 0) return;
+  progressOf_.reset();
   TableProgress->hide();
   TableProgressText->hide();
   // A table just loaded or built has its read-out at once (the start-up
@@ -599,20 +595,25 @@ void TForm1::EndTableWork() {
     UpdateCommands();
 }
 
-void TForm1::SetTableName(const QString& name) {
-  tableName_ = name;
-  progressClock_.invalidate();
-  lastFraction_ = 0;
-  TableProgress->setValue(0);
-  ShowTableText(QStringLiteral("starting"));
-}
-
-void TForm1::ShowTableProgress(double fraction) {
-  fraction = qBound(0.0, fraction, 1.0);
-  // A fraction that falls belongs to the next table of the same work.
-  if (!progressClock_.isValid() || fraction < lastFraction_) progressClock_.start();
-  lastFraction_ = fraction;
+void TForm1::ShowTableProgress(const tessarion::TableProgress& progress) {
+  const double fraction = qBound(0.0, progress.fraction, 1.0);
+  // A new table or a new step of its work starts its own estimate.
+  const std::pair<TableId, TablePhase> work{progress.table, progress.phase};
+  if (progressOf_ != work) {
+    progressOf_ = work;
+    progressClock_.start();
+    const std::string_view file = Table(progress.table).file;
+    tableName_ = QStringLiteral("Table ") +
+                 QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()));
+  }
   TableProgress->setValue(qRound(fraction * 1000));
+  QString step;
+  switch (progress.phase) {
+    case TablePhase::kReading: step = QStringLiteral("reading"); break;
+    case TablePhase::kGenerating: step = QStringLiteral("generating"); break;
+    case TablePhase::kSaving: step = QStringLiteral("saving"); break;
+    case TablePhase::kVerifying: step = QStringLiteral("checking"); break;
+  }
   const qint64 elapsed = progressClock_.elapsed();
   QString left = QStringLiteral("estimating the time left");
   if (fraction >= 1)
@@ -622,7 +623,7 @@ void TForm1::ShowTableProgress(double fraction) {
     left = seconds > 0 ? QStringLiteral("about %1 left").arg(MinutesAndSeconds(seconds))
                        : QStringLiteral("almost done");
   }
-  ShowTableText(left);
+  ShowTableText(step + QStringLiteral(", ") + left);
 }
 
 void TForm1::ShowTableText(const QString& state) {

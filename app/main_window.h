@@ -21,7 +21,7 @@
 #include <QWidget>
 
 #include "board_view.h"
-#include "form_host.h"
+#include "form_events.h"
 #include "model/board.h"
 #include "tables/startup.h"
 
@@ -64,7 +64,9 @@ class TForm1 : public QWidget {
 
  public:
   // `questions` answers the window's questions (not owned); nullptr uses
-  // message boxes. The window becomes the engine's host, and its font
+  // message boxes. The window receives the events of the engine's
+  // operations that it calls (SolveBoard, the table start-up and builds),
+  // and its font
   // becomes the application's, so that dialogs and menus share it.
   explicit TForm1(UserQuestions* questions = nullptr, QWidget* parent = nullptr);
   ~TForm1() override;
@@ -126,14 +128,6 @@ class TForm1 : public QWidget {
   // solution's way); during a playback the button reads "Stop" and stops it.
   void ApplySolutionClick();
 
-  // The board's handlers, forwarded to the board view.
-  void Image1MouseDown(TileImage* sender, Qt::MouseButton button);
-  void Image1DragOver(TileImage* sender, TileImage* source, bool& accept);
-  void Image1DragDrop(TileImage* sender, TileImage* source);
-  void Panel1DragOver(QWidget* sender, TileImage* source, bool& accept);
-  void Panel1DragDrop(QWidget* sender, TileImage* source, int x, int y);
-  void Timer1Timer();
-
   // The user's changes of the board and the goal, one step back and forth
   // (clicks, drags, keys, positions set as text, "Random", "Goal State", and
   // a playback from its first move to where it ended). Each step restores
@@ -166,12 +160,13 @@ class TForm1 : public QWidget {
   bool TableWorkRunning() const { return tableWork_ > 0; }
   bool PlaybackRunning() const { return playing_; }
 
-  // The engine host's side of the window.
+  // The engine events' side of the window.
   void AddMemoLine(const QString& line);
   QStringList MemoLines() const;
-  tessarion::Board PositionBeingSolved() const;
-  void ShowTableProgress(double fraction);
+  void ShowTableProgress(const tessarion::TableProgress& progress);
   UserQuestions& Questions() { return *questions_; }
+  // The goal chosen in Type.
+  GoalOrientation SelectedGoal() const;
   // The folder the table files are read from and saved to, absolute.
   static QString TableFolderText();
   // Why table files cannot be saved in that folder, or empty when they can.
@@ -199,7 +194,7 @@ class TForm1 : public QWidget {
   // The last solution found and the positions it passes through, from the
   // one solved to the goal of `goal`.
   struct Solution {
-    GoalOrientation goal = 1;
+    GoalOrientation goal = GoalOrientation::kLowerRight;
     std::vector<int> moves;              // tiles in the order of play
     std::vector<tessarion::Board> path;  // moves.size() + 1 positions
   };
@@ -236,21 +231,20 @@ class TForm1 : public QWidget {
   bool BoardEditable();
 
   void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
-  void AskAndBuildLargeTables();
+  void AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
   void FallBackToWalkingDistance();
   // What a build question adds below its text: how long the build takes and
   // where its tables go, or that they cannot be saved and why.
   static QString BuildQuestionDetail(const QString& buildTime);
   void BeginTableWork();
   void EndTableWork();
-  void SetTableName(const QString& name);
   void ShowTableText(const QString& state);
   // Runs `work`; a failure it throws is shown to the user. Returns whether
   // `work` ran to its end.
   bool Guarded(const std::function<void()>& work);
 
   UserQuestions* questions_;
-  FormHost host_;
+  FormEvents events_;
   bool startupStarted_ = false;
   bool startupFinished_ = false;
   bool solveRunning_ = false;
@@ -262,7 +256,7 @@ class TForm1 : public QWidget {
   QElapsedTimer playbackClock_;
   // The goal that the board is shown with: the selected item of Type, except
   // inside TypeClick, where it is still the one before the change.
-  GoalOrientation shownGoal_ = 1;
+  GoalOrientation shownGoal_ = GoalOrientation::kLowerRight;
   EditState playbackStart_{};  // where the running playback started
   std::vector<EditState> undo_;
   std::vector<EditState> redo_;
@@ -271,13 +265,15 @@ class TForm1 : public QWidget {
   QAction* copySolutionAction_ = nullptr;
   int memoLineCount_ = 0;
   bool followLog_ = true;
+  // The table work the progress shows: its table and phase (none before
+  // the first report) and the clock of its estimate.
   QString tableName_;
+  std::optional<std::pair<TableId, TablePhase>> progressOf_;
   QElapsedTimer progressClock_;
-  double lastFraction_ = 0;
 };
 
-// Points the engine at the table folder that the command-line tool uses in
-// the same surroundings (the rule of ChooseTableFolder). The window's
+// Points the window's tables at the folder that the command-line tool uses
+// in the same surroundings (the rule of ChooseTableFolder). The window's
 // start-up calls it before the form is made.
 void UseTheTableFolderRule();
 

@@ -1,6 +1,8 @@
 // Solve/Abort with its statistics, the choice of heuristic with the building
 // of missing tables, the solution mode and the hidden benchmark.
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,16 +26,6 @@ namespace {
 const QString kAbortCaption = QStringLiteral("Abort");
 const QString kSolveCaption = QStringLiteral("Solve!");
 
-const QString kAsk555 = QStringLiteral(
-    "The first time you use this heuristcs some tables of about 1.5 MB will be created and saved "
-    "to your hard disk. This will take about 1 minute.\nContinue?");
-const QString kAsk636 = QStringLiteral(
-    "The first time you use this heuristcs some tables of about 12 MB will be created and saved "
-    "to your hard disk. This will take a few minutes.\nContinue?");
-const QString kAsk78 = QStringLiteral(
-    "The first time you use this heuristcs some tables of about 570 MB will be created and saved "
-    "to your hard disk. This will take several hours!\nWith this heuristics, random puzzles will "
-    "be solved within less than 0.005s on average.\nContinue?");
 const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
 // What the builds take (see the README's table of heuristics).
 const QString kSmallBuildTime = QStringLiteral("a few seconds");
@@ -41,7 +33,9 @@ const QString kLargeBuildTime = QStringLiteral("about a minute");
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
-QString Dashes() { return QString::fromStdString(DashLine()); }
+QString Dashes() {
+  return QString::fromUtf8(DashLine().data(), static_cast<qsizetype>(DashLine().size()));
+}
 
 // The positions a list of moves passes through from `start`, `start` first.
 // A move whose tile has no blank beside it ends the list.
@@ -89,13 +83,14 @@ void TForm1::ButtonSolveClick() {
   Time->clear();
   Nodes->clear();
   positionBeingSolved_ = Board;
+  DefaultControl.solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
 
   // B4-B6.
   AddMemoLine(QString());
   AddMemoLine(Dashes());
   int rc = 0;
   const bool ran = Guarded([&] {
-    rc = SolveBoard(*positionBeingSolved_, Type->ItemIndex(),
+    rc = SolveBoard(*positionBeingSolved_, SelectedGoal(),
                     static_cast<HeuristicKind>(Heuristic->ItemIndex()));
   });
 
@@ -110,13 +105,14 @@ void TForm1::ButtonSolveClick() {
     Time->setText(
         QString::number(ElapsedMilliseconds(SearchState.StartTime, SearchState.StopTime)));
     Nodes->setText(QString::number(SearchState.NodeCount));
-    Searchdepth->setText(QString::number(ShownDepth(rc, SolNum->ItemIndex())));
+    Searchdepth->setText(
+        QString::number(ShownDepth(rc, static_cast<SolutionMode>(SolNum->ItemIndex()))));
     AddMemoLine(Dashes());
     // The last solution reported, in the order of play, with the positions
     // it passes through.
     const auto& solutions = DefaultSession.result.solutions;
     const std::vector<int> moves = solutions.empty() ? std::vector<int>{} : solutions.back();
-    solution_ = Solution{Type->ItemIndex(), moves, PositionsOnTheWay(*positionBeingSolved_, moves)};
+    solution_ = Solution{SelectedGoal(), moves, PositionsOnTheWay(*positionBeingSolved_, moves)};
   }
 
   // B8. Back to idle; "Apply Solution" only for the solution of the board.
@@ -127,17 +123,15 @@ void TForm1::ButtonSolveClick() {
 }
 
 void TForm1::HeuristicClick() {
-  const auto kind = static_cast<HeuristicKind>(Heuristic->ItemIndex());
-  switch (kind) {
-    case HeuristicKind::kWdPdb555:
-      AskAndBuildSmallTables(tessarion::Heuristic(kind), kAsk555);
-      break;
-    case HeuristicKind::kWdPdb636:
-      AskAndBuildSmallTables(tessarion::Heuristic(kind), kAsk636);
-      break;
-    case HeuristicKind::kPdb78: AskAndBuildLargeTables(); break;
-    default: break;  // Manhattan and walking distance need no files
-  }
+  const HeuristicInfo& heuristic =
+      tessarion::Heuristic(static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+  if (heuristic.tableCount == 0) return;  // no files needed
+  const QString question = QString::fromUtf8(
+      heuristic.buildQuestion.data(), static_cast<qsizetype>(heuristic.buildQuestion.size()));
+  if (Table(heuristic.tables[0]).large)
+    AskAndBuildLargeTables(heuristic, question);
+  else
+    AskAndBuildSmallTables(heuristic, question);
 }
 
 void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
@@ -147,7 +141,7 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
     BeginTableWork();
     Guarded([&] {
       for (TableId id : heuristic.Tables()) {
-        const TileGroup g = kTableGroups[id];
+        const TileGroup g = GroupOf(id);
         LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
       }
     });
@@ -158,31 +152,35 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
   }
 }
 
-void TForm1::AskAndBuildLargeTables() {
-  if (TableAbsent(kTable8to15)) {
-    questions_->ShowError(this, kNoMemoryFor78);
-    FallBackToWalkingDistance();
-    return;
-  }
-  if (TableLoaded(kTable8to15) && TableLoaded(kTable1to7)) return;
-  if (!questions_->Confirm(this, kAsk78, BuildQuestionDetail(kLargeBuildTime))) {
-    FallBackToWalkingDistance();
-    return;
-  }
-  int a = 0;
-  int b = 0;
-  BeginTableWork();
-  const bool ran = Guarded([&] {
-    for (auto [id, result] : {std::pair{kTable8to15, &a}, std::pair{kTable1to7, &b}}) {
-      // After a failure the pair is given up: building the other table would
-      // only cost time.
-      if (TableLoaded(id) || a == -1) continue;
-      const TileGroup g = kTableGroups[id];
-      *result = LoadOrBuildLargePatternDatabase(PatternTable(id), g.first, g.last, false);
+void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
+  const std::span<const TableId> pair = heuristic.Tables();
+  for (TableId id : pair)
+    if (TableAbsent(id)) {
+      questions_->ShowError(this, kNoMemoryFor78);
+      FallBackToWalkingDistance();
+      return;
     }
-  });
+  if (DefaultTables().Ready(heuristic.kind)) return;
+  if (!questions_->Confirm(this, question, BuildQuestionDetail(kLargeBuildTime))) {
+    FallBackToWalkingDistance();
+    return;
+  }
+  // The larger table first: a system without the memory for its build says
+  // so before the smaller one has taken a minute.
+  std::vector<TableId> order(pair.begin(), pair.end());
+  std::sort(order.begin(), order.end(),
+            [](TableId a, TableId b) { return Table(a).bytes > Table(b).bytes; });
+  std::vector<TableOutcome> outcomes;
+  BeginTableWork();
+  const bool ran = Guarded([&] { outcomes = DefaultTables().Build(order, DefaultEvents()); });
   EndTableWork();
-  if (ran && (a == -1 || b == -1)) {
+  if (!ran) return;
+  bool failed = false;
+  for (const TableOutcome& outcome : outcomes) {
+    if (outcome.state == TableState::kOutOfMemory) questions_->ShowError(this, kNoMemoryFor78);
+    failed |= !outcome.Ok();
+  }
+  if (failed) {
     // A failed build leaves the pair unusable for the rest of the process.
     ReleaseLargeTables();
     FallBackToWalkingDistance();
@@ -213,6 +211,8 @@ QString TForm1::BuildQuestionDetail(const QString& buildTime) {
 }
 
 void TForm1::SolNumClick() {
+  // A running solve takes the new mode at its next goal leaf.
+  DefaultControl.solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
   // "One solution" enables "Apply Solution" when the last solution belongs to
   // the board; a running solve sets it when it ends.
   UpdateCommands();
@@ -229,14 +229,11 @@ void TForm1::RunBenchmark(int count) {
   const bool ran = Guarded([&] {
     for (int i = 0; i < count; ++i) {
       tessarion::Board board{};
-      RandomBoard(board, Type->ItemIndex());
-      // The reports name the tiles of this board, not of the window's.
-      positionBeingSolved_ = board;
-      SolveBoard(board, Type->ItemIndex(), static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+      RandomBoard(board, SelectedGoal());
+      SolveBoard(board, SelectedGoal(), static_cast<HeuristicKind>(Heuristic->ItemIndex()));
       total += SearchState.StopTime - SearchState.StartTime;
     }
   });
-  positionBeingSolved_.reset();
   solveRunning_ = false;
   UpdateCommands();
   if (ran) AddMemoLine(QString::number(total * 1000 / frequency));

@@ -9,14 +9,14 @@
 //
 // Compare the figures with the 7-8 search's nanoseconds per node
 // (search_bench --set random --heuristic pdb78 --threads 1).
+#include <sys/mman.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include "tables/table_memory.h"
 
 namespace {
 
@@ -44,11 +44,19 @@ double NanosecondsPerGroup(const std::uint8_t* buffer, std::uint64_t size, int g
   return std::chrono::duration<double, std::nano>(stop - start).count() / groups;
 }
 
-// A buffer from the tables' own allocator (huge pages where the system gives
-// them), every page touched.
+// A buffer laid out as the tables' memory is (huge pages where the system
+// gives them), every page touched.
 void Measure(std::uint64_t megabytes) {
   const std::uint64_t size = megabytes << 20;
-  auto* buffer = static_cast<std::uint8_t*>(tessarion::AllocateTableMemory(size));
+  void* mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) {
+    std::perror("mmap");
+    return;
+  }
+#ifdef MADV_HUGEPAGE
+  madvise(mapping, size, MADV_HUGEPAGE);
+#endif
+  auto* buffer = static_cast<std::uint8_t*>(mapping);
   for (std::size_t i = 0; i < size; i += 4096) buffer[i] = static_cast<std::uint8_t>(i);
   const int groups = 2'000'000;
   NanosecondsPerGroup<1>(buffer, size, groups / 10);  // warm the page tables
@@ -56,7 +64,7 @@ void Measure(std::uint64_t megabytes) {
   const double two = NanosecondsPerGroup<2>(buffer, size, groups);
   const double four = NanosecondsPerGroup<4>(buffer, size, groups);
   const double six = NanosecondsPerGroup<6>(buffer, size, groups);
-  tessarion::ReleaseTableMemory(buffer, size);
+  munmap(mapping, size);
   std::printf("%5llu MB  one read %6.1f ns   2 together %6.1f ns   4 together %6.1f ns   "
               "6 together %6.1f ns (%5.1f ns a read)\n",
               static_cast<unsigned long long>(megabytes), one, two, four, six, six / 6);

@@ -3,7 +3,7 @@
 // signature. A change to a search must keep the signature of every set.
 //
 //   search_bench [--set manhattan|wd|random|hard] [--heuristic H] [--count N]
-//                [--seed S] [--tables DIR] [--threads T]
+//                [--seed S] [--tables DIR] [--threads T] [--layout shared|private|auto]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
 // takes the walking-distance search about as long; random draws N positions
@@ -11,14 +11,16 @@
 // positions and the 20 longest of 2000 random ones, and checks every length
 // (the pattern databases finish it in seconds to minutes; --count N takes
 // the first N). --threads 1 measures one core (the default uses every core
-// for the big iterations).
+// for the big iterations). --layout chooses where the tables live (see
+// TableLayout; auto by default, as a batch of the tool has them).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "Pruntables.h"
+#include "tessarion/tessarion.h"
 
 using namespace tessarion;
 
@@ -33,26 +35,18 @@ const char* const kWalkingDistanceSet[] = {
 };
 struct HardPosition {
   const char* text;
-  GoalOrientation goal;
+  int goal;  // 0 upper left, 1 lower right
   int length;
 };
 const HardPosition kHardSet[] = {
 #include "hard_set.inc"
 };
 
-class QuietHost : public NullHost {
- public:
-  Board PositionBeingSolved() override { return position; }
-  GoalOrientation SelectedOrientation() override { return goal; }
-  Board position{};
-  GoalOrientation goal = 1;
-};
-
 int Usage() {
   std::fprintf(stderr,
                "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic "
                "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR] "
-               "[--threads T]\n");
+               "[--threads T] [--layout shared|private|auto]\n");
   return 2;
 }
 
@@ -64,6 +58,8 @@ int main(int argc, char** argv) {
   int count = 100;
   unsigned seed = 2026;
   std::string tables = ".";
+  int threads = 0;
+  TableLayout layout = TableLayout::kAuto;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -79,7 +75,13 @@ int main(int argc, char** argv) {
     else if (a == "--tables")
       tables = v;
     else if (a == "--threads")
-      SetSearchThreads(std::atoi(v));
+      threads = std::atoi(v);
+    else if (a == "--layout" && std::string(v) == "shared")
+      layout = TableLayout::kShared;
+    else if (a == "--layout" && std::string(v) == "private")
+      layout = TableLayout::kPrivate;
+    else if (a == "--layout" && std::string(v) == "auto")
+      layout = TableLayout::kAuto;
     else
       return Usage();
   }
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
   // Positions with their goal and, where known, their optimal length.
   struct Position {
     Board board;
-    GoalOrientation goal = 1;
+    GoalOrientation goal = GoalOrientation::kLowerRight;
     int length = -1;
   };
   std::vector<Position> positions;
@@ -104,54 +106,60 @@ int main(int argc, char** argv) {
     else
       addAll(kWalkingDistanceSet);
   } else if (set == "random") {
-    SeedRandom(seed);
-    for (int i = 0; i < count; ++i) {
-      Board b{};
-      positions.push_back({RandomBoard(b, 1)});
-    }
+    for (const Board& b :
+         RandomPositions(static_cast<std::size_t>(count), seed, GoalOrientation::kLowerRight))
+      positions.push_back({b});
   } else if (set == "hard") {
     // The whole set unless --count asks for fewer (it has 22 positions).
     for (const HardPosition& h : kHardSet) {
       if (static_cast<int>(positions.size()) >= count) break;
-      positions.push_back({*ParsePosition(h.text).board, h.goal, h.length});
+      positions.push_back(
+          {*ParsePosition(h.text).board, static_cast<GoalOrientation>(h.goal), h.length});
     }
   } else {
     return Usage();
   }
 
-  QuietHost host;
-  SetHost(&host);
-  SetTableFolder(tables);
-  InitialiseTables();
+  TableSet tableSet{std::filesystem::path(tables), layout};
+  for (const TableOutcome& outcome : tableSet.Load(Heuristic(kind).Tables()))
+    if (!outcome.Ok()) {
+      std::fprintf(stderr, "table %s: %s %s\n", Table(outcome.table).file.data(),
+                   TableStateWord(outcome.state).data(), outcome.message.c_str());
+      return 1;
+    }
 
   std::uint64_t totalNodes = 0;
   std::int64_t totalTicks = 0, worstTicks = 0;
   std::printf("%-40s %6s %14s %10s\n", "position", "length", "nodes", "ms");
   int wrong = 0;
   for (const auto& [b, goal, expected] : positions) {
-    host.position = b;
-    host.goal = goal;
-    const int length = SolveBoard(b, goal, kind);
+    SolveRequest request;
+    request.board = b;
+    request.goal = goal;
+    request.heuristic = kind;
+    request.threads = threads;
+    const SolveResult result = Solve(request, tableSet);
+    const int length = result.length;
     if (expected >= 0 && length != expected) {
       std::fprintf(stderr, "%s: length %d, not %d\n", FormatPosition(b).c_str(), length, expected);
       ++wrong;
     }
-    const std::int64_t ticks = SearchState.StopTime - SearchState.StartTime;
-    totalNodes += SearchState.NodeCount;
+    const std::int64_t ticks = result.nanoseconds;
+    totalNodes += result.nodes;
     totalTicks += ticks;
     worstTicks = std::max(worstTicks, ticks);
     std::printf("%-40s %6d %14llu %10.3f\n", FormatPosition(b).c_str(), length,
-                static_cast<unsigned long long>(SearchState.NodeCount),
-                double(ticks) * 1000.0 / double(PerformanceFrequency()));
+                static_cast<unsigned long long>(result.nodes), double(ticks) / 1e6);
   }
-  const double seconds = double(totalTicks) / double(PerformanceFrequency());
-  std::printf("\nset %s, heuristic %s, %zu positions, %d search threads\n", set.c_str(),
-              heuristicName.c_str(), positions.size(), SearchThreads());
+  const double seconds = double(totalTicks) / 1e9;
+  std::printf("\nset %s, heuristic %s, %zu positions, %s\n", set.c_str(), heuristicName.c_str(),
+              positions.size(),
+              threads > 0 ? ("at most " + std::to_string(threads) + " threads a search").c_str()
+                          : "every core");
   std::printf("total nodes      %llu\n", static_cast<unsigned long long>(totalNodes));
   std::printf("total seconds    %.3f\n", seconds);
   std::printf("mean ms          %.3f\n", seconds * 1000.0 / double(positions.size()));
-  std::printf("largest ms       %.3f\n",
-              double(worstTicks) * 1000.0 / double(PerformanceFrequency()));
+  std::printf("largest ms       %.3f\n", double(worstTicks) / 1e6);
   std::printf("nodes per second %.1f million\n", double(totalNodes) / seconds / 1e6);
   std::printf("signature        %llu\n", static_cast<unsigned long long>(totalNodes));
   return wrong == 0 ? 0 : 1;

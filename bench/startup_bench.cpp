@@ -1,50 +1,272 @@
-// Start-up benchmark: the time to build the walking-distance table, and the
-// time the start-up takes to allocate every table and load the table files of
-// a folder (run it twice: the second run finds the files in the page cache).
+// Start-up benchmark: what a run pays before and beside its searches, in
+// whole processes, and the memory that processes using the 7-8 tables at
+// once hold privately.
 //
-//   startup_bench [--tables DIR]
+//   startup_bench --tables DIR [--cli PATH] [--runs N] [--batch N]
+//
+// In this process: the walking-distance table, and loading all eight tables
+// shared (mapped from their files) and private (copied into memory of the
+// process, as a system that maps the files in small pages makes the window
+// and a batch do).
+//
+// With --cli (the tessarion-cli to time), in whole processes, the median of
+// N runs (5 by default) under three conditions:
+//   warm   the table files in the page cache;
+//   freed  right after another process has touched and freed 600 MB, as a
+//          browser or the previous command of a shell loop leaves memory;
+//   cold   the table files dropped from the page cache first
+//          (posix_fadvise, which needs no root; the files are read again
+//          from the disk);
+// for a one-off 7-8 solve of a random position (another one each run), the
+// window's start-up (this program loading the tables as the window does,
+// in a process of its own), and a batch of N random 7-8 positions (3000 by
+// default) with --jobs 1 and --jobs 2. Then two batches at once, and the
+// private memory of each (Private_Dirty + Private_Clean of
+// /proc/PID/smaps_rollup; table pages both processes map are shared).
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "Pruntables.h"
-#include "tables/walking_distance.h"
+#include "tessarion/tessarion.h"
 
 using namespace tessarion;
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Loads every table of the folder with the layout; milliseconds, or -1 when
+// a table does not load.
+double LoadAll(const std::filesystem::path& folder, TableLayout layout) {
+  const auto start = Clock::now();
+  TableSet tables{folder, layout};
+  for (const TableInfo& t : kTables)
+    if (!tables.Load(t.id).Ok()) return -1;
+  return MillisecondsSince(start);
+}
+
+// Runs the command, its output to `output` (or /dev/null); the wall-clock
+// milliseconds, or -1 when it failed.
+double Run(const std::vector<std::string>& command, const std::string& output = "/dev/null") {
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) dup2(out, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  const double ms = MillisecondsSince(start);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// Another process touches 600 MB and ends, as the condition "freed" asks.
+void FreeMemoryElsewhere() {
+  const pid_t child = fork();
+  if (child == 0) {
+    constexpr std::size_t kBytes = std::size_t{600} << 20;
+    void* block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block != MAP_FAILED) std::memset(block, 1, kBytes);
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+}
+
+// Drops the table files' pages from the page cache.
+void DropTableFiles(const std::filesystem::path& folder) {
+  for (const TableInfo& t : kTables) {
+    const int fd = open((folder / std::string(t.file)).c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+  }
+}
+
+enum class Condition { kWarm, kFreed, kCold };
+constexpr const char* kConditionNames[] = {"warm", "freed", "cold"};
+
+void Prepare(Condition condition, const std::filesystem::path& folder) {
+  if (condition == Condition::kFreed) FreeMemoryElsewhere();
+  if (condition == Condition::kCold) DropTableFiles(folder);
+}
+
+// Private_Dirty + Private_Clean of a process, kB.
+long PrivateKb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string name;
+  long value = 0, total = 0;
+  std::string unit;
+  while (rollup >> name >> value >> unit)
+    if (name == "Private_Dirty:" || name == "Private_Clean:") total += value;
+  return total;
+}
+
+// A file of `count` random positions.
+std::string PositionsFile(std::size_t count, std::uint32_t seed) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("tessarion-startup-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".txt"))
+          .string();
+  std::ofstream out(path);
+  for (const Board& b : RandomPositions(count, seed, GoalOrientation::kLowerRight))
+    out << FormatPosition(b) << '\n';
+  return path;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: startup_bench --tables DIR [--cli PATH] [--runs N] [--batch N]\n"
+               "       startup_bench --window-start DIR   (one start-up, for the timing)\n");
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string folder = ".";
-  if (argc == 3 && std::string(argv[1]) == "--tables") {
-    folder = argv[2];
-  } else if (argc != 1) {
-    std::fprintf(stderr, "usage: startup_bench [--tables DIR]\n");
-    return 2;
+  std::string folder, cli;
+  int runs = 5;
+  std::size_t batch = 3000;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const char* v = argv[++i];
+    if (a == "--tables")
+      folder = v;
+    else if (a == "--cli")
+      cli = v;
+    else if (a == "--runs")
+      runs = std::max(1, std::atoi(v));
+    else if (a == "--batch")
+      batch = static_cast<std::size_t>(std::max(1, std::atoi(v)));
+    else if (a == "--window-start")
+      // The window's start-up without its window: the walking-distance
+      // table and every table file, laid out as the window lays them out.
+      return LoadAll(v, TableLayout::kAuto) < 0 ? 1 : 0;
+    else
+      return Usage();
+  }
+  if (folder.empty()) return Usage();
+
+  auto start = Clock::now();
+  const TableSet none{TableFolder{}};
+  Readout(HeuristicKind::kWalkingDistance, GoalBoard(GoalOrientation::kLowerRight),
+          GoalOrientation::kLowerRight, none);
+  std::printf("walking-distance table          %8.2f ms (built by the first read-out)\n",
+              MillisecondsSince(start));
+  std::printf("loading the 8 tables, shared    %8.1f ms\n", LoadAll(folder, TableLayout::kShared));
+  std::printf("loading the 8 tables, private   %8.1f ms\n", LoadAll(folder, TableLayout::kPrivate));
+  if (cli.empty()) return 0;
+
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string positions = PositionsFile(batch, 1);
+  std::uint32_t seed = 100;
+  std::printf("\nwhole processes, median of %d runs:  %8s %8s %8s  ms\n", runs, "warm", "freed",
+              "cold");
+  struct Scenario {
+    const char* name;
+    std::vector<std::string> (*command)(const std::string& cli, const std::string& folder,
+                                        const std::string& positions, std::uint32_t seed,
+                                        const std::string& self);
+  };
+  const Scenario scenarios[] = {
+      {"one-off 7-8 solve",
+       [](const std::string& c, const std::string& f, const std::string&, std::uint32_t s,
+          const std::string&) {
+         return std::vector<std::string>{
+             c,
+             "solve",
+             "--heuristic",
+             "pdb78",
+             "--tables",
+             f,
+             FormatPosition(RandomPositions(1, s, GoalOrientation::kLowerRight)[0])};
+       }},
+      {"window start-up (tables)",
+       [](const std::string&, const std::string& f, const std::string&, std::uint32_t,
+          const std::string& me) {
+         return std::vector<std::string>{me, "--window-start", f};
+       }},
+      {"batch, --jobs 1",
+       [](const std::string& c, const std::string& f, const std::string& p, std::uint32_t,
+          const std::string&) {
+         return std::vector<std::string>{
+             c, "solve", "--json", "--heuristic", "pdb78", "--jobs", "1", "--tables", f, p};
+       }},
+      {"batch, --jobs 2",
+       [](const std::string& c, const std::string& f, const std::string& p, std::uint32_t,
+          const std::string&) {
+         return std::vector<std::string>{
+             c, "solve", "--json", "--heuristic", "pdb78", "--jobs", "2", "--tables", f, p};
+       }},
+  };
+  for (const Scenario& scenario : scenarios) {
+    std::printf("%-34s", scenario.name);
+    for (const Condition condition : {Condition::kWarm, Condition::kFreed, Condition::kCold}) {
+      std::vector<double> times;
+      for (int r = 0; r < runs; ++r) {
+        // One run beforehand brings the files back after a cold run.
+        if (condition != Condition::kCold)
+          Run(scenario.command(cli, folder, positions, seed, self));
+        Prepare(condition, folder);
+        times.push_back(Run(scenario.command(cli, folder, positions, ++seed, self)));
+      }
+      std::printf(" %8.0f", Median(times));
+      std::fflush(stdout);
+    }
+    std::printf("\n");
   }
 
-  // The walking-distance table, built anew as at every start.
-  static std::int8_t distances[kWalkingDistanceStates];
-  std::vector<double> buildMs;
-  for (int i = 0; i < 25; ++i) {
-    const std::int64_t start = PerformanceCounter();
-    BuildColumnCodeTables();
-    BuildWalkingDistanceTable(distances);
-    buildMs.push_back(double(PerformanceCounter() - start) * 1000.0 /
-                      double(PerformanceFrequency()));
+  // Two batches at once: the private memory of each while both run.
+  const std::vector<std::string> twice = {cli,      "solve", "--json",   "--heuristic", "pdb78",
+                                          "--jobs", "1",     "--tables", folder,        positions};
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    if (child == 0) {
+      const int out = open("/dev/null", O_WRONLY);
+      dup2(out, 1);
+      std::vector<char*> args;
+      for (const std::string& a : twice) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
   }
-  std::sort(buildMs.begin(), buildMs.end());
-  std::printf("walking-distance table   %.2f ms (median of %zu builds, fastest %.2f ms)\n",
-              buildMs[buildMs.size() / 2], buildMs.size(), buildMs.front());
-
-  // The whole start-up with the files of the folder.
-  SetTableFolder(folder);
-  const std::int64_t start = PerformanceCounter();
-  InitialiseTables();
-  const double startupMs =
-      double(PerformanceCounter() - start) * 1000.0 / double(PerformanceFrequency());
-  int loaded = 0;
-  for (int id = 0; id < kTableCount; ++id) loaded += TableLoaded(static_cast<TableId>(id));
-  std::printf("start-up                 %.1f ms (%d of 8 tables loaded from %s)\n", startupMs,
-              loaded, folder.c_str());
+  long most[2] = {0, 0};
+  for (int i = 0; i < 40; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int c = 0; c < 2; ++c) most[c] = std::max(most[c], PrivateKb(children[c]));
+  }
+  for (pid_t child : children) waitpid(child, nullptr, 0);
+  std::printf("\ntwo 7-8 batches at once: private memory %ld MB and %ld MB (most seen)\n",
+              most[0] / 1024, most[1] / 1024);
+  std::filesystem::remove(positions);
   return 0;
 }

@@ -2,7 +2,7 @@
 // scratch, as the window does after its confirmation, and prints the build
 // time, the time to save the files and the peak memory of each set.
 //
-//   table_bench [--set wd555|wd636|pdb78|all] [--threads N] [--keep DIR]
+//   table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]
 //
 // Targets on a machine with two cores: the 5-5-5 set in at most 3 s, the
 // 6-3-6 set in at most 5 s, the 7-8 pair in at most 2 minutes with at most
@@ -17,92 +17,81 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "tables/indexing.h"
-#include "tables/pattern_builder.h"
-#include "tables/pattern_database.h"
-#include "tables/table_memory.h"
+#include "tessarion/tessarion.h"
 
 using namespace tessarion;
 
 namespace {
 
-struct TableSet {
-  const char* name;
-  std::vector<TileGroup> groups;
-  double targetSeconds;
-};
-
-const TableSet kSets[] = {
-    {"wd555", {{1, 5}, {6, 10}, {11, 15}}, 3},
-    {"wd636", {{1, 6}, {7, 9}, {10, 15}}, 5},
-    {"pdb78", {{1, 7}, {8, 15}}, 120},
-};
+// What each heuristic's tables may take on a machine with two cores.
+double TargetSeconds(const HeuristicInfo& h) {
+  bool large = false;
+  for (TableId id : h.Tables()) large |= Table(id).large;
+  return large ? 120 : h.name == "wd555" ? 3 : 5;
+}
 
 constexpr double kMemoryTargetGb = 3;
 
 using Clock = std::chrono::steady_clock;
 
-// Times the parts of a build from its log lines.
-class TimingHost : public NullHost {
+// Times the parts of each table's build from its progress: generating from
+// its first report to the first report of its save, saving from then to
+// the end of the work.
+class TimingEvents : public EventSink {
  public:
-  void AppendLog(std::string_view line) override {
+  void TableWork(const TableProgress& p) override {
     const auto now = Clock::now();
-    if (line.starts_with("generating table ")) buildStart = now;
-    if (line.starts_with("saving file ")) {
+    if (p.phase == TablePhase::kGenerating && !generating) {
+      generating = true;
+      buildStart = now;
+    }
+    if (p.phase == TablePhase::kSaving && generating) {
+      generating = false;
       buildSeconds += std::chrono::duration<double>(now - buildStart).count();
       saveStart = now;
+      saving = true;
     }
-    if (line == "done ") saveSeconds += std::chrono::duration<double>(now - saveStart).count();
-    if (line.starts_with("depth: ")) ++levels;
-    if (line == "FEHLER" || line.starts_with("Error") || line.starts_with("could not"))
-      failures.emplace_back(line);
   }
+  void EndOfTable() {
+    if (!saving) return;
+    saveSeconds += std::chrono::duration<double>(Clock::now() - saveStart).count();
+    saving = false;
+  }
+  bool generating = false, saving = false;
   Clock::time_point buildStart, saveStart;
   double buildSeconds = 0, saveSeconds = 0;
-  int levels = 0;
-  std::vector<std::string> failures;
 };
 
 struct Result {
   double buildSeconds = 0;
   double saveSeconds = 0;
-  int levels = 0;
   int failed = 0;
 };
 
-// Builds the set's tables in `folder`, with the tables allocated together as
-// the start-up allocates them.
-Result BuildSet(const TableSet& set, const std::filesystem::path& folder) {
-  TimingHost host;
-  SetHost(&host);
-  SetTableFolder(folder);
-  std::vector<std::pair<std::int8_t*, std::size_t>> tables;
-  for (const TileGroup g : set.groups) {
-    const auto bytes = static_cast<std::size_t>(GroupTableSize(g.Size()));
-    tables.emplace_back(static_cast<std::int8_t*>(AllocateTableMemory(bytes)), bytes);
+// Builds the heuristic's tables in `folder`, one after the other.
+Result BuildSet(const HeuristicInfo& h, const std::filesystem::path& folder) {
+  TimingEvents events;
+  TableSet tables{folder};
+  int failed = 0;
+  for (TableId id : h.Tables()) {
+    std::filesystem::remove(folder / std::string(Table(id).file));
+    const TableOutcome outcome = tables.Build(std::span(&id, 1), events).front();
+    events.EndOfTable();
+    if (!outcome.Ok() || !outcome.saved) {
+      std::fprintf(stderr, "  %s: %s %s\n", Table(id).file.data(),
+                   TableStateWord(outcome.state).data(), outcome.message.c_str());
+      ++failed;
+    }
   }
-  for (std::size_t i = 0; i < set.groups.size(); ++i) {
-    const TileGroup g = set.groups[i];
-    std::filesystem::remove(folder / TableFile(g.first, g.last));
-    if (g.Size() >= 7)
-      LoadOrBuildLargePatternDatabase(tables[i].first, g.first, g.last, false);
-    else
-      LoadOrBuildPatternDatabase(tables[i].first, g.first, g.last, false);
-  }
-  for (auto [table, bytes] : tables) ReleaseTableMemory(table, bytes);
-  SetHost(nullptr);
-  for (const std::string& f : host.failures)
-    std::fprintf(stderr, "  %s: %s\n", set.name, f.c_str());
-  return {host.buildSeconds, host.saveSeconds, host.levels, static_cast<int>(host.failures.size())};
+  return {events.buildSeconds, events.saveSeconds, failed};
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: table_bench [--set wd555|wd636|pdb78|all] [--threads N] [--keep DIR]\n");
+  std::fprintf(stderr, "usage: table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]\n");
   return 2;
 }
 
@@ -117,8 +106,6 @@ int main(int argc, char** argv) {
     const char* v = argv[++i];
     if (a == "--set")
       which = v;
-    else if (a == "--threads")
-      SetPatternBuildThreads(std::atoi(v));
     else if (a == "--keep")
       keep = v;
     else
@@ -131,11 +118,10 @@ int main(int argc, char** argv) {
                    : std::filesystem::path(keep);
   std::filesystem::create_directories(folder);
 
-  std::printf("%-6s %9s %8s %7s %10s   %s\n", "set", "build s", "save s", "levels", "peak MB",
-              "target");
+  std::printf("%-6s %9s %8s %10s   %s\n", "set", "build s", "save s", "peak MB", "target");
   bool anySet = false, allMet = true;
-  for (const TableSet& set : kSets) {
-    if (which != "all" && which != set.name) continue;
+  for (const HeuristicInfo& set : kHeuristics) {
+    if (set.tableCount == 0 || (which != "all" && which != set.name)) continue;
     anySet = true;
     int channel[2];
     if (pipe(channel) != 0) return 1;
@@ -155,15 +141,16 @@ int main(int argc, char** argv) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || r.failed) {
-      std::printf("%-6s failed\n", set.name);
+      std::printf("%-6s failed\n", set.name.data());
       allMet = false;
       continue;
     }
     const double peakMb = double(usage.ru_maxrss) / 1024;  // kilobytes on Linux
-    const bool met = r.buildSeconds <= set.targetSeconds && peakMb <= kMemoryTargetGb * 1024;
+    const double target = TargetSeconds(set);
+    const bool met = r.buildSeconds <= target && peakMb <= kMemoryTargetGb * 1024;
     allMet &= met;
-    std::printf("%-6s %9.2f %8.2f %7d %10.0f   build <= %.0f s, peak <= %.0f GB%s\n", set.name,
-                r.buildSeconds, r.saveSeconds, r.levels, peakMb, set.targetSeconds, kMemoryTargetGb,
+    std::printf("%-6s %9.2f %8.2f %10.0f   build <= %.0f s, peak <= %.0f GB%s\n", set.name.data(),
+                r.buildSeconds, r.saveSeconds, peakMb, target, kMemoryTargetGb,
                 met ? "" : "  (missed)");
   }
   if (keep.empty()) std::filesystem::remove_all(folder);

@@ -7,8 +7,8 @@
 #include <iosfwd>
 #include <optional>
 
-#include "model/board.h"
 #include "position_input.h"
+#include "tessarion/board.h"
 
 namespace tessarion::cli {
 

@@ -4,14 +4,14 @@
 #include <iostream>
 #include <string>
 
-#include "Pruntables.h"
 #include "batch.h"
 #include "commands.h"
 #include "job.h"
 #include "options.h"
 #include "output.h"
-#include "stream_host.h"
+#include "stream_events.h"
 #include "table_setup.h"
+#include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
 
@@ -37,30 +37,35 @@ int BenchCommand(const std::vector<std::string>& args) {
   if (!NoPositionalArguments(parsed, kBenchUsage)) return kExitUsage;
   std::uint64_t count = 1000;
   std::uint32_t seed = 0;
-  GoalOrientation goal = 1;
+  GoalOrientation goal = GoalOrientation::kLowerRight;
   HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   std::uint64_t jobs = 1;
-  if (!ApplyThreadsOption(parsed) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
+  int threads = 0;
+  if (!ThreadsOption(parsed, threads) || !NumberOption(parsed, "--count", 1, kMaxCount, count) ||
       !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs) || !SeedOption(parsed, seed) ||
       !GoalOption(parsed, goal) || !HeuristicOption(parsed, heuristic))
     return kExitUsage;
 
   // An interrupt cuts the solves short, even one that finds the output blocked.
   SetInterruptNote("aborted");
-  if (!PrepareTables(heuristic, TableFolderInUse(parsed.Value("--tables")))) return kExitFailure;
-  SeedRandom(seed);
+  TableSet tables{TableFolderInUse(parsed.Value("--tables"))};
+  if (!PrepareTables(tables, heuristic)) return kExitFailure;
+  PositionGenerator generator(seed, goal);
   const bool verbose = parsed.Has("--verbose");
-  std::atomic<std::int64_t> ticks = 0;
+  std::atomic<std::int64_t> nanoseconds = 0;
   std::atomic<std::uint64_t> nodes = 0;
   const auto team = MakeJobs(static_cast<int>(jobs));
   const auto solve = [&](int j, const Board& board, std::int64_t, std::ostream& out) {
     Job& job = *team[j];
-    job.Host().SetLog(verbose ? &out : nullptr);
-    job.Host().Select(goal, 0);
-    job.Host().SetPosition(board);
-    const SolveResult& result = job.Solve(board, goal, heuristic);
+    job.Events().SetLog(verbose ? &out : nullptr);
+    SolveRequest request;
+    request.board = board;
+    request.goal = goal;
+    request.heuristic = heuristic;
+    request.threads = threads;
+    const SolveResult result = job.Solve(request, tables);
     if (result.outcome == SolveResult::Outcome::kAborted) return false;
-    ticks += job.State().StopTime - job.State().StartTime;
+    nanoseconds += result.nanoseconds;
     nodes += result.nodes;
     return true;
   };
@@ -75,7 +80,7 @@ int BenchCommand(const std::vector<std::string>& args) {
     if (drawn == count) return item;
     item.kind = InputItem::Kind::kPosition;
     item.line = static_cast<std::int64_t>(++drawn);
-    RandomBoard(item.board, goal);
+    item.board = generator.Next();
     return item;
   };
   int jobsRun = 1;
@@ -89,8 +94,7 @@ int BenchCommand(const std::vector<std::string>& args) {
   }
   const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
-  std::cout << count << " positions, " << nodes << " nodes, "
-            << ticks * 1000 / PerformanceFrequency() << " ms";
+  std::cout << count << " positions, " << nodes << " nodes, " << nanoseconds / 1'000'000 << " ms";
   // The jobs asked for, and fewer when the system refused their threads.
   if (jobs > 1) {
     std::cout << " of search, " << wall.count() << " ms on " << jobsRun

@@ -11,11 +11,11 @@ namespace {
 // Read by every thread of a batch: an atomic, lock-free and so safe in the
 // handler.
 std::atomic<int> receivedSignal = 0;
-std::atomic<std::atomic<std::int32_t>*> watched[kMaxWatchedSolves] = {};
+std::atomic<std::atomic<bool>*> watched[kMaxWatchedSolves] = {};
 
 static_assert(std::atomic<int>::is_always_lock_free &&
-                  std::atomic<std::atomic<std::int32_t>*>::is_always_lock_free &&
-                  std::atomic<std::int32_t>::is_always_lock_free,
+                  std::atomic<std::atomic<bool>*>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
               "the handler stores through lock-free atomics only");
 
 extern "C" void OnInterrupt(int signal) {
@@ -23,7 +23,7 @@ extern "C" void OnInterrupt(int signal) {
   receivedSignal.compare_exchange_strong(none, signal, std::memory_order_relaxed);
   for (auto& slot : watched)
     if (auto* flag = slot.load(std::memory_order_relaxed))
-      flag->store(1, std::memory_order_relaxed);
+      flag->store(true, std::memory_order_relaxed);
   WatchBlockedOutput();
 }
 
@@ -50,10 +50,10 @@ bool Interrupted() { return receivedSignal.load(std::memory_order_relaxed) != 0;
 
 int InterruptExitStatus() { return 128 + receivedSignal.load(std::memory_order_relaxed); }
 
-void WatchAbortFlag(int slot, std::atomic<std::int32_t>* flag) {
+void WatchAbortFlag(int slot, std::atomic<bool>* flag) {
   watched[slot].store(flag, std::memory_order_relaxed);
   // A signal that came before the flag was watched still reaches it.
-  if (flag && Interrupted()) flag->store(1, std::memory_order_relaxed);
+  if (flag && Interrupted()) flag->store(true, std::memory_order_relaxed);
 }
 
 void ExitInterrupted() { ExitNow(InterruptExitStatus()); }

@@ -23,7 +23,7 @@ inline constexpr int kMaxWatchedSolves = 256;
 
 // The handler sets *flag when a signal comes; nullptr stops watching the
 // slot. Slots are 0 .. kMaxWatchedSolves - 1.
-void WatchAbortFlag(int slot, std::atomic<std::int32_t>* flag);
+void WatchAbortFlag(int slot, std::atomic<bool>* flag);
 
 // Ends the process with InterruptExitStatus(), after flushing standard
 // output. Callable from any thread.

@@ -4,20 +4,20 @@
 #include <thread>
 
 #include "interrupt.h"
-#include "search/driver.h"
 
 namespace tessarion::cli {
 
-Job::Job(int slot) : slot_(slot), host_(nullptr), session_(&host_) {
-  host_.SetAbortFlag(&session_.state.AbortFlag);
-  WatchAbortFlag(slot_, &session_.state.AbortFlag);
+Job::Job(int slot) : slot_(slot), events_(nullptr) {
+  events_.SetAbortFlag(&control_.abort);
+  WatchAbortFlag(slot_, &control_.abort);
 }
 
 Job::~Job() { WatchAbortFlag(slot_, nullptr); }
 
-const SolveResult& Job::Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic) {
-  SolveBoard(session_, board, goal, heuristic);
-  return session_.result;
+SolveResult Job::Solve(SolveRequest request, const TableSet& tables) {
+  control_.solutions = request.solutions;
+  request.control = &control_;
+  return tessarion::Solve(request, tables, events_);
 }
 
 std::vector<std::unique_ptr<Job>> MakeJobs(int count) {

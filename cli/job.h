@@ -1,14 +1,12 @@
-// One job of the tool: a host and a solve session of its own, so that jobs
-// can solve side by side over the same tables.
+// One job of the tool: its events and its control, so that jobs can solve
+// side by side over the same tables and an interrupt stops each of them.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "model/board.h"
-#include "search/search_state.h"
-#include "stream_host.h"
+#include "stream_events.h"
+#include "tessarion/solve.h"
 
 namespace tessarion::cli {
 
@@ -21,17 +19,14 @@ class Job {
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
-  StreamHost& Host() { return host_; }
-  // SolveBoard in the job's session: the log lines go to the host, and the
-  // result is the session's.
-  const SolveResult& Solve(const Board& board, GoalOrientation goal, HeuristicKind heuristic);
-  // The session's records of the last solve.
-  const SearchStateRecord& State() const { return session_.state; }
+  StreamEvents& Events() { return events_; }
+  // Solves the request with the job's control and events.
+  SolveResult Solve(SolveRequest request, const TableSet& tables);
 
  private:
   int slot_;
-  StreamHost host_;
-  SolveSession session_;
+  StreamEvents events_;
+  SolveControl control_;
 };
 
 // `count` jobs, numbered from 0.

@@ -8,6 +8,7 @@
 #include "interrupt.h"
 #include "options.h"
 #include "output.h"
+#include "tessarion/solve.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ constexpr const char* kUsage =
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
     "        [--threads N] [--jobs N]\n"
     "        Solve N random positions (1000 by default) and print the total time.\n"
-    "  tables build wd555|wd636|pdb78|all [--tables DIR]\n"
+    "  tables build {sets} [--tables DIR]\n"
     "        Read or build and save the pattern databases of a heuristic.\n"
-    "  tables status|verify [wd555|wd636|pdb78|all] [--tables DIR]\n"
+    "  tables status|verify [{sets}] [--tables DIR]\n"
     "        Tell for each table file whether it is ok, damaged, of the wrong size\n"
     "        or missing.\n"
     "  help [COMMAND]\n"
@@ -40,7 +41,7 @@ constexpr const char* kUsage =
     "POSITION is 16 numbers 0 to 15 (0 = blank) in reading order, rows from the\n"
     "top, separated by blanks or commas, as one argument or as 16.\n"
     "G is lower-right (default) or upper-left.\n"
-    "H is manhattan, wd (default), wd555, wd636 or pdb78.\n"
+    "H is {heuristic list}.\n"
     "DIR is where the table files are: by default $TESSARION_TABLES, else the\n"
     "working folder when it holds table files, else ~/.local/share/tessarion.\n"
     "\n"
@@ -65,17 +66,17 @@ const Command* FindCommand(const std::string& name) {
 
 int Run(std::vector<std::string> args) {
   if (args.empty()) {
-    Error() << "no command given\n\n" << kUsage;
+    Error() << "no command given\n\n" << UsageText(kUsage);
     return kExitUsage;
   }
   const std::string command = args.front();
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || (command == "help" && args.empty())) {
-    std::cout << kUsage;
+    std::cout << UsageText(kUsage);
     return kExitOk;
   }
   if (command == "--version" || command == "-V") {
-    std::cout << "tessarion-cli (Tessarion " TESSARION_VERSION ")\n";
+    std::cout << "tessarion-cli (Tessarion " << tessarion::Version() << ")\n";
     return kExitOk;
   }
   if (command == "help") {
@@ -83,15 +84,15 @@ int Run(std::vector<std::string> args) {
     if (!asked || args.size() > 1) {
       Error() << (asked ? "help takes one command" : "no command '" + Printable(args[0]) + "'")
               << "\n\n"
-              << kUsage;
+              << UsageText(kUsage);
       return kExitUsage;
     }
-    std::cout << *asked->usage;
+    std::cout << UsageText(*asked->usage);
     return kExitOk;
   }
   const Command* found = FindCommand(command);
   if (!found) {
-    Error() << "unknown command '" << Printable(command) << "'\n\n" << kUsage;
+    Error() << "unknown command '" << Printable(command) << "'\n\n" << UsageText(kUsage);
     return kExitUsage;
   }
   SetCommandName(command);

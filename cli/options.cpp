@@ -7,20 +7,56 @@
 #include <random>
 
 #include "output.h"
-#include "search/parallel_iteration.h"
 
 namespace tessarion::cli {
 
-std::string_view GoalName(GoalOrientation orientation) {
-  return orientation == 0 ? "upper-left" : "lower-right";
-}
-
 std::string_view HeuristicName(HeuristicKind kind) { return Heuristic(kind).name; }
 
-std::optional<GoalOrientation> GoalFromName(std::string_view name) {
-  if (name == "upper-left") return 0;
-  if (name == "lower-right") return 1;
-  return std::nullopt;
+namespace {
+
+// The names joined by `separator`, the last two by `last` when given.
+std::string Joined(const std::vector<std::string>& names, std::string_view separator,
+                   std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() && !last.empty() ? last : separator;
+    text += names[i];
+  }
+  return text;
+}
+
+void Replace(std::string& text, std::string_view what, const std::string& with) {
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+std::string HeuristicNames(std::string_view separator, std::string_view last) {
+  std::vector<std::string> names;
+  for (const HeuristicInfo& h : kHeuristics) names.emplace_back(h.name);
+  return Joined(names, separator, last);
+}
+
+std::string TableSetNames(std::string_view separator, std::string_view last) {
+  std::vector<std::string> names;
+  for (const HeuristicInfo& h : kHeuristics)
+    if (h.tableCount > 0) names.emplace_back(h.name);
+  names.emplace_back("all");
+  return Joined(names, separator, last);
+}
+
+std::string UsageText(std::string_view text) {
+  std::string usage(text);
+  Replace(usage, "{heuristics}", HeuristicNames("|"));
+  std::vector<std::string> listed;
+  for (const HeuristicInfo& h : kHeuristics)
+    listed.push_back(std::string(h.name) +
+                     (h.kind == HeuristicKind::kWalkingDistance ? " (default)" : ""));
+  Replace(usage, "{heuristic list}", Joined(listed, ", ", " or "));
+  Replace(usage, "{sets}", TableSetNames());
+  return usage;
 }
 
 std::optional<std::string> ParsedArguments::Value(std::string_view name) const {
@@ -90,11 +126,11 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
   flags.push_back("-h");
   std::string error;
   if (!ParseArguments(args, valued, flags, out, error)) {
-    Error() << Printable(error) << "\n\n" << usage;
+    Error() << Printable(error) << "\n\n" << UsageText(usage);
     return kExitUsage;
   }
   if (out.Has("--help") || out.Has("-h")) {
-    std::cout << usage;
+    std::cout << UsageText(usage);
     return kExitOk;
   }
   return std::nullopt;
@@ -102,7 +138,8 @@ std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
 
 bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage) {
   if (parsed.positional.empty()) return true;
-  Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n" << usage;
+  Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n"
+          << UsageText(usage);
   return false;
 }
 
@@ -169,16 +206,14 @@ bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
 }
 
 bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {
-  std::string choices = "one of";
-  for (const HeuristicInfo& h : kHeuristics)
-    (choices += h.kind == kHeuristics.front().kind ? " " : ", ") += h.name;
-  return ChoiceOption(parsed, "--heuristic", HeuristicFromName, choices, heuristic);
+  return ChoiceOption(parsed, "--heuristic", HeuristicFromName, "one of " + HeuristicNames(", "),
+                      heuristic);
 }
 
-bool ApplyThreadsOption(const ParsedArguments& parsed) {
-  std::uint64_t threads = 0;
-  if (!NumberOption(parsed, "--threads", 1, 64, threads)) return false;
-  if (threads != 0) SetSearchThreads(static_cast<int>(threads));
+bool ThreadsOption(const ParsedArguments& parsed, int& threads) {
+  std::uint64_t given = 0;
+  if (!NumberOption(parsed, "--threads", 1, 64, given)) return false;
+  threads = static_cast<int>(given);
   return true;
 }
 

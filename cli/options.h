@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/board.h"
-#include "search/search_state.h"
+#include "tessarion/board.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::cli {
 
@@ -16,10 +16,17 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// Names of the goal orientations and heuristics on the command line.
-std::string_view GoalName(GoalOrientation orientation);
+// The heuristic's name on the command line.
 std::string_view HeuristicName(HeuristicKind kind);
-std::optional<GoalOrientation> GoalFromName(std::string_view name);
+// "manhattan|wd|wd555|wd636|pdb78": the names of the catalogue's heuristics,
+// joined by `separator` (the last pair by `last` when given: "wd636 or pdb78").
+std::string HeuristicNames(std::string_view separator, std::string_view last = {});
+// "wd555|wd636|pdb78|all": the names of the table sets.
+std::string TableSetNames(std::string_view separator = "|", std::string_view last = {});
+// A usage text with the catalogue's names in place of {heuristics}
+// ("manhattan|wd|..."), {heuristic list} ("manhattan, wd (default), ... or
+// pdb78") and {sets} ("wd555|wd636|pdb78|all").
+std::string UsageText(std::string_view text);
 
 // Splits "--name=value" and "--name value"; the flags listed in `flags` take
 // no value. Fills `error` and returns false on a fault.
@@ -65,9 +72,9 @@ bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal);
 // The heuristic of "--heuristic H" (kept when not given); false likewise.
 bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic);
 
-// Takes "--threads N" (1 to 64) when given and sets the search threads;
-// false after telling the user when N is bad.
-bool ApplyThreadsOption(const ParsedArguments& parsed);
+// The threads of one search, "--threads N" (1 to 64), 0 when not given (as
+// many as there are cores); false after telling the user when N is bad.
+bool ThreadsOption(const ParsedArguments& parsed, int& threads);
 
 // The largest --count of `bench` and `random`.
 inline constexpr std::uint64_t kMaxCount = 1'000'000'000;

@@ -12,10 +12,10 @@
 
 #include "batch_progress.h"
 #include "interrupt.h"
-#include "model/position_text.h"
 #include "options.h"
 #include "output.h"
 #include "status_line.h"
+#include "tessarion/board.h"
 
 namespace tessarion::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/board.h"
+#include "tessarion/board.h"
 
 namespace tessarion::cli {
 

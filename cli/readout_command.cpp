@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <iostream>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "Pruntables.h"
 #include "commands.h"
 #include "interrupt.h"
 #include "options.h"
@@ -12,6 +12,7 @@
 #include "position_input.h"
 #include "table_folder.h"
 #include "table_setup.h"
+#include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
 
@@ -41,11 +42,21 @@ namespace {
 // The tables of each pattern-database heuristic that are not in use.
 using Unusable = std::vector<std::pair<const HeuristicInfo*, std::vector<UnusableTable>>>;
 
-Unusable FindUnusable() {
+// Loads every table that is there, as the window's start-up does: each
+// table gets its memory first (zero-filled, read as zeros where a read-out
+// adds a table whose file is missing), then what is there is loaded.
+Unusable LoadAvailableTables(TableSet& tables) {
+  for (const TableInfo& t : kTables) {
+    try {
+      tables.Reserve(t.id);
+    } catch (const std::bad_alloc&) {
+      // Said as "no memory" when the heuristic's tables are looked at.
+    }
+  }
   Unusable unusable;
-  for (const HeuristicInfo& h : PatternHeuristics())
-    if (std::vector<UnusableTable> tables = UnusableTables(h.kind); !tables.empty())
-      unusable.emplace_back(&h, std::move(tables));
+  for (const HeuristicInfo& h : kHeuristics)
+    if (std::vector<UnusableTable> missing = LoadTablesOf(tables, h.kind, false); !missing.empty())
+      unusable.emplace_back(&h, std::move(missing));
   return unusable;
 }
 
@@ -56,9 +67,8 @@ std::string JsonMembers(const Unusable& unusable) {
   for (const auto& [h, tables] : unusable) {
     std::string why;
     for (const UnusableTable& t : tables) {
-      const TileGroup g = kTableGroups[t.id];
       if (!why.empty()) why += ", ";
-      why += TableFile(g.first, g.last) + " " + t.detail;
+      why += std::string(Table(t.id).file) + " " + t.detail;
     }
     if (!members.empty()) members += ',';
     members += JsonString(h->name) + ":" + JsonString(why);
@@ -68,14 +78,13 @@ std::string JsonMembers(const Unusable& unusable) {
 
 // Tells the user of every table that is meant to be used and cannot be;
 // true when there is one.
-bool ReportFaults(const Unusable& unusable, const TableFolderChoice& folder) {
+bool ReportFaults(const Unusable& unusable, const TableFolder& folder) {
   std::vector<TableId> told;
   for (const auto& [h, tables] : unusable) {
     for (const UnusableTable& t : tables) {
       if (!t.fault || std::find(told.begin(), told.end(), t.id) != told.end()) continue;
       told.push_back(t.id);
-      const TileGroup g = kTableGroups[t.id];
-      Error() << "table " << TableFile(g.first, g.last) << " in " << DescribeFolder(folder)
+      Error() << "table " << Table(t.id).file << " in " << DescribeFolder(folder)
               << " cannot be used: " << t.detail << '\n';
     }
   }
@@ -84,7 +93,7 @@ bool ReportFaults(const Unusable& unusable, const TableFolderChoice& folder) {
 
 // The five values of the window's read-out fields, in the order of its list.
 void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
-           const std::string& unusable) {
+           const std::string& unusable, const TableSet& tables) {
   if (json) {
     std::cout << '{';
     if (line > 0) std::cout << "\"line\":" << line << ',';
@@ -92,7 +101,7 @@ void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool jso
     for (int c = 0; c < 16; ++c) std::cout << (c ? "," : "") << int(board[c]);
     std::cout << "],\"goal\":\"" << GoalName(goal) << '"';
     for (const HeuristicInfo& h : kHeuristics)
-      std::cout << ",\"" << h.name << "\":" << Readout(h.kind, board, goal);
+      std::cout << ",\"" << h.name << "\":" << Readout(h.kind, board, goal, tables);
     if (!unusable.empty()) std::cout << ",\"unusable\":{" << unusable << '}';
     std::cout << "}\n";
     return;
@@ -100,7 +109,7 @@ void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool jso
   for (const HeuristicInfo& h : kHeuristics) {
     constexpr std::size_t kColumn = 26;
     std::cout << h.label << std::string(kColumn - std::min(kColumn - 1, h.label.size()), ' ')
-              << Readout(h.kind, board, goal) << '\n';
+              << Readout(h.kind, board, goal, tables) << '\n';
   }
 }
 
@@ -110,24 +119,25 @@ int ReadoutCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   if (auto done = ParseCommandLine(args, {"--goal", "--tables"}, {"--json"}, kReadoutUsage, parsed))
     return *done;
-  GoalOrientation goal = 1;
+  GoalOrientation goal = GoalOrientation::kLowerRight;
   if (!GoalOption(parsed, goal)) return kExitUsage;
   const bool json = parsed.Has("--json");
   PositionInput input;
   if (const int status = OpenPositionInput(parsed.positional, input); status != kExitOk)
     return status;
 
-  const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
-  LoadAvailableTables(folder);
-  const Unusable found = FindUnusable();
-  const bool tableFault = ReportFaults(found, folder);
+  // Read-outs of single positions map the tables; a batch may keep them.
+  TableSet tables{TableFolderInUse(parsed.Value("--tables")),
+                  input.single ? TableLayout::kShared : TableLayout::kAuto};
+  const Unusable found = LoadAvailableTables(tables);
+  const bool tableFault = ReportFaults(found, tables.Folder());
   const std::string unusable = json ? JsonMembers(found) : "";
   if (input.single) {
-    Print(*input.single, 0, goal, json, unusable);
+    Print(*input.single, 0, goal, json, unusable, tables);
     return tableFault ? kExitFailure : kExitOk;
   }
   const int status = ForEachPosition(*input.reader, json, [&](const InputItem& item) {
-    Print(item.board, item.line, goal, json, unusable);
+    Print(item.board, item.line, goal, json, unusable, tables);
     return true;
   });
   if (status == kInterruptedBatch) ExitInterrupted();

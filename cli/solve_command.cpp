@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "Pruntables.h"
 #include "batch.h"
 #include "commands.h"
 #include "interrupt.h"
@@ -13,14 +12,15 @@
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
-#include "stream_host.h"
+#include "stream_events.h"
 #include "table_setup.h"
+#include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
 
 const char* const kSolveUsage =
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
-    "                           [--heuristic manhattan|wd|wd555|wd636|pdb78]\n"
+    "                           [--heuristic {heuristics}]\n"
     "                           [--all] [--json] [--tables DIR] [--threads N]\n"
     "                           [--jobs N]\n"
     "                           [POSITION | FILE | -]\n"
@@ -53,7 +53,8 @@ const char* const kSolveUsage =
 namespace {
 
 struct SolveSettings {
-  GoalOrientation goal = 1;
+  GoalOrientation goal = GoalOrientation::kLowerRight;
+  int threads = 0;
   HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   bool all = false;
   bool json = false;
@@ -68,28 +69,34 @@ void WriteIntArray(std::ostream& out, const std::vector<int>& values) {
 // Solves one position and writes its result to `out` (the log lines too in
 // text mode); `line` is its input line in a batch, 0 otherwise. Returns
 // false when the solve was aborted.
-bool SolveOne(Job& job, const Board& board, std::int64_t line, const SolveSettings& settings,
-              std::ostream& out) {
-  StreamHost& host = job.Host();
-  host.SetLog(settings.json ? nullptr : &out);
-  host.Select(settings.goal, settings.all ? 1 : 0);
-  host.SetPosition(board);
+bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t line,
+              const SolveSettings& settings, std::ostream& out) {
+  StreamEvents& events = job.Events();
+  events.SetLog(settings.json ? nullptr : &out);
 
   // The lines the window's log gets around a solve.
-  host.AppendLog("");
-  host.AppendLog(DashLine());
-  const SolveResult& result = job.Solve(board, settings.goal, settings.heuristic);
+  events.Log("");
+  events.Log(DashLine());
+  SolveRequest request;
+  request.board = board;
+  request.goal = settings.goal;
+  request.heuristic = settings.heuristic;
+  request.threads = settings.threads;
+  request.solutions = settings.all ? SolutionMode::kAll : SolutionMode::kOne;
+  const SolveResult result = job.Solve(request, tables);
   using Outcome = SolveResult::Outcome;
   if (result.outcome == Outcome::kAborted) return false;
+  if (result.outcome == Outcome::kTablesChanged)
+    throw std::runtime_error("a table file changed while the search read it");
   const bool solvable = result.outcome != Outcome::kUnsolvable;
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
-  if (solvable) host.AppendLog(DashLine());
+  if (solvable) events.Log(DashLine());
 
   if (!settings.json) {
     if (!solvable)
       out << "unsolvable\n";
     else if (!withinCap)
-      out << "no solution within " << BoundCap() << " moves\n";
+      out << "no solution within " << kLongestSolution << " moves\n";
     else
       out << "depth: " << result.length << "   nodes: " << result.nodes
           << "   time: " << result.milliseconds << " ms\n";
@@ -140,7 +147,7 @@ int SolveCommand(const std::vector<std::string>& args) {
   settings.all = parsed.Has("--all");
   settings.json = parsed.Has("--json");
   std::uint64_t jobs = static_cast<std::uint64_t>(Cores());
-  if (!ApplyThreadsOption(parsed) || !GoalOption(parsed, settings.goal) ||
+  if (!ThreadsOption(parsed, settings.threads) || !GoalOption(parsed, settings.goal) ||
       !HeuristicOption(parsed, settings.heuristic) ||
       !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs))
     return kExitUsage;
@@ -150,24 +157,27 @@ int SolveCommand(const std::vector<std::string>& args) {
 
   // An interrupt cuts the solves short, even one that finds the output blocked.
   SetInterruptNote("aborted");
-  if (!PrepareTables(settings.heuristic, TableFolderInUse(parsed.Value("--tables"))))
-    return kExitFailure;
+  // One position maps the tables, which the page cache shares with every
+  // other process; a batch keeps them where its searches read them fastest.
+  TableSet tables{TableFolderInUse(parsed.Value("--tables")),
+                  input.single ? TableLayout::kShared : TableLayout::kAuto};
+  if (!PrepareTables(tables, settings.heuristic)) return kExitFailure;
   try {
     if (input.reader && jobs > 1) {
       const auto team = MakeJobs(static_cast<int>(jobs));
       return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.json,
                       [&](int j, const Board& board, std::int64_t line, std::ostream& out) {
-                        return SolveOne(*team[j], board, line, settings, out);
+                        return SolveOne(*team[j], tables, board, line, settings, out);
                       });
     }
     // One job: the log lines go out as they come.
     Job job(0);
     if (input.single) {
-      if (!SolveOne(job, *input.single, 0, settings, std::cout)) Aborted();
+      if (!SolveOne(job, tables, *input.single, 0, settings, std::cout)) Aborted();
       return kExitOk;
     }
     const int status = ForEachPosition(*input.reader, settings.json, [&](const InputItem& item) {
-      return SolveOne(job, item.board, item.line, settings, std::cout);
+      return SolveOne(job, tables, item.board, item.line, settings, std::cout);
     });
     if (status == kInterruptedBatch) Aborted();
     return status;

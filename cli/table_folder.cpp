@@ -1,17 +1,16 @@
 #include "table_folder.h"
 
 #include "output.h"
-#include "tables/indexing.h"
 
 namespace tessarion::cli {
 
 namespace fs = std::filesystem;
 
-TableFolderChoice TableFolderInUse(const std::optional<std::string>& given) {
-  return ApplyTableFolderRule(given ? std::optional<fs::path>(*given) : std::nullopt);
+TableFolder TableFolderInUse(const std::optional<std::string>& given) {
+  return ChooseTableFolder(given ? std::optional<fs::path>(*given) : std::nullopt);
 }
 
-std::string DescribeFolder(const TableFolderChoice& folder) {
+std::string DescribeFolder(const TableFolder& folder) {
   std::error_code error;
   fs::path shown = fs::absolute(folder.path, error).lexically_normal();
   if (error) shown = folder.path;
@@ -31,12 +30,9 @@ std::string DescribeFolder(const TableFolderChoice& folder) {
   return text;
 }
 
-std::string Describe(const TableFileReport& report, TileGroup group) {
-  std::string text(TableFileStateWord(report.state));
-  if (report.state == TableFileState::kWrongSize)
-    text += " (" + std::to_string(report.bytes) + " bytes instead of " +
-            std::to_string(GroupTableSize(group.Size())) + ")";
-  if (!report.detail.empty()) text += " (" + Printable(report.detail) + ")";
+std::string Describe(const TableOutcome& outcome) {
+  std::string text(TableStateWord(outcome.state));
+  if (!outcome.message.empty()) text += " (" + Printable(outcome.message) + ")";
   return text;
 }
 

@@ -5,20 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "tables/indexing.h"
-#include "tables/pattern_database.h"
+#include "tessarion/tables.h"
 
 namespace tessarion::cli {
 
 // The engine's folder rule applied to --tables, with the step of the rule
 // that chose the folder.
-TableFolderChoice TableFolderInUse(const std::optional<std::string>& given);
+TableFolder TableFolderInUse(const std::optional<std::string>& given);
 
 // "'PATH' (from --tables)" and the like, for messages.
-std::string DescribeFolder(const TableFolderChoice& folder);
+std::string DescribeFolder(const TableFolder& folder);
 
 // The state's word with what is known of it: "wrong size (100 bytes instead
 // of 3360)", "damaged (entry 35113, the goal's, holds 1)", "missing".
-std::string Describe(const TableFileReport& report, TileGroup group);
+std::string Describe(const TableOutcome& outcome);
 
 }  // namespace tessarion::cli

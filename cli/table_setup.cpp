@@ -3,41 +3,14 @@
 #include <iostream>
 #include <optional>
 
+#include "interrupt.h"
 #include "options.h"
 #include "output.h"
-#include "stream_host.h"
-#include "tables/pattern_database.h"
-#include "tables/startup.h"
-#include "tables/table_memory.h"
+#include "stream_events.h"
 
 namespace tessarion::cli {
 
 namespace {
-
-// What an interrupt during a load says before it ends the process.
-std::string interruptNote;
-
-// Runs `load` with a host that keeps the loading lines out of the output and
-// ends the process on an interrupt, after the note.
-template <class Load>
-void Quietly(Load load) {
-  StreamHost quiet(nullptr);
-  quiet.ExitOnInterrupt(interruptNote);
-  EngineHost& previous = Host();
-  SetHost(&quiet);
-  load();
-  quiet.ProcessEvents();
-  SetHost(&previous);
-}
-
-// Loads the tables of `kinds`.
-void LoadQuietly(const TableFolderChoice& folder, std::span<const HeuristicInfo> kinds) {
-  SetTableFolder(folder.path);
-  Quietly([&] {
-    InitialiseTablesWithoutLoading();
-    for (const HeuristicInfo& h : kinds) LoadTablesOf(h.kind);
-  });
-}
 
 // `text` quoted for a POSIX shell: in single quotes, each single quote as
 // '\''. Nothing when it holds a character that would not show as itself.
@@ -48,9 +21,28 @@ std::optional<std::string> ShellQuoted(std::string_view text) {
   return quoted + "'";
 }
 
+// An interrupt during table work: the process ends, after "aborted" when
+// solves were to follow.
+void EndIfInterrupted(bool abortNote) {
+  if (!Interrupted() && !TableWorkAbort().load()) return;
+  if (abortNote) SayAborted();
+  ExitInterrupted();
+}
+
 }  // namespace
 
-std::optional<std::string> BuildCommand(std::string_view set, const TableFolderChoice& folder) {
+std::atomic<bool>& TableWorkAbort() {
+  static std::atomic<bool> abort{false};
+  return abort;
+}
+
+EventSink& QuietEvents() {
+  static StreamEvents quiet(nullptr);
+  quiet.SetAbortFlag(&TableWorkAbort());
+  return quiet;
+}
+
+std::optional<std::string> BuildCommand(std::string_view set, const TableFolder& folder) {
   std::string command = "tessarion-cli tables build ";
   command += set;
   if (folder.source != TableFolderSource::kGiven) return command;
@@ -59,68 +51,63 @@ std::optional<std::string> BuildCommand(std::string_view set, const TableFolderC
   return command + " --tables " + *quoted;
 }
 
-std::string BuildAdvice(std::string_view set, const TableFolderChoice& folder) {
+std::string BuildAdvice(std::string_view set, const TableFolder& folder) {
   if (std::optional<std::string> command = BuildCommand(set, folder)) return *command;
   return "tessarion-cli tables build " + std::string(set) +
          " --tables DIR, DIR being the folder named above (its name holds characters that "
          "cannot be shown as they are)";
 }
 
-std::vector<UnusableTable> UnusableTables(HeuristicKind kind) {
+std::vector<UnusableTable> LoadTablesOf(TableSet& tables, HeuristicKind kind, bool abortNote) {
   std::vector<UnusableTable> found;
   for (TableId id : Heuristic(kind).Tables()) {
-    const TileGroup g = kTableGroups[id];
-    for (int look = 0; !TableLoaded(id); ++look) {
-      if (TableAbsent(id)) {
-        found.push_back({id, "no memory", "no memory",
-                         InspectTableFile(g.first, g.last) != TableFileState::kMissing});
+    for (int look = 0;; ++look) {
+      const TableOutcome loaded = tables.Load(id, QuietEvents(), &TableWorkAbort());
+      EndIfInterrupted(abortNote);
+      if (loaded.Ok()) break;
+      if (loaded.state == TableState::kOutOfMemory) {
+        found.push_back(
+            {id, "no memory", "no memory", tables.Inspect(id).state != TableState::kMissing});
         break;
       }
-      const TableFileReport report = VerifyTableFile(g.first, g.last);
-      if (report.state != TableFileState::kPresent) {
-        found.push_back({id, std::string(TableFileStateWord(report.state)), Describe(report, g),
-                         report.state != TableFileState::kMissing});
+      // The file as it is now: the reason, unless it is in order now.
+      const TableOutcome now = tables.Verify(id, QuietEvents(), &TableWorkAbort());
+      EndIfInterrupted(abortNote);
+      if (!now.Ok()) {
+        found.push_back({id, std::string(TableStateWord(now.state)), Describe(now),
+                         now.state != TableState::kMissing});
         break;
       }
       if (look == 3) {
         found.push_back({id, "replaced while it was read", "replaced while it was read", true});
         break;
       }
-      Quietly([&] { LoadTablesOf(kind); });
     }
   }
   return found;
 }
 
-bool PrepareTables(HeuristicKind kind, const TableFolderChoice& folder) {
-  // The solves to come are cut short.
-  interruptNote = "aborted";
-  LoadQuietly(folder, std::span(&Heuristic(kind), 1));
-  const std::vector<UnusableTable> unusable = UnusableTables(kind);
+bool PrepareTables(TableSet& tables, HeuristicKind kind) {
+  // The solves to come are cut short by an interrupt meanwhile.
+  const std::vector<UnusableTable> unusable = LoadTablesOf(tables, kind, true);
   if (unusable.empty()) return true;
   std::string what;
   std::size_t memory = 0;
   bool noMemory = false;
   for (const UnusableTable& t : unusable) {
-    const TileGroup g = kTableGroups[t.id];
     if (!what.empty()) what += ", ";
-    what += TableFile(g.first, g.last) + " (" + t.word + ")";
+    what += std::string(Table(t.id).file) + " (" + t.word + ")";
     noMemory |= t.word == "no memory";
   }
-  for (TableId id : Heuristic(kind).Tables()) memory += TableBytes(id);
-  Error() << "the " << HeuristicName(kind) << " tables are not ready in " << DescribeFolder(folder)
-          << ": " << what << "\n";
+  for (TableId id : Heuristic(kind).Tables()) memory += Table(id).bytes;
+  Error() << "the " << HeuristicName(kind) << " tables are not ready in "
+          << DescribeFolder(tables.Folder()) << ": " << what << "\n";
   if (noMemory)
     std::cerr << "They need " << (memory + (1 << 20) - 1) / (1 << 20)
               << " MiB of memory, which this system does not give: building them cannot help.\n";
   else
-    std::cerr << "Build them with: " << BuildAdvice(HeuristicName(kind), folder) << '\n';
+    std::cerr << "Build them with: " << BuildAdvice(HeuristicName(kind), tables.Folder()) << '\n';
   return false;
-}
-
-void LoadAvailableTables(const TableFolderChoice& folder) {
-  interruptNote.clear();
-  LoadQuietly(folder, PatternHeuristics());
 }
 
 }  // namespace tessarion::cli

@@ -17,20 +17,17 @@
 #include "options.h"
 #include "output.h"
 #include "status_line.h"
-#include "stream_host.h"
+#include "stream_events.h"
 #include "table_folder.h"
 #include "table_setup.h"
-#include "tables/catalogue.h"
-#include "tables/indexing.h"
-#include "tables/pattern_database.h"
-#include "tables/table_memory.h"
+#include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
 
 const char* const kTablesUsage =
-    "Usage: tessarion-cli tables build wd555|wd636|pdb78|all [--tables DIR]\n"
-    "       tessarion-cli tables status [wd555|wd636|pdb78|all] [--tables DIR]\n"
-    "       tessarion-cli tables verify [wd555|wd636|pdb78|all] [--tables DIR]\n"
+    "Usage: tessarion-cli tables build {sets} [--tables DIR]\n"
+    "       tessarion-cli tables status [{sets}] [--tables DIR]\n"
+    "       tessarion-cli tables verify [{sets}] [--tables DIR]\n"
     "\n"
     "build   reads the pattern databases of a heuristic that are on disk and builds\n"
     "        and saves the others, printing the log lines; a progress bar shows on\n"
@@ -58,31 +55,28 @@ namespace {
 namespace fs = std::filesystem;
 
 // The tables of a heuristic of the catalogue, or all eight.
-struct TableSet {
+struct Selection {
   std::string_view name;
   std::span<const TableId> tables;
 };
 
 constexpr auto kAllTables = [] {
-  std::array<TableId, kTableCount> all{};
-  for (int id = 0; id < kTableCount; ++id) all[id] = static_cast<TableId>(id);
+  std::array<TableId, kTables.size()> all{};
+  for (std::size_t i = 0; i < kTables.size(); ++i) all[i] = kTables[i].id;
   return all;
 }();
 
-std::optional<TableSet> FindSet(const std::string& name) {
-  if (name == "all") return TableSet{"all", kAllTables};
+std::optional<Selection> FindSet(const std::string& name) {
+  if (name == "all") return Selection{"all", kAllTables};
   if (const std::optional<HeuristicKind> kind = HeuristicFromName(name))
     if (const HeuristicInfo& h = Heuristic(*kind); !h.Tables().empty())
-      return TableSet{h.name, h.Tables()};
-  Error() << "unknown set '" << Printable(name) << "' (wd555, wd636, pdb78 or all)\n\n"
-          << kTablesUsage;
+      return Selection{h.name, h.Tables()};
+  Error() << "unknown set '" << Printable(name) << "' (" << TableSetNames(", ", " or ") << ")\n\n"
+          << UsageText(kTablesUsage);
   return std::nullopt;
 }
 
-std::string TableName(TableId id) {
-  const TileGroup g = kTableGroups[id];
-  return TableFile(g.first, g.last);
-}
+std::string TableName(TableId id) { return std::string(Table(id).file); }
 
 // A size to three figures, rounded to the nearest: "2 bytes", "524 kB",
 // "1.57 MB", "550 MB".
@@ -119,14 +113,14 @@ fs::path WhereTheRoomIs(const fs::path& folder) {
 // asked of a folder where every table of the set is in place: they are
 // only read. Nothing is made when the room is lacking. False after telling
 // the user.
-bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
+bool FolderUsable(const TableSet& tables, const Selection& set) {
+  const TableFolder& folder = tables.Folder();
   std::uintmax_t needed = 0;
   for (TableId id : set.tables)
-    if (InspectTableFile(kTableGroups[id].first, kTableGroups[id].last) != TableFileState::kPresent)
-      needed += TableBytes(id);
+    if (!tables.Inspect(id).Ok()) needed += Table(id).bytes;
   if (needed == 0) return true;
   // What interrupted builds left takes room too.
-  RemoveLeftoverFiles();
+  tables.RemoveLeftovers();
   struct statvfs space {};
   if (statvfs(WhereTheRoomIs(folder.path).c_str(), &space) == 0) {
     const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
@@ -139,77 +133,69 @@ bool FolderUsable(const TableFolderChoice& folder, const TableSet& set) {
       return false;
     }
   }
-  if (const std::string fault = PrepareTableFolder(); !fault.empty()) {
+  if (const std::string fault = tables.PrepareFolder(); !fault.empty()) {
     Error() << Printable(fault) << '\n';
     return false;
   }
   return true;
 }
 
-// Loads or builds one table in memory of its own, and reports whether its
-// file is in place afterwards.
-bool BuildTable(TableId id, StreamHost& host) {
-  const TileGroup g = kTableGroups[id];
+// Loads or builds one table, and reports whether its file is in place
+// afterwards; the table is let go then, so that a set is built in the
+// memory of its largest table.
+bool BuildTable(TableId id, TableSet& tables, StreamEvents& events) {
   const std::string name = TableName(id);
-  const std::size_t bytes = TableBytes(id);
-  void* memory = nullptr;
-  try {
-    memory = AllocateTableMemory(bytes);
-  } catch (const std::bad_alloc&) {
-    Error() << "not enough memory for table " << name << '\n';
+  const TableOutcome outcome = tables.Build(std::span(&id, 1), events, &TableWorkAbort()).front();
+  tables.Release(id);
+  ClearStatusLine();
+  if (outcome.state == TableState::kAborted || Interrupted()) ExitInterrupted();
+  if (outcome.state == TableState::kOutOfMemory) {
+    Error() << outcome.message << '\n';
+    // The window's words for the 7-8 pair, then what it takes on this system.
+    if (outcome.message == kOutOfMemoryMessage)
+      Error() << "On this system the 7-8 tables need "
+              << (Table(TableId::k1to7).bytes + Table(TableId::k8to15).bytes + (1 << 20) - 1) /
+                     (1 << 20)
+              << " MiB of memory, and building table " << name << " about "
+              << (BuildWorkBytes(id) + (1 << 20) - 1) / (1 << 20) << " MiB more.\n";
     return false;
   }
-  host.StartProgress();
-  auto* table = static_cast<std::int8_t*>(memory);
-  bool ok = true;
-  try {
-    if (id >= kTable1to7)
-      ok = LoadOrBuildLargePatternDatabase(table, g.first, g.last, false) == 0;
-    else
-      LoadOrBuildPatternDatabase(table, g.first, g.last, false);
-  } catch (const std::bad_alloc&) {
-    Error() << "not enough memory to build table " << name << '\n';
-    ok = false;
+  if (!outcome.Ok()) {
+    Error() << "table " << name << " is not built: " << Describe(outcome) << '\n';
+    return false;
   }
-  ClearStatusLine();
-  ReleaseTableMemory(memory, bytes);
-  ok = ok && InspectTableFile(g.first, g.last) == TableFileState::kPresent;
-  // The log tells why; a build error is said on standard error too, unless
-  // the memory message has just said it.
-  if (!ok && !host.TakeOutOfMemoryShown())
-    Error() << "table " << name << " is not saved: " << Printable(host.LastLine()) << '\n';
-  return ok;
+  if (outcome.built && !outcome.saved) {
+    Error() << "table " << name << " is not saved: " << Printable(outcome.message) << '\n';
+    return false;
+  }
+  return tables.Inspect(id).Ok();
 }
 
-int Build(const TableSet& set, const TableFolderChoice& folder) {
-  if (!FolderUsable(folder, set)) return kExitFailure;
-  StreamHost host(&std::cout);
-  // An interrupt ends the build, and takes a half-written file with it.
-  host.ExitOnInterrupt();
-  SetHost(&host);
+int Build(TableSet& tables, const Selection& set) {
+  if (!FolderUsable(tables, set)) return kExitFailure;
+  StreamEvents events(&std::cout);
+  events.SetAbortFlag(&TableWorkAbort());
   bool ok = true;
-  for (TableId id : set.tables) ok &= BuildTable(id, host);
-  SetHost(nullptr);
+  for (TableId id : set.tables) ok &= BuildTable(id, tables, events);
   return ok ? kExitOk : kExitFailure;
 }
 
 // One line per table of the set; true when all are ok.
-bool ReportTables(const TableSet& set) {
+bool ReportTables(const TableSet& tables, const Selection& set) {
   bool allOk = true;
   for (TableId id : set.tables) {
     const std::string name = TableName(id);
-    const TileGroup g = kTableGroups[id];
-    const TableFileReport report = VerifyTableFile(g.first, g.last);
-    allOk &= report.state == TableFileState::kPresent;
-    std::cout << name << std::string(8 - name.size(), ' ') << Describe(report, g) << '\n';
+    const TableOutcome outcome = tables.Verify(id, QuietEvents(), &TableWorkAbort());
+    if (outcome.state == TableState::kAborted || Interrupted()) ExitInterrupted();
+    allOk &= outcome.Ok();
+    std::cout << name << std::string(8 - name.size(), ' ') << Describe(outcome) << '\n';
     FlushOutput();
-    if (Interrupted()) ExitInterrupted();
   }
   return allOk;
 }
 
 // False after telling the user when the folder is something else.
-bool FolderOrNothing(const TableFolderChoice& folder) {
+bool FolderOrNothing(const TableFolder& folder) {
   std::error_code error;
   if (!fs::exists(folder.path, error) || fs::is_directory(folder.path, error)) return true;
   Error() << "the table folder " << DescribeFolder(folder) << " is not a folder\n";
@@ -217,24 +203,26 @@ bool FolderOrNothing(const TableFolderChoice& folder) {
 }
 
 // A line for each temporary file that an interrupted build left.
-void ReportLeftovers() {
-  for (const LeftoverFile& l : FindLeftoverFiles())
+void ReportLeftovers(const TableSet& tables) {
+  for (const LeftoverFile& l : tables.Leftovers())
     std::cout << Printable(l.path.filename().string()) << "   left by an interrupted build, "
               << Size(l.bytes) << '\n';
 }
 
-int Status(const TableSet& set, const TableFolderChoice& folder) {
+int Status(const TableSet& tables, const Selection& set) {
+  const TableFolder& folder = tables.Folder();
   std::cout << "table folder: " << DescribeFolder(folder) << '\n';
   if (!FolderOrNothing(folder)) return kExitFailure;
-  const bool allOk = ReportTables(set);
-  ReportLeftovers();
+  const bool allOk = ReportTables(tables, set);
+  ReportLeftovers(tables);
   return allOk ? kExitOk : kExitFailure;
 }
 
-int Verify(const TableSet& set, const TableFolderChoice& folder) {
+int Verify(const TableSet& tables, const Selection& set) {
+  const TableFolder& folder = tables.Folder();
   if (!FolderOrNothing(folder)) return kExitFailure;
-  const bool allOk = ReportTables(set);
-  ReportLeftovers();
+  const bool allOk = ReportTables(tables, set);
+  ReportLeftovers(tables);
   if (allOk) return kExitOk;
   Error() << "some table files in " << DescribeFolder(folder)
           << " are not ok; rebuild with: " << BuildAdvice(set.name, folder) << '\n';
@@ -251,22 +239,18 @@ int TablesCommand(const std::vector<std::string>& args) {
   const bool build = action == "build" && words.size() == 2;
   const bool inspect = (action == "status" || action == "verify") && words.size() <= 2;
   if (!build && !inspect) {
-    Error() << "expected 'build SET', 'status [SET]' or 'verify [SET]'\n\n" << kTablesUsage;
+    Error() << "expected 'build SET', 'status [SET]' or 'verify [SET]'\n\n"
+            << UsageText(kTablesUsage);
     return kExitUsage;
   }
-  const std::optional<TableSet> set = FindSet(words.size() == 2 ? words[1] : "all");
+  const std::optional<Selection> set = FindSet(words.size() == 2 ? words[1] : "all");
   if (!set) return kExitUsage;
   SetCommandName("tables " + action);
-  const TableFolderChoice folder = TableFolderInUse(parsed.Value("--tables"));
-  SetTableFolder(folder.path);
-  if (build) return Build(*set, folder);
-  // An interrupt ends the run between two files, or at a pump of the engine
-  // while it reads one.
-  StreamHost quiet(nullptr);
-  quiet.ExitOnInterrupt();
-  SetHost(&quiet);
-  if (action == "status") return Status(*set, folder);
-  return Verify(*set, folder);
+  // The tables are only checked here, never searched: mapped, not copied.
+  TableSet tables{TableFolderInUse(parsed.Value("--tables")), TableLayout::kShared};
+  if (build) return Build(tables, *set);
+  if (action == "status") return Status(tables, *set);
+  return Verify(tables, *set);
 }
 
 }  // namespace tessarion::cli

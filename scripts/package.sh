@@ -4,14 +4,17 @@
 # in build-package/, `cpack -G DEB` there, then the checks that the package
 # must pass: appstreamcli on its AppStream data and lintian on the package
 # (warnings are shown; an error fails). The package is left in the top
-# folder, and its name is printed last.
+# folder, and its name is printed last. The library's package
+# libtessarion-dev and the Python module's python3-tessarion are left beside
+# it, checked by lintian alike.
 #
 # Usage: scripts/package.sh [extra cmake options...]
 #   TESSARION_PACKAGE_DIR   the build folder (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-install_missing "${build_packages[@]}" "${window_packages[@]}" dpkg-dev file lintian appstream
+install_missing "${build_packages[@]}" "${window_packages[@]}" "${python_packages[@]}" \
+  dpkg-dev file lintian appstream
 
 build_dir=${TESSARION_PACKAGE_DIR:-build-package}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARION_NATIVE=OFF \
@@ -38,4 +41,17 @@ lintian --display-level '>=warning' "$deb" || {
   exit 1
 }
 echo "lintian: no errors"
+for other in lib"$deb" python3-"$deb"; do
+  other=${other/libtessarion_/libtessarion-dev_}
+  [ -f "$build_dir/$other" ] || continue
+  cp "$build_dir/$other" .
+  echo "== $other"
+  dpkg-deb --info "$other"
+  dpkg-deb --contents "$other" | awk '{print $6}'
+  lintian --display-level '>=warning' "$other" || {
+    echo "package.sh: lintian found errors in $other" >&2
+    exit 1
+  }
+  echo "lintian: no errors"
+done
 echo "$deb"

@@ -7,6 +7,9 @@
 # What every build of the engine and the tool needs, and what the window adds.
 build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev)
 window_packages=(qt6-base-dev libgl-dev)
+# The Python module (for Debian's python3), and what its tests add.
+python_packages=(python3-dev pybind11-dev python3-numpy)
+python_test_packages=(python3-pytest)
 
 install_missing() {
   local missing=() p

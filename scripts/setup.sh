@@ -3,7 +3,8 @@
 # missing, then configures and builds into build/ (Release; another folder:
 # TESSARION_BUILD_DIR).
 #   scripts/setup.sh [extra cmake options...]
-#       everything: the programs, the tests (GoogleTest) and the benchmarks
+#       everything: the programs, the Python module, the tests (GoogleTest,
+#       pytest) and the benchmarks
 #   scripts/setup.sh --programs
 #       only the window and the command-line tool, with the window's desktop
 #       integration (the Wayland platform, the GTK theme); an already configured
@@ -23,7 +24,7 @@ packages=("${build_packages[@]}" "${window_packages[@]}" fonts-dejavu-core)
 if $programs_only; then
   packages+=(qt6-wayland qt6-gtk-platformtheme)
 else
-  packages+=(libgtest-dev libgmock-dev)
+  packages+=(libgtest-dev libgmock-dev "${python_packages[@]}" "${python_test_packages[@]}")
 fi
 install_missing "${packages[@]}"
 

@@ -61,6 +61,12 @@ interrupt_after() {  # DELAY_MS STDIN COMMAND...: the exit status, or "hung"
   # terminal.
   env --default-signal=INT "$@" <"$input" >"$work/out" 2>"$work/err" &
   local pid=$! status=0 i
+  # Until env has made way for the tool, an interrupt would find it still
+  # ignored, and be lost.
+  for ((i = 0; i < 200; i++)); do
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != env ] && break
+    sleep 0.01
+  done
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   kill -INT "$pid" 2>/dev/null || true
   for ((i = 0; i < 600; i++)); do

@@ -4,13 +4,14 @@ namespace tessarion {
 
 Board GoalBoard(GoalOrientation orientation) {
   Board b{};
-  for (int c = 0; c < 16; ++c) b[c] = static_cast<std::int8_t>(orientation == 1 ? (c + 1) % 16 : c);
+  for (int c = 0; c < 16; ++c)
+    b[c] = static_cast<std::int8_t>(orientation == GoalOrientation::kLowerRight ? (c + 1) % 16 : c);
   return b;
 }
 
 Board ToInternalBoard(const Board& board, GoalOrientation orientation) {
   Board t = board;
-  if (orientation == 1) {
+  if (orientation == GoalOrientation::kLowerRight) {
     // Turn by 180 degrees and relabel tile k as 16 - k; the blank stays 0.
     for (int i = 0; i < 16; ++i) t[i] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
   }
@@ -22,7 +23,7 @@ Board ToInternalBoard(const Board& board, GoalOrientation orientation) {
 
 int UserTileOfLabel(int label, GoalOrientation orientation) {
   const int tile = SnakeOrder[static_cast<std::size_t>(label & 15)];
-  return orientation == 1 ? (16 - tile) % 16 : tile;
+  return orientation == GoalOrientation::kLowerRight ? (16 - tile) % 16 : tile;
 }
 
 Board MirrorBoard(const Board& board) {
@@ -54,6 +55,20 @@ bool IsPermutation(const Board& board) {
     seen |= 1u << board[c];
   }
   return seen == 0xFFFFu;
+}
+
+std::string_view GoalName(GoalOrientation goal) {
+  return goal == GoalOrientation::kUpperLeft ? "upper-left" : "lower-right";
+}
+
+std::optional<GoalOrientation> GoalFromName(std::string_view name) {
+  for (const GoalOrientation goal : {GoalOrientation::kUpperLeft, GoalOrientation::kLowerRight})
+    if (name == GoalName(goal)) return goal;
+  return std::nullopt;
+}
+
+bool IsSolvable(const Board& board, GoalOrientation goal) {
+  return IsPermutation(board) && InversionParity(ToInternalBoard(board, goal)) == 0;
 }
 
 }  // namespace tessarion

@@ -10,23 +10,15 @@
 #include <array>
 #include <cstdint>
 
+#include "tessarion/board.h"
+
 namespace tessarion {
 
-// 16 cells, each a tile number 1..15 or 0 for the blank.
-struct alignas(16) Board {
-  std::int8_t cells[16];
-
-  constexpr std::int8_t& operator[](int i) { return cells[i]; }
-  constexpr std::int8_t operator[](int i) const { return cells[i]; }
-  friend constexpr bool operator==(const Board&, const Board&) = default;
-};
-
-// The window's goal boards: 0 = "Blank in upper left corner" (tile t on
-// cell t), 1 = "Blank in lower right corner" (tile t on cell t - 1).
-using GoalOrientation = int;
-
-// Move directions of the blank on the screen.
-enum Direction : int { kLeft = 0, kRight = 1, kUp = 2, kDown = 3 };
+// Move directions of the blank.
+inline constexpr int kLeft = 0;
+inline constexpr int kRight = 1;
+inline constexpr int kUp = 2;
+inline constexpr int kDown = 3;
 
 // SnakeOrder[s] is the screen cell of snake cell s; the table is its own
 // inverse.
@@ -48,9 +40,6 @@ inline constexpr std::int8_t NeighbourTable[16][4] = {
 
 // True when direction d undoes the move `last` (-1 at the root undoes nothing).
 constexpr bool IsReverseMove(int d, int last) { return last != -1 && (d + last) % 4 == 1; }
-
-// The goal board of an orientation in the window's numbering.
-Board GoalBoard(GoalOrientation orientation);
 
 // The identity board: the internal goal, and the goal of orientation 0.
 constexpr Board IdentityBoard() {
@@ -76,8 +65,5 @@ int BlankCell(const Board& board);
 // Parity (0 or 1) of the inversions among the non-blank entries. On an
 // internal board, 0 means the goal can be reached.
 int InversionParity(const Board& board);
-
-// True when the board holds each of 0..15 exactly once.
-bool IsPermutation(const Board& board);
 
 }  // namespace tessarion

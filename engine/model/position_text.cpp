@@ -1,4 +1,4 @@
-#include "model/position_text.h"
+#include "tessarion/board.h"
 
 #include <charconv>
 #include <vector>

@@ -7,14 +7,32 @@
 
 namespace tessarion {
 
-// Seeds the generator that RandomBoard draws from.
-void SeedRandom(std::uint32_t seed);
-// The next pseudo-random number, 0..32767.
-int RandomNumber();
+// A linear congruential generator with the classic 15-bit output: the same
+// seed gives the same numbers on every machine.
+class RandomSource {
+ public:
+  explicit constexpr RandomSource(std::uint32_t seed = 1) : state_(seed) {}
+  std::uint32_t State() const { return state_; }
+  // The next number, 0..32767.
+  int Next() {
+    state_ = state_ * 214013u + 2531011u;
+    return static_cast<int>((state_ >> 16) & 0x7FFF);
+  }
 
-// Shuffles the board (window numbering) uniformly, then exchanges two tiles
-// of the top row if that is needed to make the goal of `orientation`
-// reachable. Returns the board.
+ private:
+  std::uint32_t state_;
+};
+
+// Shuffles the board (window numbering) uniformly with numbers of `source`,
+// then exchanges two tiles of the top row if that is needed to make the
+// goal of `orientation` reachable. Returns the board.
+Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& source);
+
+// The process's generator, which the window's "Random" draws from.
+void SeedRandom(std::uint32_t seed);
+// Its next number, 0..32767.
+int RandomNumber();
+// RandomBoard with the process's generator.
 Board& RandomBoard(Board& board, GoalOrientation orientation);
 
 }  // namespace tessarion

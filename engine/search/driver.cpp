@@ -1,10 +1,12 @@
 #include "search/driver.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "host.h"
 #include "search/iterations.h"
 #include "search/parallel_iteration.h"
 #include "search/report.h"
@@ -19,31 +21,23 @@ namespace {
 // has shown that the tree is big enough to pay for it.
 std::atomic<std::uint64_t> splitNodes{20'000};
 
-void RunIteration(HeuristicKind kind, SolveSession& session, const Board& internal,
-                  const Board& mirrored, bool split) {
-  switch (kind) {
-    case HeuristicKind::kManhattan:
-      return RunIterationFor<HeuristicKind::kManhattan>(session, internal, mirrored, split);
-    case HeuristicKind::kWalkingDistance:
-      return RunIterationFor<HeuristicKind::kWalkingDistance>(session, internal, mirrored, split);
-    case HeuristicKind::kWdPdb555:
-      return RunIterationFor<HeuristicKind::kWdPdb555>(session, internal, mirrored, split);
-    case HeuristicKind::kWdPdb636:
-      return RunIterationFor<HeuristicKind::kWdPdb636>(session, internal, mirrored, split);
-    case HeuristicKind::kPdb78:
-      return RunIterationFor<HeuristicKind::kPdb78>(session, internal, mirrored, split);
-  }
-}
+using IterationFunction = void (*)(SolveSession&, const Board&, const Board&, bool);
 
-void CheckKind(HeuristicKind kind) {
+// The iteration of every heuristic of the catalogue, in its order.
+constexpr auto kIterations = []<std::size_t... K>(std::index_sequence<K...>) {
+  return std::array<IterationFunction, sizeof...(K)>{
+      &RunIterationFor<static_cast<HeuristicKind>(K)>...};
+}
+(std::make_index_sequence<kHeuristics.size()>{});
+
+void CheckKind(HeuristicKind kind, const TableSet& tables) {
   if (!IsHeuristicKind(kind))
     throw std::invalid_argument("heuristic " + std::to_string(static_cast<int>(kind)) +
                                 " does not exist");
   const HeuristicInfo& h = Heuristic(kind);
-  if (h.walkingDistance && WalkingDistanceTable.Distances == nullptr)
-    throw std::invalid_argument("the walking-distance table is not built");
+  if (h.walkingDistance) EnsureWalkingDistanceTable();
   for (TableId id : h.Tables())
-    if (TableAbsent(id))
+    if (tables.Entries(id) == nullptr)
       throw std::invalid_argument("the tables of " + std::string(h.name) + " are not there");
 }
 
@@ -52,30 +46,74 @@ void FillResult(SolveSession& session, int returned) {
   const SearchStateRecord& s = session.state;
   SolveResult& r = session.result;
   r.nodes = s.NodeCount;
-  if (s.AbortFlag.load() != 0)
+  if (session.tablesChanged)
+    r.outcome = SolveResult::Outcome::kTablesChanged;
+  else if (s.AbortFlag.load() != 0)
     r.outcome = SolveResult::Outcome::kAborted;
   else if (returned == kNoSolutionWithinCap)
     r.outcome = SolveResult::Outcome::kNoSolutionWithinCap;
   else
     r.outcome = SolveResult::Outcome::kSolved;
   r.length = r.solutions.empty() ? -1 : static_cast<int>(r.solutions.front().size());
-  if (r.outcome == SolveResult::Outcome::kSolved)
+  if (r.outcome == SolveResult::Outcome::kSolved) {
     r.milliseconds = ElapsedMilliseconds(s.StartTime, s.StopTime);
+    r.nanoseconds = (s.StopTime - s.StartTime) * 1'000'000'000 / PerformanceFrequency();
+  }
+}
+
+// The iterations of a solve whose records are reset.
+int RunIterations(SolveSession& session, const Board& internal) {
+  SearchStateRecord& s = session.state;
+  EventSink& events = session.Events();
+  s.StartTime = PerformanceCounter();
+  if (internal == IdentityBoard()) {
+    // The goal itself: a solution of no moves, without a search.
+    s.Bound = 0;
+    s.StopTime = s.StartTime;
+    s.FoundFlag = 1;
+    events.DepthShown(0);
+    ReportSolution(session, session.request->board, 0, session.request->goal);
+    return 0;
+  }
+  const Board mirrored = MirrorBoard(internal);
+  const IterationFunction iteration =
+      kIterations[static_cast<std::size_t>(session.request->heuristic)];
+
+  // The first bound has the parity of the blank's snake cell, as every
+  // solution has; it does not depend on the heuristic.
+  s.Bound = 2 - BlankCell(internal) % 2;
+  std::uint64_t lastIterationNodes = 0;
+  for (;;) {
+    if (s.Bound > BoundCap()) {
+      // MoveStack has no room for a longer path: end with what was reported.
+      s.StopTime = PerformanceCounter();
+      s.FoundFlag = 1;
+      return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
+    }
+    const std::uint64_t before = s.NodeCount;
+    iteration(session, internal, mirrored, lastIterationNodes >= splitNodes.load());
+    lastIterationNodes = s.NodeCount - before;
+    events.DepthShown(s.Bound);
+    events.IterationFinished(s.Bound, s.NodeCount);
+    s.Bound += 2;
+    events.DepthShown(s.Bound);
+    if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) return s.Bound - 2;
+  }
 }
 
 }  // namespace
 
 void SetSplitThresholdForTesting(std::uint64_t nodes) { splitNodes = nodes; }
 
-int ShownDepth(int solveResult, int solutionMode) {
-  return solveResult == 0 ? 0 : solveResult - 2 * solutionMode;
+int ShownDepth(int solveResult, SolutionMode mode) {
+  return solveResult == 0 ? 0 : solveResult - (mode == SolutionMode::kAll ? 2 : 0);
 }
 
-int SolveBoard(SolveSession& session, const Board& board, GoalOrientation orientation,
-               HeuristicKind kind) {
-  if (!IsPermutation(board))
+int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
+               EventSink& events) {
+  if (!IsPermutation(request.board))
     throw std::invalid_argument("the board must hold each of 0 to 15 once");
-  CheckKind(kind);
+  CheckKind(request.heuristic, tables);
   const SolveThreadHold hold;
 
   SearchStateRecord& s = session.state;
@@ -85,56 +123,66 @@ int SolveBoard(SolveSession& session, const Board& board, GoalOrientation orient
   s.FoundDepth = 0;
   s.NodeCount = 0;
   session.result = SolveResult{};
+  session.tablesChanged = false;
+  session.request = &request;
+  session.tables = &tables;
+  session.events = &events;
+  // The session keeps nothing of the request once the solve has ended.
+  struct Detach {
+    SolveSession& session;
+    ~Detach() {
+      session.request = nullptr;
+      session.tables = nullptr;
+      session.events = nullptr;
+    }
+  } detach{session};
+  // An abort asked for before the solve began stops it at once.
+  session.CheckAbort();
 
-  const Board internal = ToInternalBoard(board, orientation);
+  const Board internal = ToInternalBoard(request.board, request.goal);
   if (InversionParity(internal) == 1) {
     session.result.outcome = SolveResult::Outcome::kUnsolvable;
     return -1;
   }
-  EngineHost& host = HostOf(session);
-  s.StartTime = PerformanceCounter();
-  if (internal == IdentityBoard()) {
-    // The goal itself: a solution of no moves, without a search.
-    s.Bound = 0;
-    s.StopTime = s.StartTime;
-    s.FoundFlag = 1;
-    host.SetSearchDepthText("0");
-    ReportSolution(session, host.PositionBeingSolved(), 0, host.SelectedOrientation());
-    FillResult(session, 0);
-    return 0;
-  }
-  const Board mirrored = MirrorBoard(internal);
-
-  // The first bound has the parity of the blank's snake cell, as every
-  // solution has; it does not depend on the heuristic.
-  s.Bound = 2 - BlankCell(internal) % 2;
-  std::uint64_t lastIterationNodes = 0;
-  int returned;
-  for (;;) {
-    if (s.Bound > BoundCap()) {
-      // MoveStack has no room for a longer path: end with what was reported.
-      s.StopTime = PerformanceCounter();
-      s.FoundFlag = 1;
-      returned = s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
-      break;
-    }
-    const std::uint64_t before = s.NodeCount;
-    RunIteration(kind, session, internal, mirrored, lastIterationNodes >= splitNodes.load());
-    lastIterationNodes = s.NodeCount - before;
-    host.SetSearchDepthText(std::to_string(s.Bound));
-    s.Bound += 2;
-    host.SetSearchDepthText(std::to_string(s.Bound));
-    if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) {
-      returned = s.Bound - 2;
-      break;
-    }
-  }
+  const int returned = RunIterations(session, internal);
   FillResult(session, returned);
   return returned;
 }
 
 int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
-  return SolveBoard(DefaultSession, board, orientation, kind);
+  SolveRequest request;
+  request.board = board;
+  request.goal = orientation;
+  request.heuristic = kind;
+  request.control = &DefaultControl;
+  return SolveBoard(DefaultSession, request, DefaultTables(), DefaultEvents());
 }
+
+SolveResult Solve(const SolveRequest& request, const TableSet& tables, EventSink& events) {
+  if (IsHeuristicKind(request.heuristic) && !tables.Ready(request.heuristic))
+    throw std::invalid_argument("the " + std::string(Heuristic(request.heuristic).name) +
+                                " tables are not loaded");
+  const auto session = std::make_unique<SolveSession>();
+  SolveBoard(*session, request, tables, events);
+  return std::move(session->result);
+}
+
+SolveResult Solve(const SolveRequest& request, EventSink& events) {
+  static const TableSet none{TableFolder{}};
+  return Solve(request, none, events);
+}
+
+std::string_view OutcomeWord(SolveResult::Outcome outcome) {
+  switch (outcome) {
+    case SolveResult::Outcome::kSolved: return "solved";
+    case SolveResult::Outcome::kUnsolvable: return "unsolvable";
+    case SolveResult::Outcome::kAborted: return "aborted";
+    case SolveResult::Outcome::kNoSolutionWithinCap: return "no solution within the bound cap";
+    case SolveResult::Outcome::kTablesChanged: return "tables changed";
+  }
+  return "";
+}
+
+const char* Version() { return TESSARION_VERSION; }
 
 }  // namespace tessarion

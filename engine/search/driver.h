@@ -1,4 +1,4 @@
-// The IDA* driver: the one entry into the solver.
+// The IDA* driver: the one entry into the search.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,11 @@ namespace tessarion {
 // nothing (only possible with a lowered cap).
 inline constexpr int kNoSolutionWithinCap = -2;
 
-// Solves the window's board (screen cells, user numbers) for the goal of
-// `orientation` with the lower bound `kind`, in the session: one depth-first
-// iteration per bound, the bound growing by 2, every bound written to the
-// search-depth text. The session's host supplies the solution mode and the
-// position reported, and gets the log lines; its event pump may set the
-// session's abort flag. Several threads may solve at once, each in a
-// session of its own.
+// Solves the request in the session with the tables of `tables`: one
+// depth-first iteration per bound, the bound growing by 2, every bound sent
+// as the depth shown. The events get the log lines, the solutions, the
+// iterations and the pump ticks; the request's control (or the session's
+// AbortFlag) stops the run.
 // Returns -1 when the goal cannot be reached (nothing searched); 0 for the
 // goal position itself (a solution of no moves, nothing searched);
 // otherwise the bound of the last iteration that ran: the optimal length in
@@ -28,17 +26,21 @@ inline constexpr int kNoSolutionWithinCap = -2;
 // reported nothing returns kNoSolutionWithinCap. The session's result holds
 // the same as data.
 // Throws std::invalid_argument for a board that is not a permutation of
-// 0..15, a kind that does not exist or a kind whose tables are absent.
-int SolveBoard(SolveSession& session, const Board& board, GoalOrientation orientation,
-               HeuristicKind kind);
-// The same in the window's session.
+// 0..15, a kind that does not exist or a kind whose tables have no memory
+// in `tables` (memory that holds no table reads as zeros: a weaker bound,
+// the same solutions).
+int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
+               EventSink& events);
+
+// The window's solve: the board in the window's numbering, in the window's
+// session, with DefaultControl (its solution mode and abort), the default
+// table set and the default events.
 int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
 // The depth the window shows after a solve that returned `solveResult` in
-// solution mode `solutionMode` (0 one, 1 all): the result less 2 x the mode,
-// since all-solutions mode ends in a later iteration; 0 for the goal
-// position, where no iteration ran.
-int ShownDepth(int solveResult, int solutionMode);
+// `mode`: the result less 2 in all-solutions mode, since that mode ends in a
+// later iteration; 0 for the goal position, where no iteration ran.
+int ShownDepth(int solveResult, SolutionMode mode);
 
 // An iteration is shared among the search threads when the one before it
 // entered at least this many nodes (20000 by default); tests lower it to

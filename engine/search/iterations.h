@@ -1,5 +1,6 @@
-// One IDA* iteration with each bound. Each is compiled in a file of its own
-// (iteration_*.cpp), so that a build shares them among the cores.
+// One IDA* iteration with the bound of each heuristic. Each is compiled in a
+// file of its own (iteration_*.cpp), so that a build shares them among the
+// cores; the driver finds them by the heuristic's place in the catalogue.
 #pragma once
 
 #include "model/board.h"

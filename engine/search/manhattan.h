@@ -9,6 +9,7 @@
 
 #include "model/board.h"
 #include "search/moves.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -57,21 +58,22 @@ struct ManhattanBound : BoardMoves {
   }();
 
   // A node of the internal board from scratch; the context takes the board.
-  static Node Start(Context& context, const Board& internal, const Board& /*mirrored*/) {
+  static Node Start(Context& context, const Board& internal, const Board& /*mirrored*/,
+                    const TableSet& /*tables*/) {
     context.board = internal;
     return {ManhattanDistance(internal)};
   }
 
   template <int kBlank, int kTo, int kDir>
-  [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+  TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
+                                                int remaining, Plan& plan) {
     plan.tile = context.board[kTo];
     plan.h = node.h + kDelta[kBlank][kDir][plan.tile];
     // Enter when moves made + distance stay within the bound.
     return plan.h < remaining;
   }
-  [[gnu::always_inline]] static bool Child(const Context&, const Node&, const Plan& plan, int,
-                                           Node& child) {
+  TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node&, const Plan& plan, int,
+                                            Node& child) {
     child.h = plan.h;
     return true;
   }

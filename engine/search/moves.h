@@ -8,6 +8,10 @@
 
 #include "model/board.h"
 
+// Inlined into its caller whatever the optimiser thinks: the steps of the
+// node loop must melt into one function per node.
+#define TESSARION_ALWAYS_INLINE __attribute__((always_inline))
+
 namespace tessarion {
 
 struct MoveList {
@@ -60,11 +64,11 @@ inline void SlideBack(Board& board, int blank, int from, int tile) {
 // `board`, its plans the moving `tile`.
 struct BoardMoves {
   template <int kBlank, int kTo, class Context, class Plan>
-  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
     SlideTile(context.board, kBlank, kTo, plan.tile);
   }
   template <int kBlank, int kTo, class Context, class Plan>
-  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Unmove(Context& context, const Plan& plan) {
     SlideBack(context.board, kBlank, kTo, plan.tile);
   }
 };
@@ -76,9 +80,9 @@ struct BoardMoves {
 // Calls visit.template operator()<to, direction>() for each move from kBlank
 // after a move in direction kLast (-1 at the root), in direction order.
 template <int kBlank, int kLast, class Visit>
-[[gnu::always_inline]] inline void ForEachMove(Visit&& visit) {
+TESSARION_ALWAYS_INLINE inline void ForEachMove(Visit&& visit) {
   static constexpr MoveList kMoves = kMoveLists[kBlank][kLast + 1];
-  [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) TESSARION_ALWAYS_INLINE {
     (visit.template operator()<kMoves.to[I], kMoves.dir[I]>(), ...);
   }
   (std::make_index_sequence<kMoves.count>{});

@@ -43,9 +43,6 @@ struct Walk {
 template <class Node>
 using NodeArgument = std::conditional_t<sizeof(Node) <= 16, Node, const Node&>;
 
-// The steps of a node are written as lambdas; they must melt into it.
-#define TESSARION_STEP __attribute__((always_inline))
-
 template <class H>
 struct Nodes {
   using Node = typename H::Node;
@@ -64,7 +61,7 @@ struct Nodes {
 
     // Step 2. Each child: plan it, work out its values, and enter it when
     // they allow, with the move made on the boards.
-    const auto enter = [&]<int kTo, int kDir>(const Plan& plan) TESSARION_STEP {
+    const auto enter = [&]<int kTo, int kDir>(const Plan& plan) TESSARION_ALWAYS_INLINE {
       Node child;
       if (!H::Child(walk.context, node, plan, remaining, child)) return;
       H::template Move<kBlank, kTo>(walk.context, plan);
@@ -78,15 +75,15 @@ struct Nodes {
     if constexpr (H::kPlanAhead) {
       Plan plans[4];
       bool open[4];
-      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_STEP {
+      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_ALWAYS_INLINE {
         open[kDir] =
             H::template PlanChild<kBlank, kTo, kDir>(walk.context, node, remaining, plans[kDir]);
       });
-      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_STEP {
+      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_ALWAYS_INLINE {
         if (open[kDir]) enter.template operator()<kTo, kDir>(plans[kDir]);
       });
     } else {
-      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_STEP {
+      ForEachMove<kBlank, kLast>([&]<int kTo, int kDir>() TESSARION_ALWAYS_INLINE {
         Plan plan;
         if (H::template PlanChild<kBlank, kTo, kDir>(walk.context, node, remaining, plan))
           enter.template operator()<kTo, kDir>(plan);
@@ -94,8 +91,6 @@ struct Nodes {
     }
   }
 };
-
-#undef TESSARION_STEP
 
 // Walks the subtree of a node with its blank on `blank`, reached by a move
 // in direction `last` (-1 at the root), `remaining` moves left; the walk's

@@ -28,10 +28,10 @@ void FailThreadStartsForTesting(int count) { failingStarts.store(count); }
 
 namespace parallel_detail {
 
-int TakeHelpers(int wanted) {
+int TakeHelpers(int wanted, int threads) {
   int held = heldThreads.load();
   for (;;) {
-    const int granted = std::min(wanted, SearchThreads() - held);
+    const int granted = std::min(wanted, threads - held);
     if (granted <= 0) return 0;
     if (heldThreads.compare_exchange_weak(held, held + granted)) return granted;
   }

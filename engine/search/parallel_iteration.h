@@ -23,35 +23,17 @@
 #include <thread>
 #include <vector>
 
-#include "host.h"
 #include "search/node_loop.h"
 #include "search/report.h"
+#include "search/search_threads.h"
 
 namespace tessarion {
 
-// Threads that solves may use together (by default the machine's cores).
-int SearchThreads();
-// 1 makes every iteration run on its solve's thread.
-void SetSearchThreads(int threads);
-
-// A solve's hold on one search thread, for its lifetime.
-class SolveThreadHold {
- public:
-  SolveThreadHold();
-  ~SolveThreadHold();
-  SolveThreadHold(const SolveThreadHold&) = delete;
-  SolveThreadHold& operator=(const SolveThreadHold&) = delete;
-};
-
-// The next `count` thread starts of shared iterations fail, as when the
-// system refuses a thread; the iterations go on with the threads that
-// started.
-void FailThreadStartsForTesting(int count);
-
 namespace parallel_detail {
 
-// Up to `wanted` search threads that no solve holds, taken until returned.
-int TakeHelpers(int wanted);
+// Up to `wanted` search threads that no solve holds, of `threads` in all,
+// taken until returned.
+int TakeHelpers(int wanted, int threads);
 void ReturnHelpers(int count);
 
 // Starts `count` threads running `work`; returns those that started and
@@ -167,8 +149,11 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
   const int bound = state.Bound;
   const int blank = BlankCell(internal);
   Walk<H> walk;
-  const typename H::Node root = H::Start(walk.context, internal, mirrored);
-  const int helpers = split && bound >= 8 ? TakeHelpers(SearchThreads() - 1) : 0;
+  const typename H::Node root = H::Start(walk.context, internal, mirrored, *session.tables);
+  // A request may ask for more threads than the machine has cores.
+  const int wanted = session.request->threads > 0 ? session.request->threads : SearchThreads();
+  const int helpers =
+      split && bound >= 8 ? TakeHelpers(wanted - 1, std::max(wanted, SearchThreads())) : 0;
   if (helpers == 0) {
     BeginWholeIteration(walk.state, session);
     WalkFrom(walk, blank, -1, bound, root);
@@ -192,7 +177,7 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
 
   // Step 2. The subtrees, taken in order by every thread.
   SubtreeShared shared;
-  shared.stopAtGoal = state.FoundDepth != 0 || HostOf(session).SelectedSolutionMode() == 0;
+  shared.stopAtGoal = state.FoundDepth != 0 || session.Mode() == SolutionMode::kOne;
   struct Result {
     std::uint64_t nodes = 0;
     std::vector<PathCells> goals;

@@ -23,7 +23,7 @@
 #include "search/walking_distance_bound.h"
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
-#include "tables/startup.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -49,7 +49,7 @@ constexpr Grouping<G> MakeGrouping(HeuristicKind kind) {
   g.groupOf[0] = -1;
   for (int i = 0; i < G; ++i) {
     g.tables[i] = h.tables[i];
-    g.groups[i] = kTableGroups[h.tables[i]];
+    g.groups[i] = GroupOf(h.tables[i]);
     for (int t = g.groups[i].first; t <= g.groups[i].last; ++t) {
       g.groupOf[t] = static_cast<std::int8_t>(i);
       g.weight[t] = DigitWeight(g.groups[i], t);
@@ -131,11 +131,12 @@ struct PatternBound {
   };
   static constexpr bool kPlanAhead = true;
 
-  static Node Start(Context& context, const Board& internal, const Board& mirrored);
+  static Node Start(Context& context, const Board& internal, const Board& mirrored,
+                    const TableSet& tables);
 
   template <int kBlank, int kTo, int kDir>
-  [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+  TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
+                                                int remaining, Plan& plan) {
     constexpr int m = MirrorMap[kBlank];
     constexpr int nm = MirrorMap[kTo];
     const int x = context.board[kTo];
@@ -176,8 +177,8 @@ struct PatternBound {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-  [[gnu::always_inline]] static bool Child(const Context&, const Node& node, const Plan& plan,
-                                           int remaining, Node& child) {
+  TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node& node, const Plan& plan,
+                                            int remaining, Node& child) {
     // The board's sum, then the mirrored board's.
     const GroupValues<G>& v = node.groups;
     const int value = *plan.entry;
@@ -203,12 +204,12 @@ struct PatternBound {
 
   // The move on both boards, and back.
   template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Move(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
     SlideTile(context.board, kBlank, kTo, plan.x);
     SlideTile(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }
   template <int kBlank, int kTo>
-  [[gnu::always_inline]] static void Unmove(Context& context, const Plan& plan) {
+  TESSARION_ALWAYS_INLINE static void Unmove(Context& context, const Plan& plan) {
     SlideBack(context.board, kBlank, kTo, plan.x);
     SlideBack(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }
@@ -218,7 +219,8 @@ struct PatternBound {
 
 template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
 auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const Board& internal,
-                                                        const Board& mirrored) -> Node {
+                                                        const Board& mirrored,
+                                                        const TableSet& tables) -> Node {
   context.board = internal;
   context.mirrored = mirrored;
   context.links = WalkingDistanceLinks::OfTable();
@@ -227,7 +229,7 @@ auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const 
   GroupValues<G>& v = node.groups;
   for (int k = 0; k < G; ++k) {
     const TileGroup g = grouping.groups[k];
-    const std::int8_t* table = PatternTable(grouping.tables[k]);
+    const std::int8_t* table = tables.Entries(grouping.tables[k]);
     context.table[k] = table;
     v.rank[k] = RankGroup(internal, g.first, g.last);
     v.mirroredRank[k] = RankGroup(mirrored, g.first, g.last);

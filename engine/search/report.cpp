@@ -1,10 +1,10 @@
 #include "search/report.h"
 
-#include "host.h"
+#include <string>
 
 namespace tessarion {
 
-const std::string& DashLine() {
+std::string_view DashLine() {
   static const std::string line(170, '-');
   return line;
 }
@@ -14,7 +14,7 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
   // with the turned and relabelled numbers (orientation 1).
   Board w{};
   for (int i = 0; i < 16; ++i) {
-    if (orientation == 0)
+    if (orientation == GoalOrientation::kUpperLeft)
       w[SnakeOrder[i]] = board[i];
     else
       w[SnakeOrder[i]] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
@@ -23,7 +23,7 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
   std::vector<int> moves(static_cast<std::size_t>(a));
   for (int k = a - 1; k >= 0; --k) {
     const int c = session.state.MoveStack[k];
-    const int tile = orientation == 0 ? w[c] : (16 - w[c]) % 16;
+    const int tile = orientation == GoalOrientation::kUpperLeft ? w[c] : (16 - w[c]) % 16;
     session.solutionMoves[k] = tile;
     moves[static_cast<std::size_t>(a - 1 - k)] = tile;
     text += std::to_string(tile);
@@ -32,32 +32,50 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
     w[z] = w[c];
     w[c] = 0;
   }
-  EngineHost& host = HostOf(session);
-  host.AppendLog(DashLine());
-  host.AppendLog(a == 1 ? std::string("1 move:") : std::to_string(a) + " moves:");
-  host.AppendLog("| " + text);
+  EventSink& events = session.Events();
+  events.Log(DashLine());
+  events.Log(a == 1 ? std::string("1 move:") : std::to_string(a) + " moves:");
+  events.Log("| " + text);
   session.solutionLength = a;
   session.result.solutions.push_back(std::move(moves));
+  events.SolutionFound(session.result.solutions.back());
 }
 
-void ReportSolution(const Board& board, int a, GoalOrientation orientation) {
-  ReportSolution(DefaultSession, board, a, orientation);
+namespace {
+
+// Whether the tables the search read are still those that were checked: a
+// file changed in place under a shared table may have changed the bounds.
+bool TablesAsChecked(SolveSession& session) {
+  if (session.tables == nullptr) return true;
+  for (TableId id : Heuristic(session.request->heuristic).Tables())
+    if (!session.tables->Unchanged(id)) {
+      session.tablesChanged = true;
+      session.state.AbortFlag = 1;
+      session.Events().Log("file " + std::string(Table(id).file) +
+                           " changed while the search read it; the search is stopped");
+      return false;
+    }
+  return true;
 }
+
+}  // namespace
 
 void HandleGoal(SolveSession& session, bool stopAtFirst) {
   SearchStateRecord& s = session.state;
-  EngineHost& host = HostOf(session);
+  const SolveRequest& request = *session.request;
+  const bool reports = s.FoundDepth == 0 || s.FoundDepth >= s.Bound;
+  if (reports && !TablesAsChecked(session)) return;
   if (s.FoundDepth == 0) {
     s.StopTime = PerformanceCounter();
-    ReportSolution(session, host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
+    ReportSolution(session, request.board, s.Bound, request.goal);
     s.FoundDepth = static_cast<std::int8_t>(s.Bound);
     if (stopAtFirst) s.FoundFlag = 1;
   } else if (s.FoundDepth < s.Bound) {
     s.StopTime = PerformanceCounter();
     s.FoundFlag = 1;
   } else {
-    ReportSolution(session, host.PositionBeingSolved(), s.Bound, host.SelectedOrientation());
-    host.ProcessEvents();
+    ReportSolution(session, request.board, s.Bound, request.goal);
+    session.Events().Pump();
   }
 }
 

@@ -8,23 +8,18 @@
 
 namespace tessarion {
 
-// The line of 170 dashes that frames runs and solutions in the log.
-const std::string& DashLine();
-
 // Turns the path on the session's MoveStack (length a >= 0) into the user's
 // tiles: writes the session's solution moves and length, adds the solution
 // to its result and three lines to the log (a dash line, "N moves:" or
-// "1 move:", and "| t1 | t2 | ... | tn | "). `board` is the position the
-// path starts from, in the window's numbering.
+// "1 move:", and "| t1 | t2 | ... | tn | ") and the solution to its events.
+// `board` is the position the path starts from, in the user's numbering.
 void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation orientation);
-// The same in the window's session.
-void ReportSolution(const Board& board, int a, GoalOrientation orientation);
 
 // What a goal leaf does with the path already in the session's MoveStack:
 // reports the first solution of the solve (and ends the run when
 // `stopAtFirst`, the one-solution mode), ends an all-solutions run that has
 // passed into a later iteration, or reports a further solution of the same
-// length and handles events once.
+// length and sends a pump tick.
 void HandleGoal(SolveSession& session, bool stopAtFirst);
 
 }  // namespace tessarion

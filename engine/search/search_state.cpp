@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
-#include "host.h"
-
 namespace tessarion {
 
 constinit SolveSession DefaultSession;
 
-EngineHost& HostOf(const SolveSession& session) {
-  return session.host != nullptr ? *session.host : Host();
-}
+SolveControl DefaultControl;
 
 namespace {
-int boundCap = kMoveStackSize - 1;
-}
+int boundCap = kLongestSolution;
+EventSink* defaultEvents = nullptr;
+}  // namespace
+
+void SetDefaultEvents(EventSink* events) { defaultEvents = events; }
+
+EventSink& DefaultEvents() { return defaultEvents ? *defaultEvents : NoEvents(); }
 
 int BoundCap() { return boundCap; }
 

@@ -1,31 +1,29 @@
-// The state of a solve: the search state that the driver, the searches, the
-// solution report and the window share, the last solution, and what the solve
-// found, as data.
+// The state of a solve: the search state that the driver, the searches and
+// the solution report share, the last solution, the request it works on and
+// the events it sends, and what it found, as data.
 //
 // The window solves in the one process-wide session, whose records carry the
-// names `SearchState`, `SolutionMoves` and `SolutionLength`. The command-line
-// tool solves several positions side by side, each in a session of its own.
+// names `SearchState`, `SolutionMoves` and `SolutionLength`; every other
+// caller solves in a session of its own (Solve makes one per call).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "tables/catalogue.h"
+#include "tessarion/solve.h"
 
 namespace tessarion {
 
-class EngineHost;
-
-inline constexpr int kMoveStackSize = 84;
+inline constexpr int kMoveStackSize = kLongestSolution + 1;
 
 struct SearchStateRecord {
   // Nodes entered below the root, summed over all iterations of a solve.
   std::uint64_t NodeCount = 0;
   // 1 once the solutions of this solve are found.
   std::int32_t FoundFlag = 0;
-  // 1 when the user asked to stop; may be set from another thread or a
-  // signal handler.
+  // 1 when the solve must stop: set by the window, or from the request's
+  // control at the walks' regular checks; read by every thread.
   std::atomic<std::int32_t> AbortFlag{0};
   // Move limit of the iteration in progress.
   std::int32_t Bound = 0;
@@ -39,31 +37,9 @@ struct SearchStateRecord {
   std::int64_t StopTime = 0;
 };
 
-// What a solve found.
-struct SolveResult {
-  enum class Outcome {
-    kSolved,               // the solutions are found
-    kUnsolvable,           // the goal cannot be reached; nothing was searched
-    kAborted,              // stopped by the abort flag
-    kNoSolutionWithinCap,  // the bound cap ended a run that had found nothing
-  };
-  Outcome outcome = Outcome::kSolved;
-  // Moves of the solutions found; -1 when none was found.
-  int length = -1;
-  // Every reported solution in the order of the reports: the tiles in the
-  // user's numbering, in the order of play.
-  std::vector<std::vector<int>> solutions;
-  // Nodes entered, and the milliseconds from the start of the iterations to
-  // the end of the search (0 unless solved).
-  std::uint64_t nodes = 0;
-  std::int64_t milliseconds = 0;
-};
-
-// One solve's records and the host it reports to.
+// One solve's records, and what it works on while it runs.
 struct SolveSession {
-  // `reportTo`: the host of this session's solves; nullptr means the
-  // process's host (Host()) at the time of the solve.
-  constexpr explicit SolveSession(EngineHost* reportTo = nullptr) : host(reportTo) {}
+  constexpr SolveSession() = default;
   SolveSession(const SolveSession&) = delete;
   SolveSession& operator=(const SolveSession&) = delete;
 
@@ -73,11 +49,28 @@ struct SolveSession {
   std::int32_t solutionMoves[kMoveStackSize] = {};
   std::int32_t solutionLength = 0;
   SolveResult result;
-  EngineHost* host;
-};
+  // Set when a shared table's file changed under the search.
+  bool tablesChanged = false;
 
-// The host a session's solve reports to.
-EngineHost& HostOf(const SolveSession& session);
+  // Set by the driver for the time of a solve.
+  const SolveRequest* request = nullptr;
+  const TableSet* tables = nullptr;
+  EventSink* events = nullptr;
+
+  EventSink& Events() const { return events ? *events : NoEvents(); }
+
+  // The solution mode now: the control's when there is one.
+  SolutionMode Mode() const {
+    return request->control ? request->control->solutions.load(std::memory_order_relaxed)
+                            : request->solutions;
+  }
+  // Whether the solve must stop; passes the control's abort on to AbortFlag.
+  bool CheckAbort() {
+    if (request->control && request->control->abort.load(std::memory_order_relaxed))
+      state.AbortFlag.store(1, std::memory_order_relaxed);
+    return state.AbortFlag.load(std::memory_order_relaxed) != 0;
+  }
+};
 
 // The window's session and the names of its records.
 extern SolveSession DefaultSession;
@@ -85,8 +78,16 @@ inline SearchStateRecord& SearchState = DefaultSession.state;
 inline std::int32_t (&SolutionMoves)[kMoveStackSize] = DefaultSession.solutionMoves;
 inline std::int32_t& SolutionLength = DefaultSession.solutionLength;
 
-// The largest bound a solve may run; 83, the last index of MoveStack.
-// Tests may lower it.
+// Where the operations the window calls (SolveBoard, InitialiseTables, the
+// load-or-build operations) send their events, and the control of the
+// window's solves (its solution mode follows "Compute"). Nothing until the
+// window installs its sink.
+void SetDefaultEvents(EventSink* events);
+EventSink& DefaultEvents();
+extern SolveControl DefaultControl;
+
+// The largest bound a solve may run: kLongestSolution, the last index of
+// MoveStack. Tests may lower it.
 int BoundCap();
 void SetBoundCap(int cap);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host.h"
 #include "search/report.h"
 
 namespace tessarion {
@@ -24,9 +23,7 @@ void ScheduleCheck(WalkState& walk) {
   walk.nextCheck = next;
 }
 
-bool Aborted(const WalkState& walk) {
-  return walk.session->state.AbortFlag.load(std::memory_order_relaxed) != 0;
-}
+bool Aborted(const WalkState& walk) { return walk.session->CheckAbort(); }
 
 }  // namespace
 
@@ -65,7 +62,7 @@ void CheckWalk(WalkState& walk) {
   if (walk.pumps && (walk.pumpBase + walk.nodes) % kPumpInterval == 0) {
     // The solve's count is kept current for whatever runs inside the pump.
     if (walk.shared == nullptr) EndWholeIteration(walk);
-    HostOf(*walk.session).ProcessEvents();
+    walk.session->Events().Pump();
   }
   if (Aborted(walk) ||
       (walk.shared && walk.subtree > walk.shared->firstGoal.load(std::memory_order_relaxed)))
@@ -80,7 +77,7 @@ void WalkGoalLeaf(WalkState& walk, int blank) {
     // now.
     SolveSession& session = *walk.session;
     std::memcpy(session.state.MoveStack, walk.moveStack, sizeof walk.moveStack);
-    HandleGoal(session, HostOf(session).SelectedSolutionMode() == 0);
+    HandleGoal(session, session.Mode() == SolutionMode::kOne);
     walk.stop = session.state.FoundFlag != 0 || Aborted(walk);
     return;
   }

@@ -14,6 +14,7 @@
 #include "model/board.h"
 #include "search/moves.h"
 #include "tables/walking_distance.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -55,7 +56,7 @@ struct WalkingDistanceLinks {
   // the tile's goal row, a horizontal one the mirrored board's. Returns the
   // number that changed.
   template <int kDir>
-  [[gnu::always_inline]] int Step(WalkingDistanceStates& states, int tile) const {
+  TESSARION_ALWAYS_INLINE int Step(WalkingDistanceStates& states, int tile) const {
     if constexpr (kDir == kLeft || kDir == kRight)
       return states.mirroredState =
                  (kDir == kLeft ? upLinks : downLinks)[states.mirroredState][kMirroredRow[tile]];
@@ -64,7 +65,7 @@ struct WalkingDistanceLinks {
   }
   // The same with the distances, of which the changed one is read.
   template <int kDir>
-  [[gnu::always_inline]] void Step(WalkingDistanceCarry& carry, int tile) const {
+  TESSARION_ALWAYS_INLINE void Step(WalkingDistanceCarry& carry, int tile) const {
     const int changed = distances[Step<kDir>(static_cast<WalkingDistanceStates&>(carry), tile)];
     (kDir == kLeft || kDir == kRight ? carry.mirroredDistance : carry.distance) = changed;
   }
@@ -88,22 +89,23 @@ struct WalkingDistanceBound : BoardMoves {
   };
   static constexpr bool kPlanAhead = false;
 
-  static Node Start(Context& context, const Board& internal, const Board& mirrored) {
+  static Node Start(Context& context, const Board& internal, const Board& mirrored,
+                    const TableSet& /*tables*/) {
     context.board = internal;
     context.links = WalkingDistanceLinks::OfTable();
     return context.links.Of(internal, mirrored);
   }
 
   template <int kBlank, int kTo, int kDir>
-  [[gnu::always_inline]] static bool PlanChild(const Context& context, const Node& node,
-                                               int remaining, Plan& plan) {
+  TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,
+                                                int remaining, Plan& plan) {
     plan.tile = context.board[kTo];
     plan.child = node;
     context.links.Step<kDir>(plan.child, plan.tile);
     return plan.child.Sum() <= remaining - 1;
   }
-  [[gnu::always_inline]] static bool Child(const Context&, const Node&, const Plan& plan, int,
-                                           Node& child) {
+  TESSARION_ALWAYS_INLINE static bool Child(const Context&, const Node&, const Plan& plan, int,
+                                            Node& child) {
     child = plan.child;
     return true;
   }

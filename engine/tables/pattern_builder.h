@@ -2,10 +2,13 @@
 // load-or-build operations, which own the files and the work memory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "tables/indexing.h"
+#include "tessarion/events.h"
 
 namespace tessarion {
 
@@ -15,12 +18,32 @@ namespace tessarion {
 // way.
 std::size_t PatternBuildWorkBytes(int k);
 
+// Where a build sends its events, and what may stop it.
+struct BuildContext {
+  EventSink& events;
+  // The table of the catalogue being built, whose progress is reported.
+  std::optional<TableId> table;
+  const std::atomic<bool>* abort = nullptr;
+
+  void Progress(double fraction) const {
+    if (table) events.TableWork({*table, TablePhase::kGenerating, fraction});
+  }
+};
+
 // Fills `table` (GroupTableSize(k) entries) with the distances of the group,
-// using `work` (PatternBuildWorkBytes(k) zero-filled bytes, left dirty). Adds
+// using `work` (PatternBuildWorkBytes(k) zero-filled bytes, left dirty). Logs
 // one "depth: d   count:  c" line per level, pumps events from the calling
 // thread and reports progress. Returns false when the consistency check at
-// the end fails; the table is then incomplete.
-bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work);
+// the end fails or the abort flag stopped it; the table is then incomplete.
+bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work,
+                       const BuildContext& context);
+
+// Sets every cell reachable from `cell` through cells holding 0 to -1
+// (nothing when `cell` holds anything but 0).
+void FloodBlankRegion(Board& work, int cell);
+// The cells of the blank's region around `cell` that touch a group tile (a
+// value > 0), as a mask with bit c for cell c.
+std::uint16_t BlankRegionMask(const Board& board, int cell);
 
 // Threads a build may use (0: one per core, the default). The work memory
 // depends on it, so it must not change between PatternBuildWorkBytes and the

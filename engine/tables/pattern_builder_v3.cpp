@@ -12,15 +12,26 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
-#include "host.h"
 #include "tables/pattern_builder.h"
+#include "tables/table_check.h"
+#include "tessarion/events.h"
 
 #pragma GCC target("avx2,bmi,bmi2,popcnt,fma")
 #define TESSARION_BUILDER_V3
-#include "tables/pattern_builder.cpp"
+#include "tables/level_search.h"
+
+namespace tessarion {
+
+bool BuildPatternTableV3(std::int8_t* table, TileGroup group, void* work,
+                         const BuildContext& context) {
+  return BuildAnySize(table, group, work, context);
+}
+
+}  // namespace tessarion

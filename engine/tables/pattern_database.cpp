@@ -17,80 +17,86 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
-#include "host.h"
+#include "search/search_state.h"
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
+#include "tables/startup.h"
 #include "tables/table_check.h"
+#include "tables/table_digest.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
 
 namespace {
 
-std::filesystem::path tableFolder;
-
 // Files are read and written in pieces of this size, with events pumped
 // between them.
 constexpr std::size_t kFilePiece = std::size_t{4} << 20;
 
-std::filesystem::path PathOf(const std::string& name) {
-  return tableFolder.empty() ? std::filesystem::path(name) : tableFolder / name;
+std::filesystem::path PathOf(const std::filesystem::path& folder, const std::string& name) {
+  return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
 
-// The table folder as a path to open: "." for the working folder.
-std::filesystem::path FolderPath() { return tableFolder.empty() ? "." : tableFolder; }
-
-// Pumps events between the pieces of a file, and reports the progress of a
-// read (a save follows a build that has already reported its end).
+// Pumps events between the pieces of a file, and reports the progress of
+// the work on a table of the catalogue.
 class FilePump {
  public:
-  FilePump(std::size_t total, bool progress) : total_(total), progress_(progress) {}
+  FilePump(EventSink& events, TileGroup group, TablePhase phase, std::size_t total)
+      : events_(events), table_(TableIdOf(group)), phase_(phase), total_(total) {}
   void After(std::size_t done) {
-    Host().ProcessEvents();
+    events_.Pump();
     const auto now = std::chrono::steady_clock::now();
-    if (progress_ && now - lastProgress_ >= std::chrono::milliseconds(200)) {
-      Host().ReportProgress(double(done) / double(total_));
+    if (table_ && (done == 0 || done == total_ || now - lastProgress_ >= kInterval)) {
+      events_.TableWork({*table_, phase_, double(done) / double(total_)});
       lastProgress_ = now;
     }
   }
 
  private:
+  static constexpr auto kInterval = std::chrono::milliseconds(200);
+  EventSink& events_;
+  std::optional<TableId> table_;
+  TablePhase phase_;
   std::size_t total_;
-  bool progress_;
   std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
 };
-
-enum class ReadResult { kRead, kMissing, kNotUsed };
 
 // A table file opened for reading, or why it was not.
 struct OpenedFile {
   int fd = -1;
-  TableFileState state = TableFileState::kPresent;
+  TableState state = TableState::kOk;
   std::uintmax_t bytes = 0;
   std::string problem;  // the log line's words after "file NAME "
+  std::string reason;   // the outcome's message
 };
 
 // Opens a table file that is a regular file of `size` bytes. Never blocks:
 // a FIFO in a table file's place is refused, not waited on.
-OpenedFile OpenTableFile(const std::string& name, std::size_t size) {
+OpenedFile OpenTableFile(const std::filesystem::path& folder, const std::string& name,
+                         std::size_t size) {
   OpenedFile f;
-  f.fd = open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  f.fd = open(PathOf(folder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (f.fd < 0) {
-    f.state = errno == ENOENT ? TableFileState::kMissing : TableFileState::kUnreadable;
-    f.problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    f.state = errno == ENOENT ? TableState::kMissing : TableState::kUnreadable;
+    const std::string error = std::strerror(errno);
+    f.problem = "cannot be opened (" + error + ")";
+    // A missing file needs no reason.
+    if (f.state != TableState::kMissing) f.reason = error;
     return f;
   }
   struct stat info {};
   if (fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    f.state = TableFileState::kNotRegular;
+    f.state = TableState::kNotRegular;
     f.problem = "is not a regular file";
   } else if (static_cast<std::size_t>(info.st_size) != size) {
-    f.state = TableFileState::kWrongSize;
+    f.state = TableState::kWrongSize;
     f.bytes = static_cast<std::uintmax_t>(info.st_size);
-    f.problem = "has the wrong size (" + std::to_string(info.st_size) + " bytes instead of " +
-                std::to_string(size) + ")";
+    f.reason = std::to_string(info.st_size) + " bytes instead of " + std::to_string(size);
+    f.problem = "has the wrong size (" + f.reason + ")";
   } else {
     f.bytes = size;
     fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
@@ -112,9 +118,13 @@ ssize_t ReadPiece(int fd, void* into, std::size_t count) {
 
 std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
 
+// What ReadCheckedPieces returns when its caller stopped it.
+const std::string kStopped = "stopped";
+
 // Reads the `size` bytes of an opened table file piece by piece, each into
 // `into(done)` (room for a piece), gives every piece to `check` and calls
-// `after(done)` after it. Empty, or why the file could not be read.
+// `after(done)` after it, which returns false to stop. Empty, kStopped, or
+// why the file could not be read.
 template <class Into, class After>
 std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into into, After after) {
   std::size_t done = 0;
@@ -124,37 +134,23 @@ std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into 
     if (got <= 0) return ReadFailure(got);
     check.Piece(piece, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
-    after(done);
+    if (!after(done)) return kStopped;
   }
   return {};
 }
 
-// Reads the table file into `table` when it has exactly `size` bytes and
-// passes the checks of table_check.h.
-ReadResult ReadTableFile(std::int8_t* table, TileGroup group, const std::string& name,
-                         std::size_t size) {
-  const OpenedFile file = OpenTableFile(name, size);
-  if (file.state == TableFileState::kMissing) return ReadResult::kMissing;
-  if (file.fd < 0) {
-    Host().AppendLog("file " + name + " " + file.problem + "; not used");
-    return ReadResult::kNotUsed;
-  }
-  Host().AppendLog("reading from file " + name);
-  FilePump pump(size, true);
-  pump.After(0);
-  TableCheck check(group);
-  const std::string failure = ReadCheckedPieces(
-      file.fd, size, check, [&](std::size_t done) { return table + done; },
-      [&](std::size_t done) { pump.After(done); });
-  close(file.fd);
-  if (!failure.empty()) {
-    std::memset(table, 0, size);
-    Host().AppendLog("file " + name + " could not be read (" + failure + "); not used");
-    return ReadResult::kNotUsed;
-  }
-  if (RefuseDamagedTable(check, table, size, name)) return ReadResult::kNotUsed;
-  Host().AppendLog(" done");
-  return ReadResult::kRead;
+bool Stopped(const std::atomic<bool>* abort) {
+  return abort != nullptr && abort->load(std::memory_order_relaxed);
+}
+
+// The outcome of a table that is not there for `state`, with its reason.
+TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes, std::string message) {
+  TableOutcome outcome;
+  outcome.table = TableIdOf(group).value_or(TableId::k1to5);
+  outcome.state = state;
+  outcome.fileBytes = bytes;
+  outcome.message = std::move(message);
+  return outcome;
 }
 
 // A temporary name of a save: "p815.<pid>.tmp", or, when that is taken,
@@ -163,8 +159,8 @@ bool IsTemporaryName(const std::string& file) {
   const auto digits = [](std::string_view s) {
     return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == s.npos;
   };
-  for (const TileGroup g : kTableGroups) {
-    const std::string name = TableFile(g.first, g.last) + ".";
+  for (const TableInfo& t : kTables) {
+    const std::string name = std::string(t.file) + ".";
     if (!file.starts_with(name) || !file.ends_with(".tmp") || file.size() < name.size() + 4)
       continue;
     const std::string_view middle =
@@ -194,7 +190,9 @@ class Descriptor {
 
 // The table folder opened for the *at calls, so that every step of a save or
 // a clean-up works in the same folder; -1 with errno set when it cannot be.
-int OpenFolder() { return open(FolderPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int OpenFolder(const std::filesystem::path& folder) {
+  return open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 // Whether `name` in the folder is itself (not a link to it) the file open as
 // `fd`.
@@ -227,9 +225,6 @@ int OpenLeftover(int folder, const std::string& name, bool exclusive, std::uintm
   bytes = static_cast<std::uintmax_t>(info.st_size);
   return fd;
 }
-
-// The temporary file of the save in progress, for SaveInProgress.
-std::filesystem::path savingNow;
 
 // Creates the temporary file of table `name` in the folder and locks it. It
 // is always a new file: a name that is taken, by a symlink or a hard link
@@ -276,16 +271,18 @@ void IgnoreFileSizeSignal() {
 // the disk and renames it into place, so that a reader never finds half a
 // table; a symlink in the table's place is replaced, never followed.
 // Returns an empty string or the reason of the failure.
-std::string WriteTableFile(const std::int8_t* table, const std::string& name, std::size_t size) {
-  if (std::string problem = PrepareTableFolder(); !problem.empty()) return problem;
+std::string WriteTableFile(const std::filesystem::path& tableFolder, TileGroup group,
+                           const std::int8_t* table, const std::string& name, std::size_t size,
+                           EventSink& events, const std::atomic<bool>* abort) {
+  if (std::string problem = PrepareTableFolder(tableFolder); !problem.empty()) return problem;
   IgnoreFileSizeSignal();
-  const Descriptor folder(OpenFolder());
+  const Descriptor folder(OpenFolder(tableFolder));
   if (folder.Get() < 0) return std::strerror(errno);
   std::string temporary;
   const Descriptor file(CreateTemporaryFile(folder.Get(), name, temporary));
   if (file.Get() < 0) return std::strerror(errno);
-  savingNow = PathOf(temporary);
-  FilePump pump(size, false);
+  FilePump pump(events, group, TablePhase::kSaving, size);
+  pump.After(0);
   std::size_t done = 0;
   std::string failure;
   while (done < size && failure.empty()) {
@@ -298,6 +295,7 @@ std::string WriteTableFile(const std::int8_t* table, const std::string& name, st
     }
     done += static_cast<std::size_t>(put);
     pump.After(done);
+    if (Stopped(abort)) failure = kStopped;
   }
   if (failure.empty() && fsync(file.Get()) != 0) failure = std::strerror(errno);
   // The file stays open, and locked, until it is in place.
@@ -307,30 +305,34 @@ std::string WriteTableFile(const std::int8_t* table, const std::string& name, st
     failure = std::strerror(errno);
   if (!failure.empty() && NameIsFile(folder.Get(), temporary, file.Get()))
     unlinkat(folder.Get(), temporary.c_str(), 0);
-  savingNow.clear();
   if (!failure.empty()) return failure;
   // Make the new name itself durable.
   fsync(folder.Get());
   return {};
 }
 
-void SaveTable(const std::int8_t* table, const std::string& name, std::size_t size) {
-  RemoveLeftoverFiles();
-  Host().AppendLog("saving file " + name);
-  const std::string failure = WriteTableFile(table, name, size);
-  if (failure.empty())
-    Host().AppendLog("done ");
-  else
-    Host().AppendLog("could not save file " + name + " (" + failure +
-                     "); the table is kept in memory only");
-}
-
-// A build checks its result as a load does before it is used or saved.
-bool BuiltTableChecks(const std::int8_t* table, TileGroup group, const std::string& name) {
-  const std::string fault = CheckTable(table, group);
-  if (fault.empty()) return true;
-  Host().AppendLog("table " + name + " does not check (" + fault + ")");
-  return false;
+// Saves a built table; the outcome says whether it was saved (or that
+// `abort` stopped the save, which leaves nothing behind).
+void SaveTable(const std::filesystem::path& folder, TileGroup group, const std::int8_t* table,
+               EventSink& events, const std::atomic<bool>* abort, TableOutcome& outcome) {
+  const std::string name = TableFile(group.first, group.last);
+  RemoveLeftoverFiles(folder);
+  events.Log("saving file " + name);
+  const std::string failure =
+      WriteTableFile(folder, group, table, name,
+                     static_cast<std::size_t>(GroupTableSize(group.Size())), events, abort);
+  outcome.saved = failure.empty();
+  if (failure.empty()) {
+    events.Log("done ");
+    return;
+  }
+  if (failure == kStopped) {
+    outcome.state = TableState::kAborted;
+    return;
+  }
+  outcome.message = failure;
+  events.Log("could not save file " + name + " (" + failure +
+             "); the table is kept in memory only");
 }
 
 // Allocates work memory for a build, released when it goes out of scope.
@@ -356,15 +358,18 @@ std::string TableFile(int first, int last) {
   return name;
 }
 
-TableFolderChoice ApplyTableFolderRule(const std::optional<std::filesystem::path>& given) {
+std::filesystem::path FolderPath(const std::filesystem::path& folder) {
+  return folder.empty() ? "." : folder;
+}
+
+TableFolder ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
   using Source = TableFolderSource;
   if (given) return {*given, Source::kGiven};
   if (const char* env = std::getenv("TESSARION_TABLES"); env && *env)
     return {env, Source::kEnvironment};
   std::error_code error;
-  for (const TileGroup g : kTableGroups)
-    if (std::filesystem::exists(TableFile(g.first, g.last), error))
-      return {".", Source::kWorkingFolder};
+  for (const TableInfo& t : kTables)
+    if (std::filesystem::exists(std::string(t.file), error)) return {".", Source::kWorkingFolder};
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
     return {std::filesystem::path(data) / "tessarion", Source::kDataFolder};
   const char* home = std::getenv("HOME");
@@ -376,16 +381,8 @@ TableFolderChoice ApplyTableFolderRule(const std::optional<std::filesystem::path
   return {std::filesystem::path(home) / ".local" / "share" / "tessarion", Source::kDataFolder};
 }
 
-std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
-  return ApplyTableFolderRule(given).path;
-}
-
-void SetTableFolder(const std::filesystem::path& folder) { tableFolder = folder; }
-
-const std::filesystem::path& TableFolder() { return tableFolder; }
-
-std::string PrepareTableFolder() {
-  const std::filesystem::path folder = FolderPath();
+std::string PrepareTableFolder(const std::filesystem::path& tableFolder) {
+  const std::filesystem::path folder = FolderPath(tableFolder);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return "folder " + folder.string() + " cannot be created: " + error.message();
@@ -395,66 +392,201 @@ std::string PrepareTableFolder() {
   return {};
 }
 
-TableFileState InspectTableFile(int first, int last) {
+TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup group) {
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   std::error_code error;
-  const std::filesystem::path path = PathOf(TableFile(first, last));
+  const std::filesystem::path path = PathOf(folder, TableFile(group.first, group.last));
   const auto status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return TableFileState::kMissing;
-  if (!std::filesystem::is_regular_file(status)) return TableFileState::kNotRegular;
+  if (error && error != std::errc::no_such_file_or_directory)
+    return Refused(group, TableState::kUnreadable, 0, error.message());
+  if (!std::filesystem::exists(status)) return Refused(group, TableState::kMissing, 0, {});
+  if (!std::filesystem::is_regular_file(status))
+    return Refused(group, TableState::kNotRegular, 0, "not a regular file");
   const auto bytes = std::filesystem::file_size(path, error);
-  if (error || bytes != static_cast<std::uintmax_t>(GroupTableSize(last - first + 1)))
-    return TableFileState::kWrongSize;
-  return TableFileState::kPresent;
+  if (error) return Refused(group, TableState::kUnreadable, 0, error.message());
+  if (bytes != size)
+    return Refused(group, TableState::kWrongSize, bytes,
+                   std::to_string(bytes) + " bytes instead of " + std::to_string(size));
+  return Refused(group, TableState::kOk, bytes, {});
 }
 
-TableFileReport VerifyTableFile(int first, int last) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(last - first + 1));
-  const OpenedFile file = OpenTableFile(TableFile(first, last), size);
-  TableFileReport report{file.state, file.bytes, {}};
-  if (file.fd < 0) {
-    if (file.state == TableFileState::kUnreadable) report.detail = file.problem;
-    return report;
-  }
-  TableCheck check(TileGroup{first, last});
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
+                             EventSink& events, const std::atomic<bool>* abort) {
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const OpenedFile file = OpenTableFile(folder, TableFile(group.first, group.last), size);
+  if (file.fd < 0) return Refused(group, file.state, file.bytes, file.reason);
+  TableCheck check(group);
   std::vector<std::int8_t> piece(std::min(kFilePiece, size));
+  FilePump pump(events, group, TablePhase::kVerifying, size);
+  pump.After(0);
   const std::string failure = ReadCheckedPieces(
       file.fd, size, check, [&](std::size_t) { return piece.data(); },
-      [](std::size_t) { Host().ProcessEvents(); });
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
   close(file.fd);
+  if (failure == kStopped) return Refused(group, TableState::kAborted, file.bytes, {});
+  if (!failure.empty()) return Refused(group, TableState::kUnreadable, file.bytes, failure);
+  if (const std::string fault = check.Fault(); !fault.empty())
+    return Refused(group, TableState::kDamaged, file.bytes, fault);
+  return Refused(group, TableState::kOk, file.bytes, {});
+}
+
+TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
+                           EventSink& events, const std::atomic<bool>* abort) {
+  const std::string name = TableFile(group.first, group.last);
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const OpenedFile file = OpenTableFile(folder, name, size);
+  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
+  if (file.fd < 0) {
+    events.Log("file " + name + " " + file.problem + "; not used");
+    return Refused(group, file.state, file.bytes, file.reason);
+  }
+  events.Log("reading from file " + name);
+  FilePump pump(events, group, TablePhase::kReading, size);
+  pump.After(0);
+  TableCheck check(group);
+  const std::string failure = ReadCheckedPieces(
+      file.fd, size, check, [&](std::size_t done) { return table + done; },
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
+  close(file.fd);
+  if (failure == kStopped) {
+    std::memset(table, 0, size);
+    return Refused(group, TableState::kAborted, file.bytes, {});
+  }
   if (!failure.empty()) {
-    report.state = TableFileState::kUnreadable;
-    report.detail = failure;
-  } else {
-    report.detail = check.Fault();
-    if (!report.detail.empty()) report.state = TableFileState::kDamaged;
+    std::memset(table, 0, size);
+    events.Log("file " + name + " could not be read (" + failure + "); not used");
+    return Refused(group, TableState::kUnreadable, file.bytes, failure);
   }
-  return report;
+  if (const std::string fault = check.Fault(); !fault.empty()) {
+    // Treated as a file of the wrong size is: not loaded.
+    std::memset(table, 0, size);
+    events.Log("file " + name + " is damaged (" + fault + "); not used");
+    return Refused(group, TableState::kDamaged, file.bytes, fault);
+  }
+  events.Log(" done");
+  return Refused(group, TableState::kOk, file.bytes, {});
 }
 
-std::string_view TableFileStateWord(TableFileState state) {
-  switch (state) {
-    case TableFileState::kPresent: return "ok";
-    case TableFileState::kWrongSize: return "wrong size";
-    case TableFileState::kMissing: return "missing";
-    case TableFileState::kNotRegular: return "not a regular file";
-    case TableFileState::kDamaged: return "damaged";
-    case TableFileState::kUnreadable: return "unreadable";
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+                                 EventSink& events, const std::int8_t*& mapping, int& fd,
+                                 const std::atomic<bool>* abort) {
+  mapping = nullptr;
+  fd = -1;
+  const std::string name = TableFile(group.first, group.last);
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const OpenedFile file = OpenTableFile(folder, name, size);
+  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
+  if (file.fd < 0) {
+    events.Log("file " + name + " " + file.problem + "; not used");
+    return Refused(group, file.state, file.bytes, file.reason);
   }
-  return "";
+  events.Log("reading from file " + name);
+  const std::int8_t* mapped = MapTableFile(file.fd, size);
+  const int mapError = errno;
+  if (mapped == nullptr) {
+    close(file.fd);
+    const std::string failure = std::strerror(mapError);
+    events.Log("file " + name + " could not be read (" + failure + "); not used");
+    return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
+                   file.bytes, failure);
+  }
+  // The digest beside the range check; alone when no thread can be had.
+  TableCheck check(group, TableCheck::Digest::kGiven);
+  TableDigest digest{};
+  std::thread digester;
+  try {
+    digester = std::thread([&] { digest = DigestOf(mapped, size); });
+  } catch (const std::system_error&) {
+    digest = DigestOf(mapped, size);
+  }
+  FilePump pump(events, group, TablePhase::kReading, size);
+  pump.After(0);
+  bool stopped = false;
+  for (std::size_t done = 0; done < size && !stopped;) {
+    const std::size_t piece = std::min(kFilePiece, size - done);
+    check.Piece(mapped + done, piece);
+    done += piece;
+    pump.After(done);
+    stopped = Stopped(abort);
+  }
+  if (digester.joinable()) digester.join();
+  if (stopped) {
+    UnmapTableFile(mapped, size);
+    close(file.fd);
+    return Refused(group, TableState::kAborted, file.bytes, {});
+  }
+  check.GivenDigest(digest);
+  if (const std::string fault = check.Fault(); !fault.empty()) {
+    UnmapTableFile(mapped, size);
+    close(file.fd);
+    events.Log("file " + name + " is damaged (" + fault + "); not used");
+    return Refused(group, TableState::kDamaged, file.bytes, fault);
+  }
+  events.Log(" done");
+  mapping = mapped;
+  fd = file.fd;
+  return Refused(group, TableState::kOk, file.bytes, {});
 }
 
-std::filesystem::path SaveInProgress() { return savingNow; }
+TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
+                            std::int8_t* table, bool large, EventSink& events,
+                            const std::atomic<bool>* abort) {
+  const int k = group.Size();
+  const std::string name = TableFile(group.first, group.last);
+  const auto size = static_cast<std::size_t>(GroupTableSize(k));
+  TableOutcome outcome = Refused(group, TableState::kOk, 0, {});
+  const BuildContext context{events, TableIdOf(group), abort};
+  bool built;
+  {
+    if (!large) events.Log("generating table " + name);
+    std::unique_ptr<WorkMemory> work;
+    try {
+      work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(k));
+    } catch (const std::bad_alloc&) {
+      return Refused(group, TableState::kOutOfMemory, 0, kOutOfMemoryMessage);
+    }
+    if (large) events.Log("generating table " + name);
+    context.Progress(0);
+    built = BuildPatternTable(table, group, work->Get(), context);
+    if (built) {
+      // A build checks its result as a load does before it is used or saved.
+      if (const std::string fault = CheckTable(table, group); !fault.empty()) {
+        events.Log("table " + name + " does not check (" + fault + ")");
+        outcome.message = fault;
+        built = false;
+      }
+    }
+  }
+  if (!built) {
+    // An unchecked table would give wrong bounds: leave it not loaded.
+    std::memset(table, 0, size);
+    if (abort && abort->load()) return Refused(group, TableState::kAborted, 0, {});
+    events.Log(large ? "Error while generating table. Aborted" : "FEHLER");
+    outcome.state = TableState::kBuildFailed;
+    if (outcome.message.empty()) outcome.message = "the finished table does not check";
+    return outcome;
+  }
+  outcome.built = true;
+  SaveTable(folder, group, table, events, abort, outcome);
+  return outcome;
+}
 
 namespace {
 
 // The leftovers in the folder, each locked (exclusively when `exclusive`)
 // while `each` gets its name and size.
 template <class Each>
-void ForEachLeftover(bool exclusive, Each each) {
-  const Descriptor folder(OpenFolder());
+void ForEachLeftover(const std::filesystem::path& tableFolder, bool exclusive, Each each) {
+  const Descriptor folder(OpenFolder(tableFolder));
   if (folder.Get() < 0) return;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(FolderPath(), error)) {
+  for (const auto& entry : std::filesystem::directory_iterator(FolderPath(tableFolder), error)) {
     const std::string name = entry.path().filename().string();
     std::uintmax_t bytes = 0;
     if (!IsTemporaryName(name)) continue;
@@ -470,103 +602,78 @@ void SortByPath(std::vector<LeftoverFile>& files) {
 
 }  // namespace
 
-std::vector<LeftoverFile> FindLeftoverFiles() {
+std::vector<LeftoverFile> FindLeftoverFiles(const std::filesystem::path& tableFolder) {
   std::vector<LeftoverFile> found;
-  ForEachLeftover(false, [&](int, int, const std::string& name, std::uintmax_t bytes) {
-    found.push_back({PathOf(name), bytes});
+  ForEachLeftover(tableFolder, false, [&](int, int, const std::string& name, std::uintmax_t bytes) {
+    found.push_back({PathOf(tableFolder, name), bytes});
   });
   SortByPath(found);
   return found;
 }
 
-std::vector<LeftoverFile> RemoveLeftoverFiles() {
+std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& tableFolder) {
   std::vector<LeftoverFile> removed;
   // Removed while locked, and only when the name is still the locked file's.
-  ForEachLeftover(true, [&](int folder, int file, const std::string& name, std::uintmax_t bytes) {
-    if (NameIsFile(folder, name, file) && unlinkat(folder, name.c_str(), 0) == 0)
-      removed.push_back({PathOf(name), bytes});
-  });
+  ForEachLeftover(tableFolder, true,
+                  [&](int folder, int file, const std::string& name, std::uintmax_t bytes) {
+                    if (NameIsFile(folder, name, file) && unlinkat(folder, name.c_str(), 0) == 0)
+                      removed.push_back({PathOf(tableFolder, name), bytes});
+                  });
   SortByPath(removed);
   return removed;
 }
 
-void FloodBlankRegion(Board& work, int cell) {
-  if (work[cell] != 0) return;
-  work[cell] = -1;
-  for (int d = 0; d < 4; ++d) {
-    const int n = NeighbourTable[cell][d];
-    if (n != -1 && work[n] != -1) FloodBlankRegion(work, n);
-  }
-}
-
-std::uint16_t BlankRegionMask(const Board& board, int cell) {
-  Board work = board;
-  FloodBlankRegion(work, cell);
-  std::uint16_t mask = 0;
-  for (int c = 0; c < 16; ++c) {
-    if (work[c] != -1) continue;
-    for (int d = 0; d < 4; ++d) {
-      const int n = NeighbourTable[c][d];
-      if (n != -1 && work[n] > 0) {
-        work[c] = -2;
-        mask |= static_cast<std::uint16_t>(1u << c);
-        break;
-      }
-    }
-  }
-  return mask;
-}
-
 void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
-  const int k = last - first + 1;
-  const std::string name = TableFile(first, last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(k));
-  if (ReadTableFile(table, TileGroup{first, last}, name, size) == ReadResult::kRead || loadOnly)
-    return;
-
-  Host().AppendLog("generating table " + name);
-  bool built;
-  {
-    WorkMemory work(PatternBuildWorkBytes(k));
-    built = BuildPatternTable(table, TileGroup{first, last}, work.Get()) &&
-            BuiltTableChecks(table, TileGroup{first, last}, name);
-  }
-  if (!built) {
-    // An unchecked table would give wrong bounds: leave it not loaded.
-    std::memset(table, 0, size);
-    Host().AppendLog("FEHLER");
-    return;
-  }
-  SaveTable(table, name, size);
+  const std::filesystem::path& folder = DefaultTables().Folder().path;
+  const TileGroup group{first, last};
+  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok() || loadOnly) return;
+  if (BuildTableFile(folder, group, table, false, DefaultEvents(), nullptr).state ==
+      TableState::kOutOfMemory)
+    throw std::bad_alloc();
 }
 
 int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
-  const int k = last - first + 1;
-  const std::string name = TableFile(first, last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(k));
-  if (ReadTableFile(table, TileGroup{first, last}, name, size) == ReadResult::kRead) return 0;
+  const std::filesystem::path& folder = DefaultTables().Folder().path;
+  const TileGroup group{first, last};
+  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok()) return 0;
   if (loadOnly) return -1;
+  return BuildTableFile(folder, group, table, true, DefaultEvents(), nullptr).Ok() ? 0 : -1;
+}
 
-  bool built;
-  {
-    std::unique_ptr<WorkMemory> work;
-    try {
-      work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(k));
-    } catch (const std::bad_alloc&) {
-      Host().ShowOutOfMemory(kOutOfMemoryMessage);
-      return -1;
-    }
-    Host().AppendLog("generating table " + name);
-    built = BuildPatternTable(table, TileGroup{first, last}, work->Get()) &&
-            BuiltTableChecks(table, TileGroup{first, last}, name);
+std::string_view TableFolderSourceWord(TableFolderSource source) {
+  switch (source) {
+    case TableFolderSource::kGiven: return "given";
+    case TableFolderSource::kEnvironment: return "environment";
+    case TableFolderSource::kWorkingFolder: return "working folder";
+    case TableFolderSource::kDataFolder: return "data folder";
+    case TableFolderSource::kNoHomeFolder: return "no home folder";
   }
-  if (!built) {
-    std::memset(table, 0, size);
-    Host().AppendLog("Error while generating table. Aborted");
-    return -1;
+  return "";
+}
+
+std::string_view TablePhaseWord(TablePhase phase) {
+  switch (phase) {
+    case TablePhase::kReading: return "reading";
+    case TablePhase::kGenerating: return "generating";
+    case TablePhase::kSaving: return "saving";
+    case TablePhase::kVerifying: return "verifying";
   }
-  SaveTable(table, name, size);
-  return 0;
+  return "";
+}
+
+std::string_view TableStateWord(TableState state) {
+  switch (state) {
+    case TableState::kOk: return "ok";
+    case TableState::kMissing: return "missing";
+    case TableState::kDamaged: return "damaged";
+    case TableState::kWrongSize: return "wrong size";
+    case TableState::kNotRegular: return "not a regular file";
+    case TableState::kUnreadable: return "unreadable";
+    case TableState::kOutOfMemory: return "out of memory";
+    case TableState::kBuildFailed: return "build failed";
+    case TableState::kAborted: return "aborted";
+  }
+  return "";
 }
 
 }  // namespace tessarion

@@ -1,111 +1,94 @@
 // Pattern databases: for every placement of a group of tiles, the least
 // number of moves of the group's own tiles that bring them home, the blank
-// wandering freely over the other cells. Built by breadth-first search and
-// kept in table files named "p" + first + last (p15, p610, ...), raw bytes in
-// rank order.
+// wandering freely over the other cells. Built by breadth-first search
+// (pattern_builder.h) and kept in table files named "p" + first + last (p15,
+// p610, ...), raw bytes in rank order.
+//
+// This file holds the table files: reading and checking them, writing them
+// safely, what they look like on disk, the folder they live in and the
+// leftovers of interrupted saves. TableSet (tessarion/tables.h) and the
+// window's load-or-build operations below are made of these steps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "model/board.h"
+#include "tables/indexing.h"
+#include "tessarion/events.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
-
-// What the user is told when there is no memory for the 7-8 tables.
-inline constexpr const char* kOutOfMemoryMessage =
-    "You do not have enough memory to use this heuristics.\n"
-    "You must have at least Windows 64 bit with 6 GB of RAM.";
 
 // "p" followed by first and last in decimal: p15, p610, p1115, ...
 std::string TableFile(int first, int last);
 
-// The folder of the table files, the same rule for the window and the tool:
-// `given` (the tool's --tables) when there is one; otherwise the folder in
-// the environment variable TESSARION_TABLES; otherwise the working folder
-// when it already holds one of the eight table files (as folders of earlier
-// versions do); otherwise the user's data folder, $XDG_DATA_HOME/tessarion
-// or ~/.local/share/tessarion, which the first save creates (the working
-// folder when no home folder is known).
-std::filesystem::path ChooseTableFolder(const std::optional<std::filesystem::path>& given = {});
+// A table folder's path to open: "." for the empty path.
+std::filesystem::path FolderPath(const std::filesystem::path& folder);
 
-// The same with the step of the rule that chose the folder.
-enum class TableFolderSource { kGiven, kEnvironment, kWorkingFolder, kDataFolder, kNoHomeFolder };
-struct TableFolderChoice {
-  std::filesystem::path path;
-  TableFolderSource source;
-};
-TableFolderChoice ApplyTableFolderRule(const std::optional<std::filesystem::path>& given = {});
+// Creates the folder when it is missing and tells whether files can be saved
+// there: empty when they can, otherwise why not.
+std::string PrepareTableFolder(const std::filesystem::path& folder);
 
-// The folder the table files are read from and written to; the working
-// folder when empty (the default).
-void SetTableFolder(const std::filesystem::path& folder);
-const std::filesystem::path& TableFolder();
+// The file of the group's table in `folder`, without reading it: ok (a
+// regular file of the right size), missing, wrong size, not a regular file
+// or unreadable.
+TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup group);
 
-// Creates the table folder when it is missing and tells whether files can
-// be saved there: empty when they can, otherwise why not.
-std::string PrepareTableFolder();
+// Reads the whole file and checks it as loading does: ok when it would be
+// used. Pumps events between the pieces it reads.
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
+                             EventSink& events, const std::atomic<bool>* abort = nullptr);
 
-// What a table file looks like on disk.
-enum class TableFileState { kPresent, kWrongSize, kMissing, kNotRegular, kDamaged, kUnreadable };
-// Without reading it: kPresent, kWrongSize, kMissing or kNotRegular.
-TableFileState InspectTableFile(int first, int last);
+// Reads the group's table file into `table` (GroupTableSize bytes) when it
+// is a regular file of the right size whose contents check. Log lines:
+// "reading from file pNN", " done"; or why the file is not used. A table
+// that was read and does not check is cleared (not loaded), as is one whose
+// reading `abort` stopped (outcome aborted).
+TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
+                           EventSink& events, const std::atomic<bool>* abort = nullptr);
 
-struct TableFileReport {
-  TableFileState state;
-  // The file's size in bytes, when it is a regular file.
-  std::uintmax_t bytes = 0;
-  // For a damaged or unreadable file, what is wrong.
-  std::string detail;
-};
-// Reads the whole file and checks it as loading does: kPresent when it
-// would be used. Handles events between the pieces it reads.
-TableFileReport VerifyTableFile(int first, int last);
+// The same without copying: maps the file read-only and shared
+// (MapTableFile), with the same checks and log lines; the range check runs
+// on the calling thread, pumping events and reporting progress, while
+// another thread computes the digest. When the outcome is ok, `mapping` gets
+// the mapping (the caller unmaps it with UnmapTableFile) and `fd` the file,
+// still open (the caller closes it); otherwise nullptr and -1.
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+                                 EventSink& events, const std::int8_t*& mapping, int& fd,
+                                 const std::atomic<bool>* abort = nullptr);
 
-// The words for a state, the same in every message of the programs: "ok",
-// "wrong size", "missing", "not a regular file", "damaged", "unreadable".
-std::string_view TableFileStateWord(TableFileState state);
+// Builds the group's table into `table` and saves it. Log lines: "generating
+// table pNN" (before the work memory is taken in the small form, after it in
+// the large form of the 7-8 pair), the level lines, then "saving file pNN"
+// and "done ", or "could not save file pNN (...); the table is kept in
+// memory only". A build that fails its check logs "FEHLER" (small form) or
+// "Error while generating table. Aborted" (large form) and leaves the table
+// cleared, as does an abort (nothing logged). No work memory: kOutOfMemory
+// with kOutOfMemoryMessage, nothing logged in the large form.
+TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
+                            std::int8_t* table, bool largeForm, EventSink& events,
+                            const std::atomic<bool>* abort);
 
-// Temporary files that saves which have ended left in the table folder
-// ("p815.<pid>.tmp"), with their sizes. A save holds a lock on its
-// temporary file until it is in place, so a file that a save in progress
-// writes, in any process, is never one of them; a symlink never is.
-struct LeftoverFile {
-  std::filesystem::path path;
-  std::uintmax_t bytes;
-};
-std::vector<LeftoverFile> FindLeftoverFiles();
-// Removes them; returns those it removed.
-std::vector<LeftoverFile> RemoveLeftoverFiles();
+// Temporary files that saves which have ended left in the folder
+// ("p815.<pid>.tmp"), with their sizes, and their removal (returns those
+// removed). A save holds a lock on its temporary file until it is in place,
+// so a file that a save in progress writes, in any process, is never one of
+// them; a symlink never is.
+std::vector<LeftoverFile> FindLeftoverFiles(const std::filesystem::path& folder);
+std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& folder);
 
-// The temporary file that a save of this process is writing now, empty when
-// none is: a program that ends at an interrupt during a save removes it.
-std::filesystem::path SaveInProgress();
-
-// Sets every cell reachable from `cell` through cells holding 0 to -1
-// (nothing when `cell` holds anything but 0).
-void FloodBlankRegion(Board& work, int cell);
-// The cells of the blank's region around `cell` that touch a group tile (a
-// value > 0), as a mask with bit c for cell c.
-std::uint16_t BlankRegionMask(const Board& board, int cell);
-
+// The window's operations, over the default table set's folder and the
+// default events (search_state.h).
 // Reads the table of tiles first..last (up to 6 tiles) from its file into
 // `table` (GroupTableSize bytes), or, unless `loadOnly`, builds and saves it.
-// Log lines: "reading from file pNN", " done"; or "generating table pNN",
-// the level lines, "saving file pNN", "done ". A file of the wrong size is
-// not used, nor one whose content fails the plausibility check of
-// table_check.h (the table is then cleared: not loaded). Throws
-// std::bad_alloc when the work memory cannot be had.
+// Throws std::bad_alloc when the work memory cannot be had.
 void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly);
-
 // The same for 7 and 8 tiles. Returns 0 when the table was read or built,
 // -1 when it is missing and `loadOnly` is set, when the work memory cannot be
-// had (after the out-of-memory message), or when the build fails its
-// consistency check.
+// had, or when the build fails its check.
 int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, bool loadOnly);
 
 }  // namespace tessarion

@@ -2,15 +2,11 @@
 
 #include <cstring>
 
-#include "host.h"
 #include "tables/catalogue.h"
 
 namespace tessarion {
 
 namespace {
-
-// Measured on the built tables, in the order of TableId.
-constexpr int kLargestEntry[kTableCount] = {22, 21, 24, 27, 13, 27, 33, 38};
 
 using Bytes [[gnu::vector_size(16)]] = std::int8_t;
 
@@ -37,19 +33,15 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 
 }  // namespace
 
-int LargestTableEntry(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return kLargestEntry[*id];
-  return 126;
-}
-
-TableCheck::TableCheck(TileGroup group)
+TableCheck::TableCheck(TileGroup group, Digest digest)
     : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
       largest_(static_cast<std::uint8_t>(LargestTableEntry(group))),
-      expected_(ExpectedDigest(group)) {}
+      expected_(ExpectedDigest(group)),
+      ownDigest_(digest == Digest::kOwn) {}
 
 std::string TableCheck::Fault() const {
   if (!fault_.empty() || !expected_) return fault_;
-  const TableDigest digest = digest_.Digest();
+  const TableDigest digest = ownDigest_ ? digest_.Digest() : given_;
   if (digest == *expected_) return {};
   return "its bytes are not the table's: digest " + FormatDigest(digest) + ", not " +
          FormatDigest(*expected_);
@@ -67,7 +59,7 @@ void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t
 }
 
 void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
-  if (expected_) digest_.Piece(entries, count);
+  if (expected_ && ownDigest_) digest_.Piece(entries, count);
   if (goal_ >= seen_ && goal_ < seen_ + count) {
     const std::size_t at = goal_ - seen_;
     Scan(entries, 0, at);
@@ -85,15 +77,6 @@ std::string CheckTable(const std::int8_t* table, TileGroup group) {
   TableCheck check(group);
   check.Piece(table, static_cast<std::size_t>(GroupTableSize(group.Size())));
   return check.Fault();
-}
-
-bool RefuseDamagedTable(const TableCheck& check, std::int8_t* table, std::size_t size,
-                        const std::string& name) {
-  const std::string fault = check.Fault();
-  if (fault.empty()) return false;
-  std::memset(table, 0, size);
-  Host().AppendLog("file " + name + " is damaged (" + fault + "); not used");
-  return true;
 }
 
 }  // namespace tessarion

@@ -20,15 +20,15 @@
 
 namespace tessarion {
 
-// The largest entry of the group's finished table: the measured value for
-// the eight tables of the heuristics, 126 (below the build's mark 127 of an
-// unreached placement) for any other group.
-int LargestTableEntry(TileGroup group);
-
 // Checks a table as it arrives, piece by piece in rank order.
 class TableCheck {
  public:
-  explicit TableCheck(TileGroup group);
+  // Who computes the digest: the check itself, piece by piece, or its
+  // caller (on another thread, beside the range check), who hands it over
+  // with GivenDigest before asking for the fault.
+  enum class Digest { kOwn, kGiven };
+  explicit TableCheck(TileGroup group, Digest digest = Digest::kOwn);
+  void GivenDigest(const TableDigest& digest) { given_ = digest; }
   // The next `count` entries of the table.
   void Piece(const std::int8_t* entries, std::size_t count);
   // After the last piece: empty when the table is sound, otherwise the first
@@ -45,17 +45,12 @@ class TableCheck {
   std::size_t seen_ = 0;
   std::string fault_;
   std::optional<TableDigest> expected_;
+  bool ownDigest_;
   DigestOfPieces digest_;
+  TableDigest given_{};
 };
 
 // The whole table at once; empty when sound, otherwise the first fault.
 std::string CheckTable(const std::int8_t* table, TileGroup group);
-
-// After the last piece of the table file `name` has been read into `table`
-// (`size` entries) and checked: when it is not sound, clears the table (not
-// loaded), adds the line "file NAME is damaged (FAULT); not used" and
-// returns true, so that it is treated as a file of the wrong size is.
-bool RefuseDamagedTable(const TableCheck& check, std::int8_t* table, std::size_t size,
-                        const std::string& name);
 
 }  // namespace tessarion

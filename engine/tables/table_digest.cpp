@@ -6,6 +6,7 @@
 #include <xxh_x86dispatch.h>
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include "tables/catalogue.h"
@@ -14,18 +15,37 @@ namespace tessarion {
 
 namespace {
 
-// Computed from the tables that the builder makes (the same bytes as the
-// direct breadth-first search of the tests), in the order of TableId.
-constexpr TableDigest kTableDigests[kTableCount] = {
-    {0x7fe7e16081e09494, 0x32e9ebc42519ba05},  // p15
-    {0xb01b5f6a3b4b7245, 0x82bb3e7b2bd0c9b4},  // p610
-    {0xc07fe8eb820da162, 0x95fd75c46987f595},  // p1115
-    {0x372470e83de84db4, 0x3db46a7d3be492d9},  // p16
-    {0x0f0285f054bf15ee, 0xccba93472901e8d0},  // p79
-    {0x1b17516c7373bfbb, 0x4fd9e13cc33e848d},  // p1015
-    {0x830947529d0279c9, 0x8df5731e3b8865c8},  // p17
-    {0x78a6063210da03e9, 0x20a3670d32c72324},  // p815
+// What the finished tables are: the digest of each, computed from the
+// tables that the builder makes (the same bytes as the direct breadth-first
+// search of the tests), and its largest entry, measured on them.
+struct FinishedTable {
+  TableId table;
+  int largestEntry;
+  TableDigest digest;
 };
+constexpr FinishedTable kFinishedTables[] = {
+    {TableId::k1to5, 22, {0x7fe7e16081e09494, 0x32e9ebc42519ba05}},
+    {TableId::k6to10, 21, {0xb01b5f6a3b4b7245, 0x82bb3e7b2bd0c9b4}},
+    {TableId::k11to15, 24, {0xc07fe8eb820da162, 0x95fd75c46987f595}},
+    {TableId::k1to6, 27, {0x372470e83de84db4, 0x3db46a7d3be492d9}},
+    {TableId::k7to9, 13, {0x0f0285f054bf15ee, 0xccba93472901e8d0}},
+    {TableId::k10to15, 27, {0x1b17516c7373bfbb, 0x4fd9e13cc33e848d}},
+    {TableId::k1to7, 33, {0x830947529d0279c9, 0x8df5731e3b8865c8}},
+    {TableId::k8to15, 38, {0x78a6063210da03e9, 0x20a3670d32c72324}},
+};
+
+constexpr const FinishedTable* FinishedTableOf(TableId id) {
+  for (const FinishedTable& f : kFinishedTables)
+    if (f.table == id) return &f;
+  return nullptr;
+}
+
+// Every table of the catalogue has its row.
+static_assert([] {
+  for (const TableInfo& t : kTables)
+    if (FinishedTableOf(t.id) == nullptr) return false;
+  return std::size(kFinishedTables) == kTables.size();
+}());
 
 }  // namespace
 
@@ -37,8 +57,13 @@ std::string FormatDigest(const TableDigest& digest) {
 }
 
 std::optional<TableDigest> ExpectedDigest(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return kTableDigests[*id];
+  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->digest;
   return std::nullopt;
+}
+
+int LargestTableEntry(TileGroup group) {
+  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->largestEntry;
+  return 126;
 }
 
 struct DigestOfPieces::State {

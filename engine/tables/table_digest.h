@@ -32,6 +32,11 @@ std::string FormatDigest(const TableDigest& digest);
 // one of the eight tables of the heuristics.
 std::optional<TableDigest> ExpectedDigest(TileGroup group);
 
+// The largest entry of the group's finished table: the measured value for
+// the eight tables of the heuristics, 126 (below the build's mark 127 of an
+// unreached placement) for any other group.
+int LargestTableEntry(TileGroup group);
+
 // The digest of bytes that arrive piece by piece.
 class DigestOfPieces {
  public:

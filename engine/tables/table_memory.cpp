@@ -2,7 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace tessarion {
@@ -57,6 +63,62 @@ void ReleaseTableMemory(void* block, std::size_t bytes) {
   if (bytes == 0) bytes = 1;
   munmap(block, bytes);
   allocatedBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+const std::int8_t* MapTableFile(int fd, std::size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  // A huge-page boundary inside a reservation a huge page larger, then the
+  // file over it.
+  void* reservation =
+      mmap(nullptr, bytes + kHugePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reservation == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(reservation);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = start + bytes + kHugePage;
+  void* mapping =
+      mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0);
+  if (mapping == MAP_FAILED) {
+    const int error = errno;
+    munmap(reservation, bytes + kHugePage);
+    errno = error;
+    return nullptr;
+  }
+  // What is left of the reservation around the mapping.
+  const std::uintptr_t mappingEnd = (aligned + bytes + 4095) & ~std::uintptr_t{4095};
+  if (aligned > start) munmap(reservation, aligned - start);
+  if (end > mappingEnd) munmap(reinterpret_cast<void*>(mappingEnd), end - mappingEnd);
+#ifdef MADV_HUGEPAGE
+  madvise(mapping, bytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<const std::int8_t*>(mapping);
+}
+
+void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes) {
+  if (mapping) munmap(const_cast<std::int8_t*>(mapping), bytes == 0 ? 1 : bytes);
+}
+
+double HugePageShare(const std::int8_t* mapping, std::size_t bytes) {
+  if (bytes < kHugePage) return 1;
+  std::FILE* smaps = std::fopen("/proc/self/smaps", "re");
+  if (!smaps) return 0;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+  char line[256];
+  bool inside = false;
+  std::uintmax_t pmdKb = 0;
+  while (std::fgets(line, sizeof line, smaps)) {
+    std::uintmax_t low = 0, high = 0;
+    if (std::sscanf(line, "%" SCNxMAX "-%" SCNxMAX " ", &low, &high) == 2) {
+      inside = low <= begin && begin < high;
+      continue;
+    }
+    std::uintmax_t kb = 0;
+    if (inside && std::sscanf(line, "FilePmdMapped: %" SCNuMAX " kB", &kb) == 1) pmdKb += kb;
+  }
+  std::fclose(smaps);
+  // The last piece of the file, short of a whole huge page, is always
+  // mapped in small pages.
+  const double whole = double(bytes / kHugePage * kHugePage);
+  return std::min(1.0, double(pmdKb) * 1024 / whole);
 }
 
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(std::memory_order_relaxed); }

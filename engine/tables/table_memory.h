@@ -23,4 +23,16 @@ std::size_t AllocatedTableBytes();
 void SetAllocationLimit(std::size_t bytes);
 std::size_t AllocationLimit();
 
+// Maps the first `bytes` bytes of the open file read-only and shared, on a
+// huge-page boundary and asking for huge pages, so that processes reading
+// the same file share its pages, and the page cache keeps it in 2 MB pieces
+// where the system can. nullptr (errno set) when it cannot be mapped.
+const std::int8_t* MapTableFile(int fd, std::size_t bytes);
+void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes);
+
+// The share of the mapping (0 to 1) that the system maps in huge pages, from
+// /proc/self/smaps; 0 where it cannot tell. A mapping shorter than a huge
+// page counts as mapped in huge pages.
+double HugePageShare(const std::int8_t* mapping, std::size_t bytes);
+
 }  // namespace tessarion

@@ -1,8 +1,7 @@
 #include "tables/walking_distance.h"
 
+#include <mutex>
 #include <vector>
-
-#include "host.h"
 
 namespace tessarion {
 
@@ -63,7 +62,7 @@ WalkingDistanceState WalkingDistanceMatrix(const Board& board) {
   return s;
 }
 
-void BuildWalkingDistanceTable(std::int8_t* distances) {
+void BuildWalkingDistanceTable(std::int8_t* distances, EventSink& events) {
   WalkingDistanceTableRecord& t = WalkingDistanceTable;
   t.Distances = distances;
   stateOfHash.assign(kHashCount, -1);
@@ -94,7 +93,7 @@ void BuildWalkingDistanceTable(std::int8_t* distances) {
     const int levelEnd = numbered;
     // One event pump per level keeps the window live; the whole build takes
     // a few milliseconds.
-    Host().ProcessEvents();
+    events.Pump();
     for (int i = levelBegin; i < levelEnd; ++i) {
       const int r = BlankRow(states[i]);
       if (r > 0) {
@@ -118,6 +117,15 @@ void BuildWalkingDistanceTable(std::int8_t* distances) {
     }
     levelBegin = levelEnd;
   }
+}
+
+void EnsureWalkingDistanceTable(EventSink& events) {
+  static std::once_flag once;
+  static std::array<std::int8_t, kWalkingDistanceStates> distances;
+  std::call_once(once, [&] {
+    BuildColumnCodeTables();
+    BuildWalkingDistanceTable(distances.data(), events);
+  });
 }
 
 int WalkingDistanceIndex(const Board& board) {

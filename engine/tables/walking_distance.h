@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "model/board.h"
+#include "tessarion/events.h"
 
 namespace tessarion {
 
@@ -47,8 +48,12 @@ void BuildColumnCodeTables();
 
 // Numbers every state (discovery order), fills StateHashes, the links and
 // the 24964 entries of `distances`, which becomes WalkingDistanceTable's
-// Distances.
-void BuildWalkingDistanceTable(std::int8_t* distances);
+// Distances. Pumps events once per level.
+void BuildWalkingDistanceTable(std::int8_t* distances, EventSink& events);
+
+// Builds the column codes and the table once per process, in memory of its
+// own; later calls (from any thread) wait for that build and return.
+void EnsureWalkingDistanceTable(EventSink& events = NoEvents());
 
 // The row state of an internal board.
 WalkingDistanceState WalkingDistanceMatrix(const Board& board);

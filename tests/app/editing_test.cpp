@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "form_fixture.h"
-#include "model/position_text.h"
+#include "tessarion/board.h"
 
 namespace tessarion::app::testing {
 
@@ -229,7 +229,7 @@ void TestBoardEditing::goalState() {
   QCOMPARE(form.ManhattanDist->text(), QStringLiteral("0"));
 
   form.Type->Button(1)->click();
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
   QVERIFY(ImagesOnTheirCells(form));
 }
 
@@ -239,7 +239,7 @@ void TestBoardEditing::random() {
     form.Type->SetItemIndex(goal);
     QTest::mouseClick(form.BRandom, Qt::LeftButton);
     QVERIFY(IsPermutation(form.Board));
-    QCOMPARE(InversionParity(ToInternalBoard(form.Board, goal)), 0);
+    QCOMPARE(InversionParity(ToInternalBoard(form.Board, static_cast<GoalOrientation>(goal))), 0);
     QVERIFY(ImagesOnTheirCells(form));
   }
 }
@@ -389,13 +389,13 @@ void TestBoardEditing::history() {
     } else if (step == QLatin1String("play")) {
       QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
       QVERIFY(waitForPlayback());
-      QCOMPARE(form.Board, GoalBoard(1));
+      QCOMPARE(form.Board, GoalBoard(kLowerRight));
     } else if (step == QLatin1String("stop")) {
       QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
       QTest::qWait(QTest::mouseDoubleClickInterval + 100);
       QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
       QVERIFY(waitForPlayback());
-      QVERIFY(form.Board != GoalBoard(1));
+      QVERIFY(form.Board != GoalBoard(kLowerRight));
     }
     if (Shown() != shown.last()) shown << Shown();
   }

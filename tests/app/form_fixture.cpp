@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "model/position_text.h"
+#include "tessarion/board.h"
 
 namespace tessarion::app::testing {
 

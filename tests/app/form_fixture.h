@@ -18,6 +18,12 @@
 class QMimeData;
 class QWidget;
 
+namespace tessarion {
+// The goals by short names in the tests.
+inline constexpr GoalOrientation kUpperLeft = GoalOrientation::kUpperLeft;
+inline constexpr GoalOrientation kLowerRight = GoalOrientation::kLowerRight;
+}  // namespace tessarion
+
 namespace tessarion::app::testing {
 
 // Answers the window's questions from fields a test sets, and records them.

@@ -136,12 +136,13 @@ void TestHeuristicChoice::unwritableFolderSaid() {
   QFile blocker(window_->folder.Path() + QStringLiteral("/not-a-folder"));
   QVERIFY(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  SetTableFolder((blocker.fileName() + QStringLiteral("/tables")).toStdString());
+  SetDefaultTableFolder(
+      {(blocker.fileName() + QStringLiteral("/tables")).toStdString(), TableFolderSource::kGiven});
   questions.questions.clear();
   questions.details.clear();
   questions.confirmAnswer = false;
   form.Heuristic->Button(3)->click();
-  SetTableFolder({});
+  SetDefaultTableFolder({});
   blocker.remove();
 
   QCOMPARE(questions.questions, QStringList{kAsk636});
@@ -213,7 +214,8 @@ void TestHeuristicChoice::accepted() {
     QCOMPARE(QFileInfo(window_->folder.Path() + '/' + name).size(), 524160);
   }
   QVERIFY(log.indexOf(QRegularExpression(QStringLiteral("^depth: 1   count:  \\d+$"))) > 0);
-  QVERIFY(TableLoaded(kTable1to5) && TableLoaded(kTable6to10) && TableLoaded(kTable11to15));
+  QVERIFY(TableLoaded(TableId::k1to5) && TableLoaded(TableId::k6to10) &&
+          TableLoaded(TableId::k11to15));
   // The read-out of the start board shows at once.
   QCOMPARE(form.WD555Dist->text(), QStringLiteral("0"));
   QCOMPARE(form.WD663Dist->text(), QStringLiteral("-1"));
@@ -255,7 +257,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk636});
   QCOMPARE(questions.errors, QStringList{"There is not enough memory to do this."});
   QCOMPARE(form.Heuristic->ItemIndex(), 3);
-  QVERIFY(!TableLoaded(kTable1to6));
+  QVERIFY(!TableLoaded(TableId::k1to6));
   QVERIFY(form.ButtonSolve->isEnabled());
 
   // 7-8: the memory message; both tables are given up for good.
@@ -265,7 +267,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk78});
   QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
-  QVERIFY(TableAbsent(kTable1to7) && TableAbsent(kTable8to15));
+  QVERIFY(TableAbsent(TableId::k1to7) && TableAbsent(TableId::k8to15));
   QVERIFY(!window_->folder.Has(QStringLiteral("p815")));
 
   // From now on the message comes at once, every time.

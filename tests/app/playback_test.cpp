@@ -118,7 +118,7 @@ void TestPlayback::playsToTheGoal() {
   QVERIFY(WaitForSlide(form));
   disconnect(counter);
 
-  QCOMPARE(form.Board, GoalBoard(goal));
+  QCOMPARE(form.Board, GoalBoard(static_cast<GoalOrientation>(goal)));
   QCOMPARE(slides, SolutionLength);
   for (int c = 0; c < 16; ++c)
     if (form.Board[c] != 0) QCOMPARE(form.TileImages[form.Board[c]]->pos(), CellOrigin(c));
@@ -139,7 +139,7 @@ void TestPlayback::doubleClick() {
   QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
   QVERIFY(form.PlaybackRunning());
   QVERIFY(WaitForPlayback());
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
 }
 
 void TestPlayback::stopAndGoOn() {
@@ -155,11 +155,11 @@ void TestPlayback::stopAndGoOn() {
   QCOMPARE(form.ApplySolution->text(), QStringLiteral("Apply Solution"));
   QVERIFY(WaitForSlide(form));
   QVERIFY(form.Board != MakeBoard(kTwentyMoves));
-  QVERIFY(form.Board != GoalBoard(1));
+  QVERIFY(form.Board != GoalBoard(kLowerRight));
   QVERIFY(form.ApplySolution->isEnabled());
   QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
   QVERIFY(WaitForPlayback());
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
 }
 
 void TestPlayback::boardWaitsDuringPlayback() {
@@ -193,7 +193,7 @@ void TestPlayback::boardWaitsDuringPlayback() {
   QVERIFY(questions.errors.isEmpty());
 
   QVERIFY(WaitForPlayback());
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
   QCOMPARE(form.Type->ItemIndex(), 1);
   QVERIFY(form.BRandom->isEnabled());
   QVERIFY(form.Type->isEnabled());
@@ -216,7 +216,7 @@ void TestPlayback::keyboardPlayback() {
   QVERIFY(form.PlaybackRunning());
   QVERIFY(form.ApplySolution->hasFocus());
   QVERIFY(WaitForPlayback());
-  QCOMPARE(form.Board, GoalBoard(1));
+  QCOMPARE(form.Board, GoalBoard(kLowerRight));
   QVERIFY(!form.ApplySolution->isEnabled());
   QCOMPARE(QApplication::focusWidget(), form.Panel1);
 }
@@ -290,7 +290,7 @@ void TestPlayback::onlyForItsBoard() {
   form.ApplySolutionClick();
   QCOMPARE(form.PlaybackRunning(), enabled);
   QVERIFY(WaitForPlayback());
-  QCOMPARE(form.Board, enabled ? GoalBoard(1) : before);
+  QCOMPARE(form.Board, enabled ? GoalBoard(kLowerRight) : before);
 }
 
 }  // namespace tessarion::app::testing

@@ -62,7 +62,8 @@ void TestSolve::solve_data() {
   QTest::addColumn<QString>("nodes");
   QTest::addColumn<QString>("depth");
 
-  const QString dashes = QString::fromStdString(DashLine());
+  const QString dashes =
+      QString::fromUtf8(DashLine().data(), static_cast<qsizetype>(DashLine().size()));
   const QString twentyMoves = QStringLiteral(
       "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | 7 | 8 | "
       "12 | ");
@@ -157,9 +158,9 @@ void TestSolve::benchmarkReportsItsOwnBoard() {
   QVERIFY(lines[lines.size() - 2].startsWith(QStringLiteral("| ")));
   SeedRandom(3);
   Board board{};
-  RandomBoard(board, 1);
+  RandomBoard(board, kLowerRight);
   QVERIFY(PlayMoveLine(board, lines[lines.size() - 2]));
-  QCOMPARE(board, GoalBoard(1));
+  QCOMPARE(board, GoalBoard(kLowerRight));
   QCOMPARE(form.Board, shown);
   QVERIFY(window_->questions.errors.isEmpty());
 }

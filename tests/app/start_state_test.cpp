@@ -82,7 +82,7 @@ void TestStartState::window() {
   QCOMPARE(form_->Timer1->interval(), 20);
   QVERIFY(!form_->Timer1->isActive());
   QCOMPARE(form_->Timer1->Tag, 8);
-  QCOMPARE(form_->Board, GoalBoard(1));
+  QCOMPARE(form_->Board, GoalBoard(kLowerRight));
   QVERIFY(form_->MemoLines().isEmpty());
   QVERIFY(!form_->TableProgress->isVisible());
 }

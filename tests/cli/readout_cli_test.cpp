@@ -58,7 +58,8 @@ TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
   GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
 #endif
   const ScratchFolder empty, folder;
-  // Of the right size (never read: there is no memory to read them into).
+  // Of the right size: p17 can be mapped and is found damaged (zeros), p815
+  // cannot be had in the address space left.
   fs::resize_file((std::ofstream(folder / "p17"), folder / "p17"), 57'657'600);
   fs::resize_file((std::ofstream(folder / "p815"), folder / "p815"), 518'918'400);
   CliRun run;
@@ -71,14 +72,14 @@ TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
   EXPECT_NE(with.out.find("78 Pattern Database       -1\n"), std::string::npos) << with.out;
   const std::string in = " in '" + folder.path().string() + "' (from --tables)";
   EXPECT_EQ(with.err, "tessarion-cli readout: table p17" + in +
-                          " cannot be used: no memory\n"
+                          " cannot be used: damaged (entry 0 holds 0)\n"
                           "tessarion-cli readout: table p815" +
                           in + " cannot be used: no memory\n");
   const CliResult solve =
       RunCli({"solve", "--heuristic", "pdb78", "--tables", folder.path().string(), kTwenty}, run);
   EXPECT_EQ(solve.status, 1);
   EXPECT_EQ(solve.err, "tessarion-cli solve: the pdb78 tables are not ready" + in +
-                           ": p17 (no memory), p815 (no memory)\n"
+                           ": p17 (damaged), p815 (no memory)\n"
                            "They need 550 MiB of memory, which this system does not give: "
                            "building them cannot help.\n");
 }

@@ -364,13 +364,13 @@ TEST_F(TablesCliTest, BuildErrorsGoToStandardError) {
   run.fileSizeLimit = 1 << 20;
   const CliResult r = Tables({"build", "wd636"}, run);
   EXPECT_EQ(r.status, 1);
-  const std::string reason =
-      "could not save file p16 (File too large); the table is kept in memory only";
-  EXPECT_NE(r.out.find(reason), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "tessarion-cli tables build: table p16 is not saved: " + reason + "\n" +
-                       "tessarion-cli tables build: table p1015 is not saved: " +
-                       "could not save file p1015 (File too large); the table is kept in "
-                       "memory only\n");
+  EXPECT_NE(
+      r.out.find("could not save file p16 (File too large); the table is kept in memory only"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err,
+            "tessarion-cli tables build: table p16 is not saved: File too large\n"
+            "tessarion-cli tables build: table p1015 is not saved: File too large\n");
   EXPECT_EQ(fs::file_size(folder_.path() / "p79"), 3360u);
   for (const auto& entry : fs::directory_iterator(folder_.path()))
     EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
@@ -388,12 +388,18 @@ TEST(TablesCliMemory, BuildWithoutEnoughMemoryFailsCleanly) {
   const CliResult r = RunCli({"tables", "build", "pdb78", "--tables", folder.path().string()}, run);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "tessarion-cli tables build: You do not have enough memory to use this heuristics.\n"
-            "You must have at least Windows 64 bit with 6 GB of RAM.\n"
-            "tessarion-cli tables build: On this system the 7-8 tables need 550 MiB of memory, "
-            "and building the 8-15 table about 1005 MiB more.\n"
-            "tessarion-cli tables build: not enough memory for table p815\n");
+  // The window's words, then what the pair takes here (the work memory
+  // grows with the cores), then the other table of the pair.
+  const std::string words =
+      "tessarion-cli tables build: You do not have enough memory to use this heuristics.\n"
+      "You must have at least Windows 64 bit with 6 GB of RAM.\n"
+      "tessarion-cli tables build: On this system the 7-8 tables need 550 MiB of memory, "
+      "and building table p17 about ";
+  EXPECT_TRUE(r.err.starts_with(words)) << r.err;
+  EXPECT_TRUE(
+      r.err.ends_with(" MiB more.\n"
+                      "tessarion-cli tables build: not enough memory for table p815\n"))
+      << r.err;
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 

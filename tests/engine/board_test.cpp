@@ -16,13 +16,13 @@ TEST(BoardConversion, KnownBoardsConvertAndMirror) {
   struct Case {
     const char* name;
     Board window;
-    GoalOrientation orientation;
+    int orientation;
     Board internal;
     Board mirrored;
   };
   const Case cases[] = {
-      {"goal of orientation 0", GoalBoard(0), 0, kIdentity, kIdentity},
-      {"goal of orientation 1", GoalBoard(1), 1, kIdentity, kIdentity},
+      {"goal of orientation 0", GoalBoard(kUpperLeft), 0, kIdentity, kIdentity},
+      {"goal of orientation 1", GoalBoard(kLowerRight), 1, kIdentity, kIdentity},
       {"tile 1 left of the blank, orientation 0",
        MakeBoard({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}), 0, kBlankOnSnake1,
        kBlankOnSnake7},
@@ -35,7 +35,7 @@ TEST(BoardConversion, KnownBoardsConvertAndMirror) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Board internal = ToInternalBoard(c.window, c.orientation);
+    const Board internal = ToInternalBoard(c.window, Goal(c.orientation));
     EXPECT_EQ(internal, c.internal);
     EXPECT_EQ(MirrorBoard(internal), c.mirrored);
     EXPECT_EQ(MirrorBoard(MirrorBoard(internal)), internal);
@@ -82,10 +82,11 @@ TEST(Solvability, EveryBoardReachesExactlyOneGoal) {
     Board b{};
     for (int i = 0; i < 16; ++i) b[i] = static_cast<std::int8_t>(i);
     for (int i = 15; i > 0; --i) std::swap(b[i], b[RandomNumber() % (i + 1)]);
-    EXPECT_NE(InversionParity(ToInternalBoard(b, 0)), InversionParity(ToInternalBoard(b, 1)));
+    EXPECT_NE(InversionParity(ToInternalBoard(b, kUpperLeft)),
+              InversionParity(ToInternalBoard(b, kLowerRight)));
   }
-  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(0), 1)), 1);
-  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(1), 0)), 1);
+  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kUpperLeft), kLowerRight)), 1);
+  EXPECT_EQ(InversionParity(ToInternalBoard(GoalBoard(kLowerRight), kUpperLeft)), 1);
 }
 
 TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
@@ -93,7 +94,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
   int repairedAt01 = 0, repairedAt23 = 0;
   unsigned blankCells = 0;
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
-    for (GoalOrientation o = 0; o < 2; ++o) {
+    for (GoalOrientation o : {kUpperLeft, kLowerRight}) {
       SeedRandom(seed);
       Board shuffled{};
       for (int i = 0; i < 16; ++i) shuffled[i] = static_cast<std::int8_t>(i);
@@ -103,7 +104,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
       RandomBoard(drawn, o);
       blankCells |= 1u << BlankCell(drawn);
       EXPECT_EQ(InversionParity(ToInternalBoard(drawn, o)), 0);
-      EXPECT_EQ(InversionParity(ToInternalBoard(drawn, 1 - o)), 1);
+      EXPECT_EQ(InversionParity(ToInternalBoard(drawn, Other(o))), 1);
       if (InversionParity(ToInternalBoard(shuffled, o)) == 0) {
         EXPECT_EQ(drawn, shuffled);
         continue;
@@ -127,7 +128,7 @@ TEST(RandomBoard, RepairsOddShufflesWithTheTopRow) {
 TEST(PositionText, ParsesAndNamesFaults) {
   const auto ok = ParsePosition(" 1,2 3\t4 5 6 7 8 9 10 11 12 13 14 15 0 ");
   ASSERT_TRUE(ok.board);
-  EXPECT_EQ(*ok.board, GoalBoard(1));
+  EXPECT_EQ(*ok.board, GoalBoard(kLowerRight));
   EXPECT_EQ(FormatPosition(*ok.board), "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0");
 
   const std::pair<const char*, const char*> faults[] = {
@@ -144,6 +145,27 @@ TEST(PositionText, ParsesAndNamesFaults) {
     const auto parsed = ParsePosition(text);
     EXPECT_FALSE(parsed.board) << text;
     EXPECT_EQ(parsed.error, error) << text;
+  }
+}
+
+// A seeded generator gives the positions of the process's generator for the
+// same seed, the same on every machine (these are the tool's 'random --seed 1').
+TEST(RandomPositions, SeededStreamsRepeat) {
+  const std::vector<Board> drawn = RandomPositions(3, 1, kLowerRight);
+  EXPECT_EQ(FormatPosition(drawn[0]), "3 7 4 1 15 10 12 14 0 8 11 5 13 6 2 9");
+  EXPECT_EQ(FormatPosition(drawn[1]), "3 6 2 15 14 9 8 1 5 12 7 13 4 0 10 11");
+  SeedRandom(1);
+  for (const Board& b : drawn) {
+    Board expected{};
+    EXPECT_EQ(b, RandomBoard(expected, kLowerRight));
+  }
+  // Walks stay within their number of moves of the goal.
+  for (GoalOrientation goal : {kUpperLeft, kLowerRight}) {
+    PositionGenerator walks(7, goal);
+    EXPECT_EQ(walks.NextWalk(0), GoalBoard(goal));
+    const Board one = walks.NextWalk(1);
+    EXPECT_EQ(ManhattanReadout(one, goal), 1);
+    EXPECT_TRUE(IsSolvable(walks.NextWalk(31), goal));
   }
 }
 

@@ -7,7 +7,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_search.h"
 
 namespace tessarion {
@@ -17,12 +17,11 @@ using testing::kOneMove;
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
 using testing::kTwoMoves;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 TEST(SolutionReport, LinesMovesAndDepthTexts) {
-  RecordingHost host;
-  host.position = kTwentyMoves;
-  ASSERT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), 20);
+  RecordingEvents host;
+  ASSERT_EQ(SolveBoard(kTwentyMoves, kLowerRight, HeuristicKind::kManhattan), 20);
   ASSERT_EQ(host.log.size(), 3u);
   EXPECT_EQ(host.log[0], std::string(170, '-'));
   EXPECT_EQ(host.log[1], "20 moves:");
@@ -37,8 +36,7 @@ TEST(SolutionReport, LinesMovesAndDepthTexts) {
 
   host.log.clear();
   host.depthTexts.clear();
-  host.position = kOneMove;
-  ASSERT_EQ(SolveBoard(kOneMove, 1, HeuristicKind::kManhattan), 1);
+  ASSERT_EQ(SolveBoard(kOneMove, kLowerRight, HeuristicKind::kManhattan), 1);
   EXPECT_EQ(host.log[1], "1 move:");
   EXPECT_EQ(host.log[2], "| 15 | ");
   EXPECT_EQ(host.depthTexts, (std::vector<std::string>{"1", "3"}));
@@ -48,17 +46,16 @@ TEST(SolutionReport, LinesMovesAndDepthTexts) {
 // without a search (a 12-move cycle around a corner is no optimal answer).
 TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
   testing::EnsureWalkingDistanceTable();
-  RecordingHost host;
+  RecordingEvents host;
   for (int mode = 0; mode < 2; ++mode) {
     host.log.clear();
     host.depthTexts.clear();
-    host.solutionMode = mode;
-    host.position = GoalBoard(1);
-    EXPECT_EQ(SolveBoard(GoalBoard(1), 1, HeuristicKind::kWalkingDistance), 0);
+    host.SetSolutionMode(mode);
+    EXPECT_EQ(SolveBoard(GoalBoard(kLowerRight), kLowerRight, HeuristicKind::kWalkingDistance), 0);
     EXPECT_EQ(host.log, (std::vector<std::string>{std::string(170, '-'), "0 moves:", "| "}));
     EXPECT_EQ(host.depthTexts, std::vector<std::string>{"0"});
     EXPECT_EQ(SolutionLength, 0);
-    EXPECT_EQ(ShownDepth(0, mode), 0);
+    EXPECT_EQ(ShownDepth(0, static_cast<SolutionMode>(mode)), 0);
     const SolveResult& r = DefaultSession.result;
     EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
     EXPECT_EQ(r.length, 0);
@@ -70,12 +67,10 @@ TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
 // What a solve found, as data: the length of the solutions (not the bound
 // where an all-solutions run stopped), every solution in order of play.
 TEST(SolutionReport, ResultsAsData) {
-  RecordingHost host;
-  host.orientation = 0;
-  host.solutionMode = 1;
-  host.position = kTwentySixMoves;
-  EXPECT_EQ(SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan), 28);
-  EXPECT_EQ(ShownDepth(28, 1), 26);
+  RecordingEvents host;
+  host.SetSolutionMode(1);
+  EXPECT_EQ(SolveBoard(kTwentySixMoves, kUpperLeft, HeuristicKind::kManhattan), 28);
+  EXPECT_EQ(ShownDepth(28, SolutionMode::kAll), 26);
   const SolveResult& r = DefaultSession.result;
   EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
   EXPECT_EQ(r.length, 26);
@@ -85,26 +80,22 @@ TEST(SolutionReport, ResultsAsData) {
   std::reverse(last.begin(), last.end());
   EXPECT_EQ(r.solutions.back(), last);
 
-  host.solutionMode = 1;
-  host.orientation = 1;
-  host.position = kTwoMoves;
-  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 10);
+  host.SetSolutionMode(1);
+  EXPECT_EQ(SolveBoard(kTwoMoves, kLowerRight, HeuristicKind::kManhattan), 10);
   EXPECT_EQ(r.length, 2) << "the solutions' length, not the bound where the run ended";
   EXPECT_EQ(r.solutions, (std::vector<std::vector<int>>{{11, 15}}));
 
-  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
+  EXPECT_EQ(SolveBoard(GoalBoard(kUpperLeft), kLowerRight, HeuristicKind::kManhattan), -1);
   EXPECT_EQ(r.outcome, SolveResult::Outcome::kUnsolvable);
   EXPECT_EQ(r.length, -1);
   EXPECT_TRUE(r.solutions.empty());
 }
 
 TEST(SolutionReport, PlaybackEndsOnTheGoal) {
-  RecordingHost host;
-  for (GoalOrientation o = 0; o < 2; ++o)
+  RecordingEvents host;
+  for (GoalOrientation o : {kUpperLeft, kLowerRight})
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
       const Board start = testing::RandomWalkBoard(o, 30, seed);
-      host.orientation = o;
-      host.position = start;
       const int rc = SolveBoard(start, o, HeuristicKind::kManhattan);
       Board played = start;
       ASSERT_TRUE(testing::PlaySolution(played));
@@ -114,30 +105,29 @@ TEST(SolutionReport, PlaybackEndsOnTheGoal) {
 }
 
 TEST(Driver, RefusesUnsolvablePositions) {
-  RecordingHost host;
-  EXPECT_EQ(SolveBoard(GoalBoard(0), 1, HeuristicKind::kManhattan), -1);
-  Board swapped = GoalBoard(1);
+  RecordingEvents host;
+  EXPECT_EQ(SolveBoard(GoalBoard(kUpperLeft), kLowerRight, HeuristicKind::kManhattan), -1);
+  Board swapped = GoalBoard(kLowerRight);
   std::swap(swapped[0], swapped[1]);
-  EXPECT_EQ(SolveBoard(swapped, 1, HeuristicKind::kManhattan), -1);
+  EXPECT_EQ(SolveBoard(swapped, kLowerRight, HeuristicKind::kManhattan), -1);
   EXPECT_EQ(SearchState.NodeCount, 0u);
   EXPECT_TRUE(host.log.empty());
   EXPECT_TRUE(host.depthTexts.empty());
 }
 
 TEST(Driver, RejectsMalformedBoardsAndKinds) {
-  RecordingHost host;
-  Board twice = GoalBoard(1);
+  RecordingEvents host;
+  Board twice = GoalBoard(kLowerRight);
   twice[0] = 2;
-  EXPECT_THROW(SolveBoard(twice, 1, HeuristicKind::kManhattan), std::invalid_argument);
-  EXPECT_THROW(SolveBoard(GoalBoard(1), 1, static_cast<HeuristicKind>(7)), std::invalid_argument);
+  EXPECT_THROW(SolveBoard(twice, kLowerRight, HeuristicKind::kManhattan), std::invalid_argument);
+  EXPECT_THROW(SolveBoard(GoalBoard(kLowerRight), kLowerRight, static_cast<HeuristicKind>(7)),
+               std::invalid_argument);
 }
 
 TEST(Driver, PumpsAfterFurtherSolutionsOnly) {
-  RecordingHost host;
-  host.orientation = 0;
-  host.solutionMode = 1;
-  host.position = kTwentySixMoves;
-  SolveBoard(kTwentySixMoves, 0, HeuristicKind::kManhattan);
+  RecordingEvents host;
+  host.SetSolutionMode(1);
+  SolveBoard(kTwentySixMoves, kUpperLeft, HeuristicKind::kManhattan);
   EXPECT_EQ(host.log.size(), 6u);
   EXPECT_EQ(host.pumps, 1) << "no pump after the first solution, one after the second";
 }
@@ -149,11 +139,10 @@ TEST(Driver, AbortFromAPumpEndsTheSolve) {
   const int threads = SearchThreads();
   for (int t : {1, 2}) {
     SCOPED_TRACE(::testing::Message() << t << " threads");
-    RecordingHost host;
-    host.position = hard;
+    RecordingEvents host;
     host.onPump = [] { SearchState.AbortFlag = 1; };
     SetSearchThreads(t);
-    SolveBoard(hard, 1, HeuristicKind::kManhattan);
+    SolveBoard(hard, kLowerRight, HeuristicKind::kManhattan);
     SetSearchThreads(threads);
     EXPECT_EQ(SearchState.AbortFlag.load(), 1);
     EXPECT_EQ(DefaultSession.result.outcome, SolveResult::Outcome::kAborted);
@@ -167,23 +156,21 @@ TEST(Driver, AbortFromAPumpEndsTheSolve) {
 }
 
 TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
-  RecordingHost host;
+  RecordingEvents host;
   struct CapReset {
     ~CapReset() { SetBoundCap(83); }
   } reset;
-  host.solutionMode = 1;
-  host.position = kTwoMoves;
+  host.SetSolutionMode(1);
   SetBoundCap(6);
-  EXPECT_EQ(SolveBoard(kTwoMoves, 1, HeuristicKind::kManhattan), 4)
+  EXPECT_EQ(SolveBoard(kTwoMoves, kLowerRight, HeuristicKind::kManhattan), 4)
       << "shown as 2 in all-solutions mode";
   EXPECT_EQ(host.log.size(), 3u);
   EXPECT_EQ(host.depthTexts.back(), "8");
 
   host.log.clear();
-  host.solutionMode = 0;
-  host.position = kTwentyMoves;
+  host.SetSolutionMode(0);
   SetBoundCap(10);
-  EXPECT_EQ(SolveBoard(kTwentyMoves, 1, HeuristicKind::kManhattan), kNoSolutionWithinCap);
+  EXPECT_EQ(SolveBoard(kTwentyMoves, kLowerRight, HeuristicKind::kManhattan), kNoSolutionWithinCap);
   EXPECT_TRUE(host.log.empty());
 }
 

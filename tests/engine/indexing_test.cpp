@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pruntables.h"
-#include "recording_host.h"
+#include "recording_events.h"
 
 namespace tessarion {
 namespace {
@@ -69,7 +69,7 @@ TEST(Indexing, RankIgnoresOtherTilesAndRoundTripsLargeGroups) {
   for (const TileGroup g : groups) {
     for (int n = 0; n < 2000; ++n) {
       Board b;
-      RandomBoard(b, 0);
+      RandomBoard(b, kUpperLeft);
       const std::int32_t r = RankGroup(b, g.first, g.last);
       ASSERT_GE(r, 0);
       ASSERT_LT(r, GroupTableSize(g.Size()));

@@ -7,6 +7,20 @@
 
 #include "model/board.h"
 
+namespace tessarion {
+// The goals by short names in the tests.
+inline constexpr GoalOrientation kUpperLeft = GoalOrientation::kUpperLeft;
+inline constexpr GoalOrientation kLowerRight = GoalOrientation::kLowerRight;
+// The goal of a number in a table of cases: 0 upper left, 1 lower right.
+constexpr GoalOrientation Goal(int orientation) {
+  return static_cast<GoalOrientation>(orientation);
+}
+// The other goal.
+constexpr GoalOrientation Other(GoalOrientation goal) {
+  return goal == kUpperLeft ? kLowerRight : kUpperLeft;
+}
+}  // namespace tessarion
+
 namespace tessarion::testing {
 
 // A board in the window's numbering from 16 numbers in reading order.

@@ -4,7 +4,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_search.h"
 
 namespace tessarion {
@@ -14,12 +14,12 @@ using testing::kOneMove;
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
 using testing::kTwoMoves;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 struct SolveCase {
   const char* name;
   Board board;
-  GoalOrientation orientation;
+  int orientation;
   int solutionMode;
   int result;
   std::uint64_t nodes;
@@ -28,11 +28,9 @@ struct SolveCase {
 
 void ExpectSolve(const SolveCase& c, HeuristicKind kind) {
   SCOPED_TRACE(c.name);
-  RecordingHost host;
-  host.orientation = c.orientation;
-  host.solutionMode = c.solutionMode;
-  host.position = c.board;
-  EXPECT_EQ(SolveBoard(c.board, c.orientation, kind), c.result);
+  RecordingEvents host;
+  host.SetSolutionMode(c.solutionMode);
+  EXPECT_EQ(SolveBoard(c.board, Goal(c.orientation), kind), c.result);
   EXPECT_EQ(SearchState.NodeCount, c.nodes);
   EXPECT_EQ(host.log.size(), 3u * c.solutions);
 }
@@ -42,8 +40,8 @@ TEST(ManhattanSearch, KnownNodeCounts) {
       {"20 moves", kTwentyMoves, 1, 0, 20, 262, 1},
       {"26 moves", kTwentySixMoves, 0, 0, 26, 2132, 1},
       {"26 moves, all solutions", kTwentySixMoves, 0, 1, 28, 10791, 2},
-      {"goal position", GoalBoard(0), 0, 0, 0, 0, 1},
-      {"goal position, all solutions", GoalBoard(1), 1, 1, 0, 0, 1},
+      {"goal position", GoalBoard(kUpperLeft), 0, 0, 0, 0, 1},
+      {"goal position, all solutions", GoalBoard(kLowerRight), 1, 1, 0, 0, 1},
       {"two moves", kTwoMoves, 1, 0, 2, 2, 1},
       {"two moves, all solutions", kTwoMoves, 1, 1, 10, 89, 1},
       {"one move", kOneMove, 1, 0, 1, 1, 1},
@@ -52,8 +50,8 @@ TEST(ManhattanSearch, KnownNodeCounts) {
 }
 
 TEST(ManhattanSearch, MatchesTheDirectSearchNodeForNode) {
-  RecordingHost host;
-  for (GoalOrientation o = 0; o < 2; ++o)
+  RecordingEvents host;
+  for (GoalOrientation o : {kUpperLeft, kLowerRight})
     for (int mode = 0; mode < 2; ++mode)
       for (std::uint32_t seed = 1; seed <= 12; ++seed)
         testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,

@@ -8,7 +8,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_search.h"
 
 namespace tessarion {
@@ -16,7 +16,7 @@ namespace {
 
 using testing::kTwentyMoves;
 using testing::kTwentySixMoves;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 // Iterations shared out among threads count the same nodes and report the
 // same solutions in the same order as the direct search: first goals in any
@@ -24,11 +24,11 @@ using testing::RecordingHost;
 TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
   testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
-  RecordingHost host;
+  RecordingEvents host;
   for (HeuristicKind kind : {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance}) {
-    testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, 0, 1);
-    testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, 1, 0);
-    for (GoalOrientation o = 0; o < 2; ++o)
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, kUpperLeft, 1);
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, kLowerRight, 0);
+    for (GoalOrientation o : {kUpperLeft, kLowerRight})
       for (int mode = 0; mode < 2; ++mode)
         for (std::uint32_t seed = 1; seed <= 10; ++seed)
           testing::ExpectSameAsDirectSearch(
@@ -42,13 +42,15 @@ TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
 TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
   testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
-  RecordingHost host;
+  RecordingEvents host;
   for (int failing : {1, 1000}) {
     SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
     FailThreadStartsForTesting(failing);
-    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves,
+                                      kUpperLeft, 1);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
-                                      testing::RandomWalkBoard(1, 40, 99), 1, 0);
+                                      testing::RandomWalkBoard(kLowerRight, 40, 99), kLowerRight,
+                                      0);
   }
   FailThreadStartsForTesting(0);
 }
@@ -68,10 +70,10 @@ TEST(ParallelSearch, SessionsSideBySide) {
   };
   std::vector<Job> jobs;
   for (std::uint32_t seed = 1; seed <= 6; ++seed)
-    jobs.push_back({testing::RandomWalkBoard(seed % 2, 38, seed), static_cast<int>(seed % 2),
+    jobs.push_back({testing::RandomWalkBoard(Goal(seed % 2), 38, seed), Goal(seed % 2),
                     static_cast<int>(seed / 2 % 2),
                     seed % 3 ? HeuristicKind::kWalkingDistance : HeuristicKind::kManhattan});
-  jobs.push_back({kTwentySixMoves, 0, 1, HeuristicKind::kManhattan});
+  jobs.push_back({kTwentySixMoves, kUpperLeft, 1, HeuristicKind::kManhattan});
 
   struct Alone {
     int returned;
@@ -80,11 +82,9 @@ TEST(ParallelSearch, SessionsSideBySide) {
   };
   std::vector<Alone> alone;
   {
-    RecordingHost host;
+    RecordingEvents host;
     for (const Job& job : jobs) {
-      host.orientation = job.orientation;
-      host.solutionMode = job.mode;
-      host.position = job.board;
+      host.SetSolutionMode(job.mode);
       host.log.clear();
       const int returned = SolveBoard(job.board, job.orientation, job.kind);
       alone.push_back({returned, SearchState.NodeCount, host.log});
@@ -93,27 +93,30 @@ TEST(ParallelSearch, SessionsSideBySide) {
   SearchState.NodeCount = 12345;
 
   const Board hard = testing::kEightyMoves;
-  RecordingHost abortedHost(false);
-  abortedHost.position = hard;
-  SolveSession aborted(&abortedHost);
-  abortedHost.onPump = [&] { aborted.state.AbortFlag = 1; };
+  RecordingEvents abortedHost(false);
+  SolveSession aborted;
+  SolveControl abortedControl;
+  abortedHost.onPump = [&] { abortedControl.abort = true; };
+  SolveRequest abortedRequest{hard, kLowerRight, HeuristicKind::kManhattan};
+  abortedRequest.control = &abortedControl;
 
-  std::vector<std::unique_ptr<RecordingHost>> hosts;
+  std::vector<std::unique_ptr<RecordingEvents>> hosts;
   std::vector<std::unique_ptr<SolveSession>> sessions;
+  std::vector<SolveRequest> requests;
   std::vector<std::thread> threads;
   std::vector<int> returned(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    hosts.push_back(std::make_unique<RecordingHost>(false));
-    hosts[i]->orientation = jobs[i].orientation;
-    hosts[i]->solutionMode = jobs[i].mode;
-    hosts[i]->position = jobs[i].board;
-    sessions.push_back(std::make_unique<SolveSession>(hosts[i].get()));
+    hosts.push_back(std::make_unique<RecordingEvents>(false));
+    sessions.push_back(std::make_unique<SolveSession>());
+    SolveRequest request{jobs[i].board, jobs[i].orientation, jobs[i].kind};
+    request.solutions = static_cast<SolutionMode>(jobs[i].mode);
+    requests.push_back(request);
   }
-  threads.emplace_back([&] { SolveBoard(aborted, hard, 1, HeuristicKind::kManhattan); });
+  const TableSet none{TableFolder{}};
+  threads.emplace_back([&] { SolveBoard(aborted, abortedRequest, none, abortedHost); });
   for (std::size_t i = 0; i < jobs.size(); ++i)
-    threads.emplace_back([&, i] {
-      returned[i] = SolveBoard(*sessions[i], jobs[i].board, jobs[i].orientation, jobs[i].kind);
-    });
+    threads.emplace_back(
+        [&, i] { returned[i] = SolveBoard(*sessions[i], requests[i], none, *hosts[i]); });
   for (std::thread& t : threads) t.join();
 
   for (std::size_t i = 0; i < jobs.size(); ++i) {

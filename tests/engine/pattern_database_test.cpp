@@ -11,7 +11,7 @@
 #include <numeric>
 #include <thread>
 
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_pattern_database.h"
 #include "table_folder.h"
 #include "tables/indexing.h"
@@ -23,7 +23,7 @@ namespace tessarion {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 constexpr const char* kMemoryMessage =
     "You do not have enough memory to use this heuristics.\n"
@@ -131,7 +131,7 @@ struct BuildCase {
   int entryShift = 0;  // table entries in blocks of 2^entryShift ranks
 };
 
-void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
+void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingEvents& host) {
   SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
   // The design's method takes seconds for five tiles: once per group.
   struct Reference {
@@ -145,7 +145,7 @@ void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingHost& host) {
   const std::vector<std::int8_t>& expected = known->second.table;
   const std::vector<std::string>& expectedLines = known->second.lines;
 
-  fs::remove(TableFolder() / TableFile(c.first, c.last));
+  fs::remove(DefaultTables().Folder().path / TableFile(c.first, c.last));
   host.log.clear();
   SetPatternBuildThreads(c.threads);
   SetPatternBuildEntryBlocksForTesting(c.entryShift);
@@ -232,7 +232,7 @@ TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
     const std::string wrongSize = "file p79 has the wrong size (" + std::to_string(bytes) +
                                   " bytes instead of 3360); not used";
     WriteFile(File("p79"), bytes, 1);
-    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kWrongSize);
+    EXPECT_EQ(InspectState(7, 9), TableState::kWrongSize);
 
     // Load only: a line, and the table stays as it was.
     host_.log.clear();
@@ -251,14 +251,14 @@ TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
     EXPECT_EQ(host_.log.back(), "done ");
     EXPECT_EQ(table, reference);
     EXPECT_EQ(ReadFile(File("p79")), reference);
-    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kPresent);
+    EXPECT_EQ(InspectState(7, 9), TableState::kOk);
   }
 }
 
 TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
   // A folder below a regular file cannot be created, even by root.
   WriteFile(File("plain"), 1, 0);
-  SetTableFolder(File("plain") / "tables");
+  SetDefaultTableFolder({File("plain") / "tables", TableFolderSource::kGiven});
   auto reference = TableOf(7, 9);
   testing::ReferencePatternDatabase(reference, 7, 9);
 
@@ -298,44 +298,44 @@ TEST_F(PatternDatabaseTest, LackOfWorkMemory) {
   SetAllocationLimit(AllocatedTableBytes() + 1000);
   auto table = TableOf(7, 9, 42);
   EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, false), -1);
-  EXPECT_EQ(host_.memoryMessages, std::vector<std::string>{kMemoryMessage});
+  EXPECT_EQ(BuildTableFile(TableFolderPath(), {7, 9}, table.data(), true, host_, nullptr).message,
+            kMemoryMessage);
   EXPECT_TRUE(host_.log.empty());
   EXPECT_EQ(table, TableOf(7, 9, 42));
 
   // The small form lets the failure reach its caller, after its first line.
   EXPECT_THROW(LoadOrBuildPatternDatabase(table.data(), 7, 9, false), std::bad_alloc);
   EXPECT_EQ(host_.log, std::vector<std::string>{"generating table p79"});
-  EXPECT_EQ(host_.memoryMessages.size(), 1u);
   EXPECT_TRUE(FolderEntries().empty());
 }
 
 TEST_F(PatternDatabaseTest, InspectTableFile) {
-  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kMissing);
+  EXPECT_EQ(InspectState(1, 3), TableState::kMissing);
   WriteFile(File("p13"), 3360, 1);
-  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kPresent);
+  EXPECT_EQ(InspectState(1, 3), TableState::kOk);
   WriteFile(File("p13"), 3359, 1);
-  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kWrongSize);
+  EXPECT_EQ(InspectState(1, 3), TableState::kWrongSize);
   fs::remove(File("p13"));
   fs::create_directory(File("p13"));
-  EXPECT_EQ(InspectTableFile(1, 3), TableFileState::kNotRegular);
+  EXPECT_EQ(InspectState(1, 3), TableState::kNotRegular);
   EXPECT_EQ(TableFile(1, 3), "p13");
   EXPECT_EQ(TableFile(11, 15), "p1115");
 }
 
-// The host may be the window's own thread: the helper threads of a build
-// never call it.
-class ThreadCheckingHost : public RecordingHost {
+// The events may go to the window's own thread: the helper threads of a
+// build never send any. The build's progress grows to 1.
+class ThreadCheckingEvents : public RecordingEvents {
  public:
-  void ProcessEvents() override {
-    RecordingHost::ProcessEvents();
+  void Pump() override {
+    RecordingEvents::Pump();
     foreign += std::this_thread::get_id() != owner;
   }
-  void ReportProgress(double fraction) override {
+  void TableWork(const TableProgress& p) override {
     foreign += std::this_thread::get_id() != owner;
-    progress.push_back(fraction);
+    if (p.phase == TablePhase::kGenerating) progress.push_back(p.fraction);
   }
-  void AppendLog(std::string_view line) override {
-    RecordingHost::AppendLog(line);
+  void Log(std::string_view line) override {
+    RecordingEvents::Log(line);
     foreign += std::this_thread::get_id() != owner;
   }
   std::thread::id owner = std::this_thread::get_id();
@@ -343,8 +343,8 @@ class ThreadCheckingHost : public RecordingHost {
   std::vector<double> progress;
 };
 
-TEST_F(PatternDatabaseTest, HostIsCalledFromTheCallingThreadOnly) {
-  ThreadCheckingHost host;
+TEST_F(PatternDatabaseTest, EventsComeFromTheCallingThreadOnly) {
+  ThreadCheckingEvents host;
   SetPatternBuildThreads(2);
   auto table = TableOf(1, 6);
   LoadOrBuildPatternDatabase(table.data(), 1, 6, false);

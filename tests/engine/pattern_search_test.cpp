@@ -4,7 +4,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_search.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
@@ -12,7 +12,7 @@
 namespace tessarion {
 namespace {
 
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 const Board kTwenty = testing::kTwentyMoves;
 const Board kTwentySix = testing::kTwentySixMoves;
@@ -20,9 +20,9 @@ const Board kTwentySix = testing::kTwentySixMoves;
 class PatternSearchTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
-    RecordingHost quiet;
+    RecordingEvents quiet;
     ResetTablesForTesting();
-    SetTableFolder(TESSARION_TABLE_CACHE);
+    SetDefaultTableFolder({TESSARION_TABLE_CACHE});
     InitialiseTables();
     for (int id = 0; id < kTableCount; ++id)
       ASSERT_TRUE(TableLoaded(static_cast<TableId>(id))) << "table " << id << " not in the cache";
@@ -36,22 +36,20 @@ class PatternSearchTest : public ::testing::Test {
   };
   Outcome Solve(const Board& board, GoalOrientation o, int mode, HeuristicKind kind,
                 bool reference = false) {
-    host.orientation = o;
-    host.solutionMode = mode;
-    host.position = board;
+    host.SetSolutionMode(mode);
     host.log.clear();
     const int result =
         reference ? testing::ReferenceSolveBoard(board, o, kind) : SolveBoard(board, o, kind);
     return {result, SearchState.NodeCount, host.log};
   }
 
-  RecordingHost host;
+  RecordingEvents host;
 };
 
 TEST_F(PatternSearchTest, KnownNodeCounts) {
   struct Case {
     Board board;
-    GoalOrientation orientation;
+    int orientation;
     int mode;
     HeuristicKind kind;
     int result;
@@ -70,7 +68,7 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << Heuristic(c.kind).name << " mode " << c.mode);
-    const Outcome out = Solve(c.board, c.orientation, c.mode, c.kind);
+    const Outcome out = Solve(c.board, Goal(c.orientation), c.mode, c.kind);
     EXPECT_EQ(out.result, c.result);
     EXPECT_EQ(out.nodes, c.nodes);
     EXPECT_EQ(out.log.size(), 3 * c.solutions);
@@ -78,9 +76,10 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
 }
 
 TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
-  std::vector<std::pair<Board, GoalOrientation>> boards = {{kTwenty, 1}, {kTwentySix, 0}};
+  std::vector<std::pair<Board, GoalOrientation>> boards = {{kTwenty, kLowerRight},
+                                                           {kTwentySix, kUpperLeft}};
   for (std::uint32_t seed = 1; seed <= 6; ++seed)
-    boards.emplace_back(testing::RandomWalkBoard(seed % 2, 36, seed), seed % 2);
+    boards.emplace_back(testing::RandomWalkBoard(Goal(seed % 2), 36, seed), Goal(seed % 2));
   for (const auto& [board, o] : boards) {
     const Outcome manhattan = Solve(board, o, 0, HeuristicKind::kManhattan);
     for (HeuristicKind kind : {HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
@@ -98,14 +97,14 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   for (HeuristicKind kind :
        {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
-      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
-                                        seed % 2, seed / 5);
+      testing::ExpectSameAsDirectSearch(
+          host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed), Goal(seed % 2), seed / 5);
   SeedRandom(11);
   for (int i = 0; i < 3; ++i) {
     Board b{};
-    RandomBoard(b, 1);
+    RandomBoard(b, kLowerRight);
     for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
-      testing::ExpectSameAsDirectSearch(host, kind, b, 1, 0);
+      testing::ExpectSameAsDirectSearch(host, kind, b, kLowerRight, 0);
   }
 }
 
@@ -115,37 +114,37 @@ TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
   testing::SplitEveryIteration split;
   for (HeuristicKind kind :
        {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
-    testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, 0, 1);
+    testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, kUpperLeft, 1);
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
-      testing::ExpectSameAsDirectSearch(host, kind, testing::RandomWalkBoard(seed % 2, 60, seed),
-                                        seed % 2, seed / 5);
+      testing::ExpectSameAsDirectSearch(
+          host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed), Goal(seed % 2), seed / 5);
   }
   SeedRandom(23);
   for (int i = 0; i < 3; ++i) {
     Board b{};
-    RandomBoard(b, 1);
+    RandomBoard(b, kLowerRight);
     for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
-      testing::ExpectSameAsDirectSearch(host, kind, b, 1, i % 2);
+      testing::ExpectSameAsDirectSearch(host, kind, b, kLowerRight, i % 2);
   }
 }
 
 TEST_F(PatternSearchTest, ReadOuts) {
-  for (GoalOrientation o = 0; o < 2; ++o) {
+  for (GoalOrientation o : {kUpperLeft, kLowerRight}) {
     const Board goal = GoalBoard(o);
     EXPECT_EQ(ManhattanReadout(goal, o), 0);
     EXPECT_EQ(WalkingDistanceReadout(goal, o), 0);
     EXPECT_EQ(Pdb555Readout(goal, o), 0);
     EXPECT_EQ(Pdb636Readout(goal, o), 0);
     EXPECT_EQ(Pdb78Readout(goal, o), 0);
-    EXPECT_EQ(ManhattanReadout(GoalBoard(1 - o), o), 24);
+    EXPECT_EQ(ManhattanReadout(GoalBoard(Other(o)), o), 24);
   }
   // Every read-out is a lower bound of the solution's length.
   const int length = 20;
-  EXPECT_LE(ManhattanReadout(kTwenty, 1), length);
-  EXPECT_LE(WalkingDistanceReadout(kTwenty, 1), length);
-  EXPECT_LE(Pdb555Readout(kTwenty, 1), length);
-  EXPECT_LE(Pdb636Readout(kTwenty, 1), length);
-  EXPECT_LE(Pdb78Readout(kTwenty, 1), length);
+  EXPECT_LE(ManhattanReadout(kTwenty, kLowerRight), length);
+  EXPECT_LE(WalkingDistanceReadout(kTwenty, kLowerRight), length);
+  EXPECT_LE(Pdb555Readout(kTwenty, kLowerRight), length);
+  EXPECT_LE(Pdb636Readout(kTwenty, kLowerRight), length);
+  EXPECT_LE(Pdb78Readout(kTwenty, kLowerRight), length);
 }
 
 // Aborts from the event pump, again and again and at different depths of a
@@ -166,7 +165,7 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
          {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
           HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
       SCOPED_TRACE(::testing::Message() << Heuristic(kind).name << ", " << t << " threads");
-      const Outcome before = Solve(kTwentySix, 0, 1, kind);
+      const Outcome before = Solve(kTwentySix, kUpperLeft, 1, kind);
       const std::vector<int> abortPoints = t == 1 ? std::vector<int>{1, 3, 2}
                                            : kind == HeuristicKind::kPdb78 ? std::vector<int>{1}
                                                                            : std::vector<int>{1, 2};
@@ -175,7 +174,7 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
         host.onPump = [&] {
           if (++pumps == abortAt) SearchState.AbortFlag = 1;
         };
-        const Outcome aborted = Solve(eighty, 1, 0, kind);
+        const Outcome aborted = Solve(eighty, kLowerRight, 0, kind);
         host.onPump = nullptr;
         EXPECT_EQ(SearchState.AbortFlag.load(), 1);
         EXPECT_EQ(pumps, abortAt);
@@ -185,7 +184,7 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
         else
           EXPECT_GE(aborted.nodes / 1'000'000, static_cast<std::uint64_t>(abortAt));
       }
-      const Outcome after = Solve(kTwentySix, 0, 1, kind);
+      const Outcome after = Solve(kTwentySix, kUpperLeft, 1, kind);
       EXPECT_EQ(after.result, before.result);
       EXPECT_EQ(after.nodes, before.nodes);
       EXPECT_EQ(after.log, before.log);

@@ -1,7 +1,7 @@
 #include "reference_pattern_database.h"
 
 #include "tables/indexing.h"
-#include "tables/pattern_database.h"
+#include "tables/pattern_builder.h"
 
 namespace tessarion::testing {
 

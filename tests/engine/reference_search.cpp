@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_host.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-
 #include <vector>
+
+#include "recording_events.h"
 
 #include "tables/startup.h"
 #include "tables/walking_distance.h"
@@ -22,9 +21,16 @@ int CellDistance(int i, int j) {
   return std::abs(a / 4 - b / 4) + std::abs(a % 4 - b % 4);
 }
 
+// The request of the running direct solve.
+SolveRequest referenceRequest;
+
 void Count() {
   SearchState.NodeCount += 1;
-  if (SearchState.NodeCount % 1000000 == 0) Host().ProcessEvents();
+  if (SearchState.NodeCount % 1000000 == 0) DefaultEvents().Pump();
+}
+
+void Report(int length) {
+  ReportSolution(DefaultSession, referenceRequest.board, length, referenceRequest.goal);
 }
 
 void GoalLeaf(int blank) {
@@ -32,9 +38,9 @@ void GoalLeaf(int blank) {
   s.MoveStack[0] = static_cast<std::int8_t>(blank);
   if (s.FoundDepth == 0) {
     s.StopTime = PerformanceCounter();
-    ReportSolution(Host().PositionBeingSolved(), s.Bound, Host().SelectedOrientation());
+    Report(s.Bound);
     s.FoundDepth = static_cast<std::int8_t>(s.Bound);
-    if (Host().SelectedSolutionMode() == 0) s.FoundFlag = 1;
+    if (DefaultControl.solutions == SolutionMode::kOne) s.FoundFlag = 1;
     return;
   }
   if (s.FoundDepth < s.Bound) {
@@ -42,8 +48,8 @@ void GoalLeaf(int blank) {
     s.FoundFlag = 1;
     return;
   }
-  ReportSolution(Host().PositionBeingSolved(), s.Bound, Host().SelectedOrientation());
-  Host().ProcessEvents();
+  Report(s.Bound);
+  DefaultEvents().Pump();
 }
 
 void ReferenceManhattan(Board board, int blank, int last, int remaining) {
@@ -164,12 +170,25 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   std::fill(std::begin(s.MoveStack), std::end(s.MoveStack), 0);
   s.FoundDepth = 0;
   s.NodeCount = 0;
+  referenceRequest.board = board;
+  referenceRequest.goal = orientation;
+  referenceRequest.heuristic = kind;
+  DefaultSession.request = &referenceRequest;
+  DefaultSession.tables = &DefaultTables();
+  DefaultSession.events = &DefaultEvents();
+  struct Detach {
+    ~Detach() {
+      DefaultSession.request = nullptr;
+      DefaultSession.tables = nullptr;
+      DefaultSession.events = nullptr;
+    }
+  } detach;
   const Board internal = ToInternalBoard(board, orientation);
   if (InversionParity(internal) == 1) return -1;
   if (internal == IdentityBoard()) {
     s.FoundFlag = 1;
-    Host().SetSearchDepthText("0");
-    ReportSolution(Host().PositionBeingSolved(), 0, Host().SelectedOrientation());
+    DefaultEvents().DepthShown(0);
+    Report(0);
     return 0;
   }
   s.Bound = 2 - BlankCell(internal) % 2;
@@ -187,23 +206,24 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
         break;
       }
       case HeuristicKind::kWdPdb555:
-        ReferencePattern(
-            internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-            {{{1, 5}, {6, 10}, {11, 15}}, {kTable1to5, kTable6to10, kTable11to15}, true});
+        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
+                         {{{1, 5}, {6, 10}, {11, 15}},
+                          {TableId::k1to5, TableId::k6to10, TableId::k11to15},
+                          true});
         break;
       case HeuristicKind::kWdPdb636:
         ReferencePattern(
             internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-            {{{1, 6}, {7, 9}, {10, 15}}, {kTable1to6, kTable7to9, kTable10to15}, true});
+            {{{1, 6}, {7, 9}, {10, 15}}, {TableId::k1to6, TableId::k7to9, TableId::k10to15}, true});
         break;
       case HeuristicKind::kPdb78:
         ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-                         {{{1, 7}, {8, 15}}, {kTable1to7, kTable8to15}, false});
+                         {{{1, 7}, {8, 15}}, {TableId::k1to7, TableId::k8to15}, false});
         break;
     }
-    Host().SetSearchDepthText(std::to_string(s.Bound));
+    DefaultEvents().DepthShown(s.Bound);
     s.Bound += 2;
-    Host().SetSearchDepthText(std::to_string(s.Bound));
+    DefaultEvents().DepthShown(s.Bound);
   } while (s.FoundFlag == 0 && s.AbortFlag == 0);
   return s.Bound - 2;
 }
@@ -218,13 +238,11 @@ SplitEveryIteration::~SplitEveryIteration() {
   SetSplitThresholdForTesting(100'000);
 }
 
-void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
+void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode) {
   SCOPED_TRACE(::testing::Message()
                << Heuristic(kind).name << ", mode " << mode << ", " << FormatPosition(board));
-  host.orientation = orientation;
-  host.solutionMode = mode;
-  host.position = board;
+  host.SetSolutionMode(mode);
   host.log.clear();
   const int expected = ReferenceSolveBoard(board, orientation, kind);
   const std::uint64_t expectedNodes = SearchState.NodeCount;
@@ -235,11 +253,6 @@ void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Boa
   EXPECT_EQ(host.log, expectedLog);
 }
 
-void EnsureWalkingDistanceTable() {
-  static std::int8_t distances[kWalkingDistanceStates];
-  if (WalkingDistanceTable.Distances != nullptr) return;
-  BuildColumnCodeTables();
-  BuildWalkingDistanceTable(distances);
-}
+void EnsureWalkingDistanceTable() { tessarion::EnsureWalkingDistanceTable(); }
 
 }  // namespace tessarion::testing

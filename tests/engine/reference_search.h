@@ -12,7 +12,7 @@ void EnsureWalkingDistanceTable();
 
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
-class RecordingHost;
+class RecordingEvents;
 
 // While it lives, every iteration of bound 8 and more is shared out among two
 // search threads, however small.
@@ -26,9 +26,9 @@ class SplitEveryIteration {
 };
 
 // Solves the board with the engine and with the direct search, under the
-// host's selections set to `orientation` and `mode`, and expects the same
+// window's solution mode set to `mode`, and expects the same
 // result, node count and log lines.
-void ExpectSameAsDirectSearch(RecordingHost& host, HeuristicKind kind, const Board& board,
+void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode);
 
 }  // namespace tessarion::testing

@@ -5,7 +5,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "search/manhattan.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MakeBoard;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 const Board kTwenty = testing::kTwentyMoves;
 
@@ -31,7 +31,7 @@ class StartUpTest : public ::testing::Test {
     fs::remove_all(folder);
     fs::create_directories(folder);
     ResetTablesForTesting();
-    SetTableFolder(folder);
+    SetDefaultTableFolder({folder, TableFolderSource::kGiven});
   }
   void TearDown() override {
     SetAllocationLimit(0);
@@ -43,7 +43,7 @@ class StartUpTest : public ::testing::Test {
   }
 
   fs::path folder;
-  RecordingHost host;
+  RecordingEvents host;
 };
 
 TEST_F(StartUpTest, LoadsOnlyTheFilesThatExist) {
@@ -52,26 +52,26 @@ TEST_F(StartUpTest, LoadsOnlyTheFilesThatExist) {
   InitialiseTables();
   EXPECT_EQ(host.log, (std::vector<std::string>{"reading from file p15", " done",
                                                 "reading from file p610", " done"}));
-  EXPECT_TRUE(TableLoaded(kTable1to5));
-  EXPECT_TRUE(TableLoaded(kTable6to10));
-  EXPECT_FALSE(TableLoaded(kTable11to15));
-  EXPECT_FALSE(TableAbsent(kTable11to15));
-  EXPECT_FALSE(TableLoaded(kTable8to15));
-  EXPECT_FALSE(TableAbsent(kTable8to15));
+  EXPECT_TRUE(TableLoaded(TableId::k1to5));
+  EXPECT_TRUE(TableLoaded(TableId::k6to10));
+  EXPECT_FALSE(TableLoaded(TableId::k11to15));
+  EXPECT_FALSE(TableAbsent(TableId::k11to15));
+  EXPECT_FALSE(TableLoaded(TableId::k8to15));
+  EXPECT_FALSE(TableAbsent(TableId::k8to15));
 
   // 5-5-5 adds the zero-filled 11-15 table; the others are not usable.
-  const Board internal = ToInternalBoard(kTwenty, 1);
+  const Board internal = ToInternalBoard(kTwenty, kLowerRight);
   const Board mirrored = MirrorBoard(internal);
   const auto partial = [](const Board& b) {
-    return PatternTable(kTable1to5)[RankGroup(b, 1, 5)] +
-           PatternTable(kTable6to10)[RankGroup(b, 6, 10)];
+    return PatternTable(TableId::k1to5)[RankGroup(b, 1, 5)] +
+           PatternTable(TableId::k6to10)[RankGroup(b, 6, 10)];
   };
-  EXPECT_EQ(Pdb555Readout(kTwenty, 1), std::max(partial(internal), partial(mirrored)));
-  EXPECT_GT(Pdb555Readout(kTwenty, 1), 0);
-  EXPECT_EQ(Pdb636Readout(kTwenty, 1), -1);
-  EXPECT_EQ(Pdb78Readout(kTwenty, 1), -1);
-  EXPECT_EQ(ManhattanReadout(kTwenty, 1), ManhattanDistance(internal));
-  EXPECT_EQ(WalkingDistanceReadout(kTwenty, 1), WalkingDistance(internal));
+  EXPECT_EQ(Pdb555Readout(kTwenty, kLowerRight), std::max(partial(internal), partial(mirrored)));
+  EXPECT_GT(Pdb555Readout(kTwenty, kLowerRight), 0);
+  EXPECT_EQ(Pdb636Readout(kTwenty, kLowerRight), -1);
+  EXPECT_EQ(Pdb78Readout(kTwenty, kLowerRight), -1);
+  EXPECT_EQ(ManhattanReadout(kTwenty, kLowerRight), ManhattanDistance(internal));
+  EXPECT_EQ(WalkingDistanceReadout(kTwenty, kLowerRight), WalkingDistance(internal));
 
   // A second start-up does nothing.
   InitialiseTables();
@@ -85,13 +85,16 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   SetAllocationLimit(std::size_t{64} << 20);
   InitialiseTables();
   EXPECT_TRUE(host.log.empty()) << "the files of absent tables are not read";
-  EXPECT_TRUE(TableAbsent(kTable1to7));
-  EXPECT_TRUE(TableAbsent(kTable8to15));
-  EXPECT_FALSE(TableAbsent(kTable1to6));
-  EXPECT_EQ(Pdb78Readout(GoalBoard(1), 1), -1);
-  EXPECT_EQ(LoadTablesOf(HeuristicKind::kPdb78).size(), 2u);
-  EXPECT_THROW(SolveBoard(kTwenty, 1, HeuristicKind::kPdb78), std::invalid_argument);
-  EXPECT_EQ(SolveBoard(kTwenty, 1, HeuristicKind::kWalkingDistance), 20) << "the rest works";
+  EXPECT_TRUE(TableAbsent(TableId::k1to7));
+  EXPECT_TRUE(TableAbsent(TableId::k8to15));
+  EXPECT_FALSE(TableAbsent(TableId::k1to6));
+  EXPECT_EQ(Pdb78Readout(GoalBoard(kLowerRight), kLowerRight), -1);
+  for (const TableOutcome& outcome :
+       DefaultTables().Load(Heuristic(HeuristicKind::kPdb78).Tables()))
+    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
+  EXPECT_THROW(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kPdb78), std::invalid_argument);
+  EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20)
+      << "the rest works";
 }
 
 }  // namespace

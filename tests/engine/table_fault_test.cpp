@@ -21,7 +21,7 @@
 #include <new>
 #include <optional>
 
-#include "recording_host.h"
+#include "recording_events.h"
 #include "table_folder.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
@@ -33,7 +33,7 @@ namespace tessarion {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 constexpr TileGroup kFourTiles{1, 4};  // 43680 entries: a save that spans pages
 constexpr TileGroup kP79{7, 9};
@@ -189,15 +189,15 @@ TEST_F(TableFaultTest, ReadOnlyFolder) {
   auto built = TableOf(kFourTiles);
   LoadOrBuildPatternDatabase(built.data(), kFourTiles.first, kFourTiles.last, false);
   EXPECT_EQ(CheckTable(built.data(), kFourTiles), "");
-  EXPECT_EQ(host_.log.back(), "could not save file p14 (folder " + TableFolder().string() +
+  EXPECT_EQ(host_.log.back(), "could not save file p14 (folder " + TableFolderPath().string() +
                                   " cannot be written: Read-only file system); the table is kept "
                                   "in memory only");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"p79"});
 }
 
-// The 7-8 pair's own tables can be had, their work memory cannot: each form
-// returns -1 after the memory message, touches neither the table nor the
-// disk, and gives back what it took.
+// The 7-8 pair's own tables can be had, their work memory cannot: the build
+// says so with the memory message, the window's form returns -1, and
+// neither touches the table or the disk, and each gives back what it took.
 TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
   for (const TileGroup g : {TileGroup{1, 7}, TileGroup{8, 15}}) {
     SCOPED_TRACE(TableFile(g.first, g.last));
@@ -205,10 +205,11 @@ TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
     auto* table = static_cast<std::int8_t*>(AllocateTableMemory(bytes));
     const std::size_t held = AllocatedTableBytes();
     SetAllocationLimit(held + (std::size_t{1} << 20));
-    host_.memoryMessages.clear();
+    const TableOutcome outcome = BuildTableFile(TableFolderPath(), g, table, true, host_, nullptr);
+    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
+    EXPECT_EQ(outcome.message, kOutOfMemoryMessage);
     EXPECT_EQ(LoadOrBuildLargePatternDatabase(table, g.first, g.last, false), -1);
     SetAllocationLimit(0);
-    EXPECT_EQ(host_.memoryMessages.size(), 1u);
     EXPECT_TRUE(host_.log.empty());
     EXPECT_EQ(AllocatedTableBytes(), held);
     EXPECT_EQ(table[0], 0);
@@ -243,7 +244,7 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
     garbage[c.entry] = c.value;
     WriteFile(File("p79"), garbage);
     EXPECT_EQ(CheckTable(garbage.data(), kP79), c.fault);
-    EXPECT_EQ(InspectTableFile(7, 9), TableFileState::kPresent) << "its size is right";
+    EXPECT_EQ(InspectState(7, 9), TableState::kOk) << "its size is right";
     const std::string refused = "file p79 is damaged (" + c.fault + "); not used";
 
     host_.log.clear();
@@ -274,7 +275,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     auto good = TableOf(group);
     LoadOrBuildPatternDatabase(good.data(), group.first, group.last, false);
     ASSERT_EQ(ExpectedDigest(group), DigestOf(good.data(), good.size()));
-    EXPECT_EQ(VerifyTableFile(group.first, group.last).state, TableFileState::kPresent);
+    EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kOk);
 
     // A bit of the middle entry that keeps it within 1..largest.
     auto flipped = good;
@@ -288,17 +289,16 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     }
     ASSERT_NE(flipped, good);
     WriteFile(File(name), flipped);
-    EXPECT_EQ(InspectTableFile(group.first, group.last), TableFileState::kPresent)
-        << "its size is right";
-    const TableFileReport report = VerifyTableFile(group.first, group.last);
-    EXPECT_EQ(report.state, TableFileState::kDamaged);
-    EXPECT_EQ(TableFileStateWord(report.state), "damaged");
-    EXPECT_TRUE(report.detail.starts_with("its bytes are not the table's")) << report.detail;
+    EXPECT_EQ(InspectState(group.first, group.last), TableState::kOk) << "its size is right";
+    const TableOutcome report = VerifyFile(group.first, group.last);
+    EXPECT_EQ(report.state, TableState::kDamaged);
+    EXPECT_EQ(TableStateWord(report.state), "damaged");
+    EXPECT_TRUE(report.message.starts_with("its bytes are not the table's")) << report.message;
 
     host_.log.clear();
     auto table = TableOf(group);
     EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
-    EXPECT_EQ(host_.log.back(), "file " + name + " is damaged (" + report.detail + "); not used");
+    EXPECT_EQ(host_.log.back(), "file " + name + " is damaged (" + report.message + "); not used");
     EXPECT_EQ(table, TableOf(group)) << "not loaded";
 
     LoadOrBuildPatternDatabase(table.data(), group.first, group.last, false);
@@ -315,8 +315,8 @@ TEST_F(TableFaultTest, FilesThatAreNotRegularAreRefusedAtOnce) {
   fs::create_symlink("/dev/zero", File("p15"));
   for (const TileGroup group : {kP79, TileGroup{1, 6}, TileGroup{1, 5}}) {
     SCOPED_TRACE(TableFile(group.first, group.last));
-    EXPECT_EQ(InspectTableFile(group.first, group.last), TableFileState::kNotRegular);
-    EXPECT_EQ(VerifyTableFile(group.first, group.last).state, TableFileState::kNotRegular);
+    EXPECT_EQ(InspectState(group.first, group.last), TableState::kNotRegular);
+    EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kNotRegular);
     host_.log.clear();
     auto table = TableOf(group);
     EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
@@ -349,7 +349,7 @@ TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
   const int held = open(File(saving).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
 
-  const std::vector<LeftoverFile> found = FindLeftoverFiles();
+  const std::vector<LeftoverFile> found = FindLeftoverFiles(TableFolderPath());
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].path.filename(), second);
   EXPECT_EQ(found[0].bytes, 1u);
@@ -361,9 +361,9 @@ TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
   auto table = TableOf(TileGroup{1, 3});
   LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", saving, link, "p79.x.tmp"}));
-  EXPECT_TRUE(FindLeftoverFiles().empty());
+  EXPECT_TRUE(FindLeftoverFiles(TableFolderPath()).empty());
   close(held);
-  EXPECT_EQ(FindLeftoverFiles().size(), 1u) << "the save has ended";
+  EXPECT_EQ(FindLeftoverFiles(TableFolderPath()).size(), 1u) << "the save has ended";
 }
 
 // Whoever can write into the table folder may plant anything at the names a
@@ -469,21 +469,21 @@ TEST_F(TableFaultTest, TableFolderRule) {
   const Environment noData("XDG_DATA_HOME", nullptr);
   const Environment homeHere("HOME", home.c_str());
 
-  EXPECT_EQ(ChooseTableFolder(), home / ".local/share/tessarion");
-  EXPECT_EQ(ChooseTableFolder(fs::path("given")), "given");
+  EXPECT_EQ(ChooseTableFolder().path, home / ".local/share/tessarion");
+  EXPECT_EQ(ChooseTableFolder(fs::path("given")).path, "given");
   {
     const Environment data("XDG_DATA_HOME", File("data").c_str());
-    EXPECT_EQ(ChooseTableFolder(), File("data") / "tessarion");
+    EXPECT_EQ(ChooseTableFolder().path, File("data") / "tessarion");
     const Environment tables("TESSARION_TABLES", "elsewhere");
-    EXPECT_EQ(ChooseTableFolder(), "elsewhere");
-    EXPECT_EQ(ChooseTableFolder(fs::path("given")), "given");
+    EXPECT_EQ(ChooseTableFolder().path, "elsewhere");
+    EXPECT_EQ(ChooseTableFolder(fs::path("given")).path, "given");
   }
   WriteFile(work / "p1015", {1});  // any table file, even a bad one
-  EXPECT_EQ(ChooseTableFolder(), ".");
+  EXPECT_EQ(ChooseTableFolder().path, ".");
   fs::remove(work / "p1015");
 
   // Created by the first save, not before.
-  SetTableFolder(ChooseTableFolder());
+  SetDefaultTableFolder(ChooseTableFolder());
   EXPECT_FALSE(fs::exists(home / ".local/share/tessarion"));
   auto table = TableOf(kP79);
   LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
@@ -494,13 +494,13 @@ TEST_F(TableFaultTest, TableFolderRule) {
 // The check sees a table in pieces of any size as it sees it whole, and
 // passes a table built here.
 TEST(TableCheck, PiecesOfAnySizeGiveTheSameVerdict) {
-  RecordingHost host;
+  RecordingEvents host;
   auto table = TableOf(kP79);
   fs::path folder = fs::temp_directory_path() / ("tessarion-check-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  SetTableFolder(folder);
+  SetDefaultTableFolder({folder, TableFolderSource::kGiven});
   LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
-  SetTableFolder({});
+  SetDefaultTableFolder({});
   fs::remove_all(folder);
   ASSERT_EQ(CheckTable(table.data(), kP79), "");
 

@@ -1,5 +1,5 @@
 // A fresh table folder for every test of the table files, named after the
-// test and removed afterwards; the engine's table folder points at it while
+// test and removed afterwards; the default table set's folder is it while
 // the test runs.
 #pragma once
 
@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "recording_host.h"
+#include "recording_events.h"
 #include "tables/pattern_database.h"
+#include "tables/startup.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::testing {
@@ -25,10 +26,10 @@ class TableFolderTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    SetTableFolder(folder_);
+    SetDefaultTableFolder({folder_, TableFolderSource::kGiven});
   }
   void TearDown() override {
-    SetTableFolder({});
+    SetDefaultTableFolder({});
     SetAllocationLimit(0);
     std::filesystem::remove_all(folder_);
   }
@@ -43,8 +44,17 @@ class TableFolderTest : public ::testing::Test {
     return names;
   }
 
+  // The default table set's folder, and its files as the engine sees them.
+  static std::filesystem::path TableFolderPath() { return DefaultTables().Folder().path; }
+  static TableState InspectState(int first, int last) {
+    return InspectTableFile(TableFolderPath(), {first, last}).state;
+  }
+  static TableOutcome VerifyFile(int first, int last) {
+    return VerifyTableFile(TableFolderPath(), {first, last}, NoEvents());
+  }
+
   std::filesystem::path folder_;
-  RecordingHost host_;
+  RecordingEvents host_;
 };
 
 }  // namespace tessarion::testing

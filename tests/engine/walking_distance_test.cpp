@@ -5,7 +5,7 @@
 
 #include "Pruntables.h"
 #include "known_boards.h"
-#include "recording_host.h"
+#include "recording_events.h"
 #include "reference_search.h"
 #include "tables/walking_distance.h"
 
@@ -13,7 +13,7 @@ namespace tessarion {
 namespace {
 
 using testing::MakeBoard;
-using testing::RecordingHost;
+using testing::RecordingEvents;
 
 class WalkingDistanceTest : public ::testing::Test {
  protected:
@@ -98,7 +98,7 @@ TEST_F(WalkingDistanceTest, SearchNodeCounts) {
   const Board oneMove = MakeBoard({1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   struct Case {
     Board board;
-    GoalOrientation orientation;
+    int orientation;
     int mode;
     int result;
     std::uint64_t nodes;
@@ -111,19 +111,17 @@ TEST_F(WalkingDistanceTest, SearchNodeCounts) {
       {oneMove, 0, 0, 1, 1, 3},
   };
   for (const Case& c : cases) {
-    RecordingHost host;
-    host.orientation = c.orientation;
-    host.solutionMode = c.mode;
-    host.position = c.board;
-    EXPECT_EQ(SolveBoard(c.board, c.orientation, HeuristicKind::kWalkingDistance), c.result);
+    RecordingEvents host;
+    host.SetSolutionMode(c.mode);
+    EXPECT_EQ(SolveBoard(c.board, Goal(c.orientation), HeuristicKind::kWalkingDistance), c.result);
     EXPECT_EQ(SearchState.NodeCount, c.nodes);
     EXPECT_EQ(host.log.size(), c.lines);
   }
 }
 
 TEST_F(WalkingDistanceTest, SearchMatchesTheDirectSearchNodeForNode) {
-  RecordingHost host;
-  for (GoalOrientation o = 0; o < 2; ++o)
+  RecordingEvents host;
+  for (GoalOrientation o : {kUpperLeft, kLowerRight})
     for (int mode = 0; mode < 2; ++mode)
       for (std::uint32_t seed = 1; seed <= 12; ++seed)
         testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance,

@@ -8,7 +8,7 @@
 
 #include "fuzz_check.h"
 #include "model/board.h"
-#include "model/position_text.h"
+#include "tessarion/board.h"
 
 using namespace tessarion;
 

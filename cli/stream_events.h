@@ -1,0 +1,39 @@
+// The engine's events in the command-line tool: log lines go to a stream,
+// table progress to a status line on standard error, and an interrupt
+// reaches the work at its next pump tick through an abort flag.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <iosfwd>
+#include <optional>
+#include <utility>
+
+#include "tessarion/events.h"
+
+namespace tessarion::cli {
+
+class StreamEvents : public EventSink {
+ public:
+  // `log` receives the log lines (nullptr: keep them quiet).
+  explicit StreamEvents(std::ostream* log) : log_(log) {}
+
+  void Log(std::string_view line) override;
+  // A progress bar on standard error when it is a terminal, with the time
+  // left, counted from the start of this table's step.
+  void TableWork(const TableProgress& progress) override;
+  // Passes an interrupt on to the work's abort flag.
+  void Pump() override;
+
+  void SetLog(std::ostream* log) { log_ = log; }
+  // The flag an interrupt sets at the next pump.
+  void SetAbortFlag(std::atomic<bool>* flag) { abort_ = flag; }
+
+ private:
+  std::ostream* log_;
+  std::atomic<bool>* abort_ = nullptr;
+  std::optional<std::pair<TableId, TablePhase>> progressOf_;
+  std::chrono::steady_clock::time_point progressStart_;
+};
+
+}  // namespace tessarion::cli

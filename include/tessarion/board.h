@@ -1,0 +1,83 @@
+// Positions of the 15-puzzle: the board, the two goals, the text form of a
+// position and random positions.
+//
+// A board lists the 16 cells in reading order (cell = row * 4 + column, rows
+// from the top), each holding a tile number 1..15 or 0 for the blank.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessarion {
+
+// 16 cells, each a tile number 1..15 or 0 for the blank.
+struct alignas(16) Board {
+  std::int8_t cells[16];
+
+  constexpr std::int8_t& operator[](int i) { return cells[i]; }
+  constexpr std::int8_t operator[](int i) const { return cells[i]; }
+  friend constexpr bool operator==(const Board&, const Board&) = default;
+};
+
+// The two goals, numbered as the window lists them.
+enum class GoalOrientation : int {
+  kUpperLeft = 0,   // "Blank in upper left corner": tile t on cell t
+  kLowerRight = 1,  // "Blank in lower right corner": tile t on cell t - 1
+};
+
+// "upper-left" or "lower-right": the goal's name in the tool and the module.
+std::string_view GoalName(GoalOrientation goal);
+// The goal with that name, if any.
+std::optional<GoalOrientation> GoalFromName(std::string_view name);
+
+// The goal board of an orientation.
+Board GoalBoard(GoalOrientation goal);
+
+// True when the board holds each of 0..15 exactly once.
+bool IsPermutation(const Board& board);
+
+// True when the board is a permutation that can reach the goal: half of all
+// permutations can, and the other half can reach the other goal's mirror
+// image only.
+bool IsSolvable(const Board& board, GoalOrientation goal);
+
+struct ParsedPosition {
+  std::optional<Board> board;  // set when the text is a valid position
+  std::string error;           // otherwise what is wrong, for the user
+};
+
+// Parses a position: 16 numbers 0..15 (0 = blank) in reading order,
+// separated by blanks, tabs or commas. The error names the first fault: a
+// token that is not a number, a number outside 0..15, a number given twice,
+// or a count other than 16.
+ParsedPosition ParsePosition(std::string_view text);
+
+// "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.
+std::string FormatPosition(const Board& board);
+
+// Random positions from a seeded generator: the same seed gives the same
+// positions on every machine, those of 'tessarion-cli random --seed S'.
+class PositionGenerator {
+ public:
+  PositionGenerator(std::uint32_t seed, GoalOrientation goal);
+  // A uniformly random position that can reach the goal (the window's
+  // "Random").
+  Board Next();
+  // The goal after `moves` random moves of the blank, each to a neighbouring
+  // cell other than the one it just left: at most `moves` moves from the
+  // goal ('tessarion-cli random --moves K').
+  Board NextWalk(std::uint64_t moves);
+
+ private:
+  int Draw(int n);
+  std::uint32_t state_;
+  GoalOrientation goal_;
+};
+
+// The first `count` positions of PositionGenerator(seed, goal).Next().
+std::vector<Board> RandomPositions(std::size_t count, std::uint32_t seed, GoalOrientation goal);
+
+}  // namespace tessarion

@@ -1,0 +1,211 @@
+// What the program knows of its tables and lower bounds, in one place: the
+// eight pattern databases with their tile groups, and the five heuristics
+// with their names, labels, tables and read-out rules. The engine, the
+// window, the command-line tool, the benchmarks and the tests all read it.
+//
+// Adding a heuristic: a row in kHeuristics (and its kind), its bound in the
+// engine's search, and, if it reads new tables, their rows in kTables and
+// their digests.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace tessarion {
+
+// The eight pattern databases.
+enum class TableId : std::uint8_t {
+  k1to5,
+  k6to10,
+  k11to15,
+  k1to6,
+  k7to9,
+  k10to15,
+  k1to7,
+  k8to15,
+};
+
+// The placements of `tiles` distinct tiles on 16 cells: 16 x 15 x ...
+constexpr std::size_t PlacementCount(int tiles) {
+  std::size_t count = 1;
+  for (int i = 0; i < tiles; ++i) count *= static_cast<std::size_t>(16 - i);
+  return count;
+}
+
+struct TableInfo {
+  TableId id;
+  // The file name: "p" followed by the first and the last tile.
+  std::string_view file;
+  // The tiles first..last of the group.
+  int first;
+  int last;
+  // The bytes of the table (and of its file): one entry per placement.
+  std::size_t bytes;
+  // The 7-8 pair: 550 MB together, built only when asked for, and the only
+  // tables a system may lack the memory for.
+  bool large;
+};
+
+inline constexpr std::array<TableInfo, 8> kTables = {{
+    {TableId::k1to5, "p15", 1, 5, PlacementCount(5), false},
+    {TableId::k6to10, "p610", 6, 10, PlacementCount(5), false},
+    {TableId::k11to15, "p1115", 11, 15, PlacementCount(5), false},
+    {TableId::k1to6, "p16", 1, 6, PlacementCount(6), false},
+    {TableId::k7to9, "p79", 7, 9, PlacementCount(3), false},
+    {TableId::k10to15, "p1015", 10, 15, PlacementCount(6), false},
+    {TableId::k1to7, "p17", 1, 7, PlacementCount(7), true},
+    {TableId::k8to15, "p815", 8, 15, PlacementCount(8), true},
+}};
+inline constexpr int kTableCount = static_cast<int>(kTables.size());
+
+// The position of a table in kTables.
+constexpr std::size_t IndexOf(TableId id) { return static_cast<std::size_t>(id); }
+// The row of a table.
+constexpr const TableInfo& Table(TableId id) { return kTables[IndexOf(id)]; }
+// The table with a file name ("p815"), if any.
+constexpr std::optional<TableId> TableFromFile(std::string_view file) {
+  for (const TableInfo& t : kTables)
+    if (t.file == file) return t.id;
+  return std::nullopt;
+}
+
+// How the window's read-out of a heuristic is worked out.
+enum class ReadoutRule : std::uint8_t {
+  kManhattan,        // the Manhattan distance
+  kWalkingDistance,  // the walking distance
+  kPatternTables,    // the larger sum of the tables over the board and its mirror
+};
+
+// The lower bound of a solve, in the order of the window's list.
+enum class HeuristicKind : int {
+  kManhattan,
+  kWalkingDistance,
+  kWdPdb555,
+  kWdPdb636,
+  kPdb78,
+};
+
+struct HeuristicInfo {
+  HeuristicKind kind;
+  // The command-line name and the window's label.
+  std::string_view name;
+  std::string_view label;
+  // Whether the walking distance is part of the bound.
+  bool walkingDistance = false;
+  // The pattern databases, in the order of their tile groups.
+  int tableCount = 0;
+  std::array<TableId, 3> tables = {};
+  // The read-out: its rule, the tables whose presence it tests (a table
+  // outside this set that is allocated but not loaded reads as zeros), and
+  // whether it is shown as at least the walking distance.
+  ReadoutRule readout = ReadoutRule::kPatternTables;
+  int testedCount = 0;
+  std::array<TableId, 3> tested = {};
+  bool readoutAtLeastWalkingDistance = false;
+  // What the window asks before it builds the tables.
+  std::string_view buildQuestion = {};
+
+  constexpr std::span<const TableId> Tables() const {
+    return {tables.data(), static_cast<std::size_t>(tableCount)};
+  }
+  constexpr std::span<const TableId> TestedTables() const {
+    return {tested.data(), static_cast<std::size_t>(testedCount)};
+  }
+};
+
+inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
+    {.kind = HeuristicKind::kManhattan,
+     .name = "manhattan",
+     .label = "Manhattan Distance",
+     .readout = ReadoutRule::kManhattan},
+    {.kind = HeuristicKind::kWalkingDistance,
+     .name = "wd",
+     .label = "Walking Distance (WD)",
+     .walkingDistance = true,
+     .readout = ReadoutRule::kWalkingDistance},
+    {.kind = HeuristicKind::kWdPdb555,
+     .name = "wd555",
+     .label = "WD+555 Pattern Database",
+     .walkingDistance = true,
+     .tableCount = 3,
+     .tables = {TableId::k1to5, TableId::k6to10, TableId::k11to15},
+     .testedCount = 2,
+     .tested = {TableId::k1to5, TableId::k6to10},
+     .readoutAtLeastWalkingDistance = true,
+     .buildQuestion = "The first time you use this heuristcs some tables of about 1.5 MB will be "
+                      "created and saved to your hard disk. This will take about 1 minute.\n"
+                      "Continue?"},
+    {.kind = HeuristicKind::kWdPdb636,
+     .name = "wd636",
+     .label = "WD+636 Pattern Database",
+     .walkingDistance = true,
+     .tableCount = 3,
+     .tables = {TableId::k1to6, TableId::k7to9, TableId::k10to15},
+     .testedCount = 2,
+     .tested = {TableId::k1to6, TableId::k10to15},
+     .readoutAtLeastWalkingDistance = true,
+     .buildQuestion = "The first time you use this heuristcs some tables of about 12 MB will be "
+                      "created and saved to your hard disk. This will take a few minutes.\n"
+                      "Continue?"},
+    {.kind = HeuristicKind::kPdb78,
+     .name = "pdb78",
+     .label = "78 Pattern Database",
+     .tableCount = 2,
+     .tables = {TableId::k1to7, TableId::k8to15},
+     .testedCount = 2,
+     .tested = {TableId::k1to7, TableId::k8to15},
+     .buildQuestion =
+         "The first time you use this heuristcs some tables of about 570 MB will be created and "
+         "saved to your hard disk. This will take several hours!\nWith this heuristics, random "
+         "puzzles will be solved within less than 0.005s on average.\nContinue?"},
+}};
+inline constexpr int kHeuristicKindCount = static_cast<int>(kHeuristics.size());
+
+constexpr bool IsHeuristicKind(HeuristicKind kind) {
+  return static_cast<int>(kind) >= 0 && static_cast<int>(kind) < kHeuristicKindCount;
+}
+
+// The row of a kind; the kind must exist.
+constexpr const HeuristicInfo& Heuristic(HeuristicKind kind) {
+  return kHeuristics[static_cast<std::size_t>(kind)];
+}
+
+// The kind with a command-line name, if any.
+constexpr std::optional<HeuristicKind> HeuristicFromName(std::string_view name) {
+  for (const HeuristicInfo& h : kHeuristics)
+    if (h.name == name) return h.kind;
+  return std::nullopt;
+}
+
+// The rows agree with their ids and kinds, and every table's size is its
+// group's.
+namespace catalogue_checks {
+constexpr bool RowsInOrder() {
+  for (std::size_t i = 0; i < kTables.size(); ++i)
+    if (IndexOf(kTables[i].id) != i ||
+        kTables[i].bytes != PlacementCount(kTables[i].last - kTables[i].first + 1))
+      return false;
+  for (std::size_t i = 0; i < kHeuristics.size(); ++i) {
+    const HeuristicInfo& h = kHeuristics[i];
+    if (static_cast<std::size_t>(h.kind) != i) return false;
+    if ((h.readout == ReadoutRule::kPatternTables) != (h.tableCount > 0)) return false;
+    if (h.tableCount > 0 && h.buildQuestion.empty()) return false;
+    // The groups of a heuristic split the tiles 1..15 between them.
+    int tiles = 0;
+    for (int k = 0; k < h.tableCount; ++k)
+      for (int t = Table(h.tables[k]).first; t <= Table(h.tables[k]).last; ++t) {
+        if (tiles & (1 << t)) return false;
+        tiles |= 1 << t;
+      }
+    if (h.tableCount > 0 && tiles != 0xFFFE) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "a catalogue row is out of order or inconsistent");
+}  // namespace catalogue_checks
+
+}  // namespace tessarion

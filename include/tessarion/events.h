@@ -1,0 +1,67 @@
+// What the engine tells its caller while it works. The caller subscribes by
+// overriding what it wants to see; the engine only ever sends: it never asks
+// its caller anything mid-search, and every call comes from the thread that
+// started the work. Events are rare: per iteration, per reported solution,
+// per table step, and a pump tick every million nodes, never per node.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tessarion/catalogue.h"
+
+namespace tessarion {
+
+// The steps of table work that report progress.
+enum class TablePhase : std::uint8_t {
+  kReading,     // a table file is read and checked
+  kGenerating,  // a table is built by breadth-first search
+  kSaving,      // a built table is written to its file
+  kVerifying,   // a table file is read and checked without loading it
+};
+
+// "reading", "generating", "saving", "verifying".
+std::string_view TablePhaseWord(TablePhase phase);
+
+struct TableProgress {
+  TableId table;
+  TablePhase phase;
+  // 0 to 1, growing within a phase; for a build, the share of the expected
+  // work done, which grows about evenly with the time spent.
+  double fraction;
+};
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+
+  // One line of the log, as the window shows it.
+  virtual void Log(std::string_view line) { (void)line; }
+  // The text of the search-depth field: the bound of the iteration about to
+  // run, and after each iteration the bound it ran.
+  virtual void DepthShown(int depth) { (void)depth; }
+  // A solution has been reported: its tiles in the user's numbering, in the
+  // order of play.
+  virtual void SolutionFound(const std::vector<int>& tiles) { (void)tiles; }
+  // An iteration to `bound` has ended; `nodes` counts the solve so far.
+  virtual void IterationFinished(int bound, std::uint64_t nodes) {
+    (void)bound;
+    (void)nodes;
+  }
+  // Progress of table work, a few times a second at most.
+  virtual void TableWork(const TableProgress& progress) { (void)progress; }
+  // A tick: every 1,000,000 nodes of a search, after every further solution
+  // in all-solutions mode, and every few milliseconds of table work. A
+  // window runs its message queue here; an abort reaches the work through
+  // the flag the caller handed over, not through a return value.
+  virtual void Pump() {}
+};
+
+// A sink that hears nothing.
+inline EventSink& NoEvents() {
+  static EventSink none;
+  return none;
+}
+
+}  // namespace tessarion

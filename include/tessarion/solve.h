@@ -1,0 +1,96 @@
+// Solving a position: a request in, events out, a result as data.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tessarion/board.h"
+#include "tessarion/catalogue.h"
+#include "tessarion/events.h"
+#include "tessarion/tables.h"
+
+namespace tessarion {
+
+// One optimal solution, or every optimal solution.
+enum class SolutionMode : int { kOne = 0, kAll = 1 };
+
+// What a caller may change while its solve runs, from any thread (or a
+// signal handler: both are lock-free atomics).
+struct SolveControl {
+  // Read at every goal leaf: a change takes effect at the next one.
+  std::atomic<SolutionMode> solutions{SolutionMode::kOne};
+  // Set to stop the solve within a few thousand nodes; it then ends with
+  // the outcome kAborted. The solve never clears it.
+  std::atomic<bool> abort{false};
+};
+
+struct SolveRequest {
+  // The position, in the user's numbering (cells in reading order).
+  Board board{};
+  GoalOrientation goal = GoalOrientation::kLowerRight;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
+  // Most threads the search may use; 0: every search thread that no other
+  // solve holds. Results are the same on any number of threads.
+  int threads = 0;
+  // The solution mode when there is no control.
+  SolutionMode solutions = SolutionMode::kOne;
+  // The caller's control of the running solve, if any.
+  SolveControl* control = nullptr;
+};
+
+struct SolveResult {
+  enum class Outcome {
+    kSolved,               // the solutions are found
+    kUnsolvable,           // the goal cannot be reached; nothing was searched
+    kAborted,              // stopped by the abort flag
+    kNoSolutionWithinCap,  // the bound cap ended a run that had found nothing
+    kTablesChanged,        // a shared table's file changed in place; nothing more reported
+  };
+  Outcome outcome = Outcome::kSolved;
+  // Moves of the solutions found; -1 when none was found.
+  int length = -1;
+  // Every reported solution in the order of the reports: the tiles in the
+  // user's numbering, in the order of play.
+  std::vector<std::vector<int>> solutions;
+  // Nodes entered, and the whole milliseconds from the start of the
+  // iterations to the end of the search (0 unless solved); the same span in
+  // nanoseconds.
+  std::uint64_t nodes = 0;
+  std::int64_t milliseconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+// "solved", "unsolvable", "aborted", "no solution within the bound cap",
+// "tables changed".
+std::string_view OutcomeWord(SolveResult::Outcome outcome);
+
+// Solves the request with the tables of `tables`: an IDA* search, one
+// depth-first iteration per bound, the bound growing by 2. The events get
+// the log lines (each solution as a dash line, "N moves:" and its tiles),
+// the depth, every solution, every iteration and a pump tick every million
+// nodes. The goal position is solved with no moves, without a search.
+// Throws std::invalid_argument for a board that is not a permutation of
+// 0..15, a heuristic that does not exist, or one whose tables are not
+// loaded in `tables`.
+SolveResult Solve(const SolveRequest& request, const TableSet& tables,
+                  EventSink& events = NoEvents());
+// The same for the heuristics that read no tables.
+SolveResult Solve(const SolveRequest& request, EventSink& events = NoEvents());
+
+// The line of 170 dashes that frames runs and solutions in the log.
+std::string_view DashLine();
+
+// The longest solution a solve looks for: no position needs more than 80
+// moves.
+inline constexpr int kLongestSolution = 83;
+
+// The lower bound of a heuristic for a position, as the window shows it
+// beside the heuristic: -1 when the tables it reads are not loaded.
+int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal, const TableSet& tables);
+
+// The program's version, as "1.1.0".
+const char* Version();
+
+}  // namespace tessarion

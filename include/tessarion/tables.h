@@ -1,0 +1,206 @@
+// The pattern databases of a table folder: finding the folder, loading,
+// building, verifying and inspecting the table files, with an outcome for
+// every table.
+//
+// A table file is the table's raw bytes in rank order, no header, named as
+// in kTables. It is used only when it is a regular file of exactly the
+// table's size whose contents check: every entry within the group's range
+// and the digest of the whole file that of the finished table, which is
+// known in advance. Builds write a temporary file in the same folder and
+// rename it into place, so that a reader never sees half a table.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessarion/catalogue.h"
+#include "tessarion/events.h"
+
+namespace tessarion {
+
+// The step of the folder rule that chose a table folder.
+enum class TableFolderSource : std::uint8_t {
+  kGiven,          // given by the caller (the tool's --tables)
+  kEnvironment,    // the environment variable TESSARION_TABLES
+  kWorkingFolder,  // the working folder, which already holds a table file
+  kDataFolder,     // $XDG_DATA_HOME/tessarion or ~/.local/share/tessarion
+  kNoHomeFolder,   // the working folder, since no home folder is known
+};
+
+struct TableFolder {
+  std::filesystem::path path;
+  TableFolderSource source = TableFolderSource::kGiven;
+};
+
+// "given", "environment", "working folder", "data folder", "no home folder".
+std::string_view TableFolderSourceWord(TableFolderSource source);
+
+// The folder of the table files, the same rule for the window, the tool and
+// the library: `given` when there is one; otherwise the folder in the
+// environment variable TESSARION_TABLES; otherwise the working folder when
+// it already holds one of the eight table files (as folders of earlier
+// versions do); otherwise the user's data folder, $XDG_DATA_HOME/tessarion
+// or ~/.local/share/tessarion, which the first save creates (the working
+// folder when no home folder is known).
+TableFolder ChooseTableFolder(const std::optional<std::filesystem::path>& given = {});
+
+// What became of a table, or what its file looks like.
+enum class TableState : std::uint8_t {
+  kOk,           // loaded, built, or (inspecting and verifying) a usable file
+  kMissing,      // no file
+  kDamaged,      // a file of the right size whose contents do not check
+  kWrongSize,    // a regular file of another size
+  kNotRegular,   // a folder, a device, a pipe ... in the file's place
+  kUnreadable,   // a file that cannot be opened or read to its end
+  kOutOfMemory,  // no memory for the table or for its build
+  kBuildFailed,  // a build that did not check; nothing was saved
+  kAborted,      // the abort flag stopped the work
+};
+
+// "ok", "missing", "damaged", "wrong size", "not a regular file",
+// "unreadable", "out of memory", "build failed", "aborted": the words of
+// every message of the programs.
+std::string_view TableStateWord(TableState state);
+
+struct TableOutcome {
+  TableId table = TableId::k1to5;
+  TableState state = TableState::kMissing;
+  // The file's size in bytes, when it is a regular file.
+  std::uintmax_t fileBytes = 0;
+  // Build: the table was generated in this call, and saved to its file.
+  bool built = false;
+  bool saved = false;
+  // Why the state is not ok, or why a built table was not saved, for the
+  // user: "has the wrong size (5 bytes instead of 524160)", "No space left
+  // on device", ... Empty otherwise.
+  std::string message;
+
+  bool Ok() const { return state == TableState::kOk; }
+};
+
+// The memory that building a table takes besides the table itself, on this
+// machine (it grows with the number of cores).
+std::size_t BuildWorkBytes(TableId table);
+
+// What the window tells the user when there is no memory for the 7-8 tables
+// or their build; the message of an outcome kOutOfMemory of the 7-8 pair's
+// build when its work memory cannot be had.
+inline constexpr const char* kOutOfMemoryMessage =
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.";
+
+// A temporary file that an interrupted save left in a table folder
+// ("p815.<pid>.tmp"), with its size.
+struct LeftoverFile {
+  std::filesystem::path path;
+  std::uintmax_t bytes = 0;
+};
+
+// Where a loaded table lives.
+enum class TableLayout : std::uint8_t {
+  // Mapped from its file, read-only: every process that reads the file
+  // shares one copy of it in the system's page cache, and loading costs
+  // only the check of its contents.
+  kShared,
+  // Copied into memory of this process (in huge pages where the system
+  // gives them).
+  kPrivate,
+  // Shared where the system maps nine tenths of the file or more in huge
+  // pages (the searches read the tables at random, and small pages make
+  // them slower), private otherwise: for long runs.
+  kAuto,
+};
+
+// The tables of one folder. Several sets may live in one process, each with
+// a folder of its own. Solves read a set's loaded tables from any number of
+// threads; loading, building and releasing must not run while a solve reads
+// the tables concerned.
+class TableSet {
+ public:
+  explicit TableSet(TableFolder folder, TableLayout layout = TableLayout::kAuto);
+  // A folder given by the caller.
+  explicit TableSet(const std::filesystem::path& folder, TableLayout layout = TableLayout::kAuto);
+  ~TableSet();
+  TableSet(const TableSet&) = delete;
+  TableSet& operator=(const TableSet&) = delete;
+
+  const TableFolder& Folder() const;
+  // The folder of the files from now on; the tables loaded stay as they are.
+  void SetFolder(TableFolder folder);
+
+  // Loads the tables from their files where they are not loaded yet;
+  // nothing is built. Log lines: "reading from file pNN", " done", or why a
+  // file is not used.
+  // `abort`, when set, stops the reading (outcome aborted, the table not
+  // loaded).
+  TableOutcome Load(TableId table, EventSink& events = NoEvents(),
+                    const std::atomic<bool>* abort = nullptr);
+  std::vector<TableOutcome> Load(std::span<const TableId> tables, EventSink& events = NoEvents(),
+                                 const std::atomic<bool>* abort = nullptr);
+
+  // Loads each table, or builds it and saves it to its file when its file
+  // cannot be used. Log lines: those of Load, then "generating table pNN",
+  // one "depth: d   count:  c" line per level, "saving file pNN" and
+  // "done ". A table that cannot be saved stays loaded (saved false). When
+  // one of the 7-8 pair fails, the other is not built. `abort`, when set,
+  // stops a build (outcome aborted, nothing saved).
+  std::vector<TableOutcome> Build(std::span<const TableId> tables, EventSink& events = NoEvents(),
+                                  const std::atomic<bool>* abort = nullptr);
+
+  // Reads a table file and checks it as loading does, without keeping it;
+  // `abort` as for Load.
+  TableOutcome Verify(TableId table, EventSink& events = NoEvents(),
+                      const std::atomic<bool>* abort = nullptr) const;
+  // What the file looks like without reading it: ok (a regular file of the
+  // right size), missing, wrong size, not a regular file or unreadable.
+  TableOutcome Inspect(TableId table) const;
+
+  // Whether the table is loaded (its first entry is not 0).
+  bool Loaded(TableId table) const;
+  // Whether the file a shared table was mapped from is still as it was when
+  // it was checked (true for private tables). A file changed in place while
+  // mapped would change the table under a running search; a solve stops
+  // without reporting when this turns false.
+  bool Unchanged(TableId table) const;
+  // How the table is held now; kAuto while it is not loaded.
+  TableLayout LayoutOf(TableId table) const;
+  // Whether every table of the heuristic is loaded (true for those without
+  // tables).
+  bool Ready(HeuristicKind kind) const;
+  // The table's entries, GroupTableSize bytes in rank order; nullptr when it
+  // has no memory. Memory that Reserve gave and nothing loaded reads 0.
+  const std::int8_t* Entries(TableId table) const;
+
+  // Gives the table zero-filled memory now, for a caller that must know at
+  // once whether the system has it. Throws std::bad_alloc when it has not.
+  void Reserve(TableId table);
+  // The table's entries in memory of this process that the caller may
+  // write (a shared table is copied there first); nullptr when it has no
+  // memory. Throws std::bad_alloc when the copy cannot be had.
+  std::int8_t* Writable(TableId table);
+  // Forgets the table and frees its memory.
+  void Release(TableId table);
+
+  // Creates the folder when it is missing and tells whether files can be
+  // saved there: empty when they can, otherwise why not.
+  std::string PrepareFolder() const;
+  // Temporary files of saves that have ended without finishing, and their
+  // removal (returns those removed).
+  std::vector<LeftoverFile> Leftovers() const;
+  std::vector<LeftoverFile> RemoveLeftovers() const;
+
+ private:
+  struct Slots;
+  TableFolder folder_;
+  TableLayout layout_;
+  std::unique_ptr<Slots> slots_;
+};
+
+}  // namespace tessarion

@@ -1,0 +1,150 @@
+"""Tables objects: the pattern-database heuristics against the results of
+tessarion-cli, folders side by side, builds, damaged files and the folder
+rule. The eight table files are read from the folder in
+TESSARION_TABLE_CACHE (CTest sets it; the build_table_cache test fills it)."""
+
+import os
+import pathlib
+import shutil
+
+import pytest
+
+import tessarion
+
+CACHE = os.environ.get("TESSARION_TABLE_CACHE")
+if not CACHE:
+    pytest.skip("TESSARION_TABLE_CACHE names no table folder", allow_module_level=True)
+
+TWENTY = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12"
+SEED_1_FIRST = "3 7 4 1 15 10 12 14 0 8 11 5 13 6 2 9"
+SMALL_TABLES = ["p15", "p610", "p1115"]
+
+
+@pytest.fixture(scope="module")
+def cache():
+    return tessarion.Tables(CACHE)
+
+
+@pytest.fixture
+def no_table_folder(monkeypatch, tmp_path):
+    """The folder rule chooses an empty folder, whatever the machine has."""
+    monkeypatch.setenv("TESSARION_TABLES", str(tmp_path / "rule"))
+    monkeypatch.setenv("XDG_DATA_HOME", str(tmp_path / "data"))
+    return tmp_path
+
+
+@pytest.mark.parametrize(
+    "board, heuristic, goal, length, nodes, solutions",
+    [
+        (TWENTY, "wd555", "lower-right", 20, 29, 1),
+        (TWENTY, "wd636", "lower-right", 20, 21, 1),
+        (TWENTY, "pdb78", "lower-right", 20, 20, 1),
+        (SEED_1_FIRST, "wd636", "lower-right", 58, 3990654, 1),
+        (SEED_1_FIRST, "pdb78", "lower-right", 58, 93864, 1),
+        ("1,2,6,3,4,9,7,5,12,14,8,15,13,10,11,0", "pdb78", "upper-left", 26, 321, 2),
+    ],
+)
+def test_pattern_heuristics_match_the_tool(cache, board, heuristic, goal, length, nodes,
+                                           solutions):
+    result = tessarion.solve(board, heuristic=heuristic, goal=goal, tables=cache,
+                             all_solutions=solutions > 1)
+    assert (result.length, result.nodes, len(result.solutions)) == (length, nodes, solutions)
+    assert tessarion.readout(TWENTY, heuristic, tables=cache) == 20
+
+
+def test_solve_many_with_the_7_8_tables_agrees_with_solve(cache):
+    positions = tessarion.random_positions(200, 2)
+    batch = tessarion.solve_many(positions, heuristic="pdb78", tables=cache, jobs=2)
+    one_by_one = [tessarion.solve(p, heuristic="pdb78", tables=cache, threads=1)
+                  for p in positions]
+    assert batch.lengths.tolist() == [r.length for r in one_by_one]
+    assert batch.nodes.tolist() == [r.nodes for r in one_by_one]
+    first = tessarion.solve_many(tessarion.random_positions(3, 1), heuristic="pdb78",
+                                 tables=cache)
+    assert first.lengths.tolist() == [58, 56, 54]
+    assert first.nodes.tolist() == [93864, 18671, 13928]
+
+
+def test_status_and_verify_of_a_full_folder(cache):
+    status = cache.status()
+    assert [o.name for o in status] == SMALL_TABLES + ["p16", "p79", "p1015", "p17", "p815"]
+    assert all(o.ok and o.state == "ok" for o in status)
+    assert status[-1].file_bytes == 16 * 15 * 14 * 13 * 12 * 11 * 10 * 9
+    assert [(o.name, o.state) for o in cache.verify("wd636")] == [
+        ("p16", "ok"), ("p79", "ok"), ("p1015", "ok")]
+    assert cache.folder.path == pathlib.Path(CACHE)
+    assert cache.folder.source == "given"
+
+
+def test_two_folders_side_by_side(cache, tmp_path):
+    empty = tessarion.Tables(tmp_path)
+    with pytest.raises(ValueError) as missing:
+        tessarion.solve(TWENTY, heuristic="wd555", tables=empty)
+    assert str(missing.value) == (
+        f"the wd555 tables are not ready in '{tmp_path}' (given): p15 (missing), "
+        f"p610 (missing), p1115 (missing)\n"
+        f"Build them with: tessarion.Tables('{tmp_path}').build('wd555')")
+    assert tessarion.readout(TWENTY, "wd555", tables=empty) == -1
+    assert [(o.state, o.loaded) for o in empty.status("wd555")] == [("missing", False)] * 3
+
+    progress = []
+    built = empty.build("wd555", progress=lambda *p: progress.append(p))
+    assert [(o.name, o.ok, o.built, o.saved, o.loaded) for o in built] == [
+        (name, True, True, True, True) for name in SMALL_TABLES]
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(SMALL_TABLES)
+    # Every table is generated and saved, its progress growing to the end.
+    for name in SMALL_TABLES:
+        for phase in ("generating", "saving"):
+            fractions = [f for n, p, f in progress if (n, p) == (name, phase)]
+            assert fractions == sorted(fractions) and 0 <= fractions[0] and fractions[-1] == 1
+
+    ours = tessarion.solve(SEED_1_FIRST, heuristic="wd555", tables=empty)
+    theirs = tessarion.solve(SEED_1_FIRST, heuristic="wd555", tables=cache)
+    assert (ours.length, ours.nodes) == (theirs.length, theirs.nodes) == (58, 8237763)
+    # A second object of the folder loads the files just built.
+    assert [o.state for o in tessarion.Tables(tmp_path).load("wd555")] == ["ok"] * 3
+
+
+def test_a_damaged_file_is_not_used(cache, tmp_path):
+    for name in SMALL_TABLES:
+        shutil.copy(pathlib.Path(CACHE) / name, tmp_path / name)
+    with open(tmp_path / "p610", "r+b") as f:
+        f.seek(1000)
+        byte = f.read(1)
+        f.seek(1000)
+        f.write(bytes([byte[0] ^ 1]))
+    (tmp_path / "p1115").write_bytes(b"short")
+    damaged = tessarion.Tables(tmp_path)
+    # The status goes by the size only; verify and load read the contents.
+    assert [o.state for o in damaged.status("wd555")] == ["ok", "ok", "wrong size"]
+    assert [o.state for o in damaged.verify("wd555")] == ["ok", "damaged", "wrong size"]
+    assert [(o.state, o.loaded) for o in damaged.load("wd555")] == [
+        ("ok", True), ("damaged", False), ("wrong size", False)]
+    with pytest.raises(ValueError, match=r": p610 \(damaged\), p1115 \(wrong size\)\n"):
+        tessarion.solve(TWENTY, heuristic="wd555", tables=damaged)
+
+
+def test_without_tables_the_folder_rule_chooses(cache, no_table_folder, monkeypatch):
+    with pytest.raises(ValueError, match=r"\(from TESSARION_TABLES\).*\n.*"
+                                         r"tessarion\.Tables\(\)\.build\('wd636'\)$"):
+        tessarion.solve(TWENTY, heuristic="wd636")
+    assert tessarion.Tables().folder.source == "environment"
+    monkeypatch.setenv("TESSARION_TABLES", CACHE)
+    assert tessarion.Tables().folder.path == pathlib.Path(CACHE)
+    assert tessarion.solve(TWENTY, heuristic="wd636").nodes == 21
+    assert tessarion.readout(TWENTY, "wd636") == 20
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda t: t.build("wd"), ValueError, r"unknown set 'wd' \(wd555, wd636, pdb78 or all\)"),
+        (lambda t: t.status("p15"), ValueError, "unknown set 'p15'"),
+        (lambda t: tessarion.Tables(t.folder.path / "file" / "sub").build("wd555"), ValueError,
+         "the table folder '.*/file/sub' \\(given\\) cannot be used: "),
+    ],
+)
+def test_bad_table_requests(tmp_path, call, error, message):
+    (tmp_path / "file").write_text("not a folder")
+    with pytest.raises(error, match=message):
+        call(tessarion.Tables(tmp_path))
