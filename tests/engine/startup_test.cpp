@@ -90,12 +90,19 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_TRUE(TableAbsent(TableId::k8to15));
   EXPECT_FALSE(TableAbsent(TableId::k1to6));
   EXPECT_EQ(Pdb78Readout(GoalBoard(kLowerRight), kLowerRight), -1);
-  for (const TableOutcome& outcome :
-       DefaultTables().Load(Heuristic(HeuristicKind::kPdb78).Tables()))
-    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
   EXPECT_THROW(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kPdb78), std::invalid_argument);
   EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20)
       << "the rest works";
+
+  // A table set of its own: a private copy needs the memory the limit
+  // refuses; the files mapped need none of it.
+  const std::span<const TableId> pair = Heuristic(HeuristicKind::kPdb78).Tables();
+  TableSet copied{folder, TableLayout::kPrivate};
+  for (const TableOutcome& outcome : copied.Load(pair))
+    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
+  TableSet shared{folder, TableLayout::kShared};
+  for (const TableOutcome& outcome : shared.Load(pair)) EXPECT_TRUE(outcome.Ok());
+  EXPECT_EQ(Solve({kTwenty, kLowerRight, HeuristicKind::kPdb78}, shared).length, 20);
 }
 
 // Tables mapped from their files are shared: the search reads the files'
