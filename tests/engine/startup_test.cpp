@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Pruntables.h"
 #include "known_boards.h"
@@ -89,12 +90,54 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_TRUE(TableAbsent(TableId::k8to15));
   EXPECT_FALSE(TableAbsent(TableId::k1to6));
   EXPECT_EQ(Pdb78Readout(GoalBoard(kLowerRight), kLowerRight), -1);
-  for (const TableOutcome& outcome :
-       DefaultTables().Load(Heuristic(HeuristicKind::kPdb78).Tables()))
-    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
   EXPECT_THROW(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kPdb78), std::invalid_argument);
   EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20)
       << "the rest works";
+
+  // A table set of its own: a private copy needs the memory the limit
+  // refuses; the files mapped need none of it.
+  const std::span<const TableId> pair = Heuristic(HeuristicKind::kPdb78).Tables();
+  TableSet copied{folder, TableLayout::kPrivate};
+  for (const TableOutcome& outcome : copied.Load(pair))
+    EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
+  TableSet shared{folder, TableLayout::kShared};
+  for (const TableOutcome& outcome : shared.Load(pair)) EXPECT_TRUE(outcome.Ok());
+  EXPECT_EQ(Solve({kTwenty, kLowerRight, HeuristicKind::kPdb78}, shared).length, 20);
+}
+
+// Tables mapped from their files are shared: the search reads the files'
+// pages. A file changed in place after its check may have changed the
+// bounds, so the solve stops before it reports anything; a private copy
+// does not see the change.
+TEST_F(StartUpTest, ASharedTableChangedInPlaceStopsTheSolve) {
+  for (const char* name : {"p15", "p610", "p1115"})
+    fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder / name);
+  TableSet shared{folder, TableLayout::kShared};
+  TableSet copied{folder, TableLayout::kPrivate};
+  const std::span<const TableId> tables = Heuristic(HeuristicKind::kWdPdb555).Tables();
+  for (TableSet* set : {&shared, &copied})
+    for (const TableOutcome& outcome : set->Load(tables)) ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(shared.LayoutOf(TableId::k1to5), TableLayout::kShared);
+  EXPECT_EQ(copied.LayoutOf(TableId::k1to5), TableLayout::kPrivate);
+
+  SolveRequest request{kTwenty, kLowerRight, HeuristicKind::kWdPdb555};
+  EXPECT_EQ(Solve(request, shared).length, 20);
+  // The same bytes written in place: the file's times change.
+  {
+    std::fstream file(folder / "p610", std::ios::in | std::ios::out | std::ios::binary);
+    char first = 0;
+    file.read(&first, 1);
+    file.seekp(0);
+    file.write(&first, 1);
+  }
+  EXPECT_FALSE(shared.Unchanged(TableId::k6to10));
+  RecordingEvents events(false);
+  const SolveResult stopped = Solve(request, shared, events);
+  EXPECT_EQ(stopped.outcome, SolveResult::Outcome::kTablesChanged);
+  EXPECT_TRUE(stopped.solutions.empty());
+  EXPECT_EQ(events.log, std::vector<std::string>{
+                            "file p610 changed while the search read it; the search is stopped"});
+  EXPECT_EQ(Solve(request, copied).length, 20);
 }
 
 }  // namespace
