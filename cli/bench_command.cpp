@@ -93,7 +93,8 @@ int BenchCommand(const std::vector<std::string>& args) {
   };
   int jobsRun = 1;
   try {
-    if (const int status = RunBatch(input, static_cast<int>(jobs), OutputFormat::kLog, solve, &jobsRun);
+    if (const int status =
+            RunBatch(input, static_cast<int>(jobs), OutputFormat::kLog, solve, &jobsRun);
         status != 0)
       return status;
   } catch (const std::exception& e) {

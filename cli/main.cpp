@@ -74,10 +74,10 @@ struct Command {
   const CommandHelp* help;
 };
 constexpr Command kCommands[] = {
-    {"solve", SolveCommand, &kSolveHelp},   {"check", CheckCommand, &kCheckHelp},
-    {"show", ShowCommand, &kShowHelp},      {"readout", ReadoutCommand, &kReadoutHelp},
+    {"solve", SolveCommand, &kSolveHelp},    {"check", CheckCommand, &kCheckHelp},
+    {"show", ShowCommand, &kShowHelp},       {"readout", ReadoutCommand, &kReadoutHelp},
     {"random", RandomCommand, &kRandomHelp}, {"tables", TablesCommand, &kTablesHelp},
-    {"bench", BenchCommand, &kBenchHelp},   {"help", nullptr, &kHelpHelp},
+    {"bench", BenchCommand, &kBenchHelp},    {"help", nullptr, &kHelpHelp},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -101,6 +101,10 @@ int Help(const std::vector<std::string>& args) {
   if (args.size() > 1) {
     UsageError(kHelpHelp, "help takes one command");
     return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::cout << kHelpHelp.usage;
+    return kExitOk;
   }
   const Command* asked = FindCommand(args[0]);
   if (!asked) {

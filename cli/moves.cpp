@@ -67,8 +67,7 @@ bool ParseMoves(const std::vector<std::string>& args, std::vector<Move>& moves,
       }
       if (letters.size() != token.size()) {
         // The first character that is no move, after the letters that are.
-        const std::string_view bad =
-            letters.empty() ? token : token.substr(letters.size(), 1);
+        const std::string_view bad = letters.empty() ? token : token.substr(letters.size(), 1);
         const std::string shown =
             bad.size() > 20 ? std::string(bad.substr(0, 20)) + "..." : std::string(bad);
         error = "move " + std::to_string(moves.size() + letters.size() + 1) + ": '" +

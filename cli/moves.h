@@ -23,8 +23,7 @@ struct Move {
 // case (each letter a move: "ULDR" is four), apart by blanks, commas or '|'
 // (so that the log's "| 15 | 14 |" reads as it is). False after filling
 // `error` with the first token that is no move.
-bool ParseMoves(const std::vector<std::string>& args, std::vector<Move>& moves,
-                std::string& error);
+bool ParseMoves(const std::vector<std::string>& args, std::vector<Move>& moves, std::string& error);
 
 // The position and the moves of `check` and `show`: the position is the
 // first argument when that holds more than one number (a line or a grid),

@@ -80,7 +80,8 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) && Lower(a[i - 2]) == Lower(b[j - 1]))
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+          Lower(a[i - 2]) == Lower(b[j - 1]))
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
@@ -175,7 +176,8 @@ bool ParseArguments(const std::vector<std::string>& args,
       std::vector<std::string_view> known(valued);
       known.insert(known.end(), flags.begin(), flags.end());
       // "-h" is no likely typo of a long option, nor a long one of it.
-      std::erase_if(known, [&](std::string_view k) { return (k.size() == 2) != (name.size() == 2); });
+      std::erase_if(known,
+                    [&](std::string_view k) { return (k.size() == 2) != (name.size() == 2); });
       error = "unknown option " + name + DidYouMean(name, known, false);
       return false;
     }
@@ -251,8 +253,7 @@ namespace {
 // telling the user what it must be.
 template <class T, class FromName>
 bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromName fromName,
-                  std::string_view choices, const std::vector<std::string_view>& names,
-                  T& value) {
+                  std::string_view choices, const std::vector<std::string_view>& names, T& value) {
   const auto name = parsed.Value(option);
   if (!name) return true;
   const auto chosen = fromName(*name);
@@ -268,9 +269,9 @@ bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromNa
 }  // namespace
 
 bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
-  return ChoiceOption(parsed, "--goal", GoalFromName, "lower-right or upper-left",
-                      {GoalName(GoalOrientation::kLowerRight), GoalName(GoalOrientation::kUpperLeft)},
-                      goal);
+  return ChoiceOption(
+      parsed, "--goal", GoalFromName, "lower-right or upper-left",
+      {GoalName(GoalOrientation::kLowerRight), GoalName(GoalOrientation::kUpperLeft)}, goal);
 }
 
 bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {

@@ -226,8 +226,7 @@ InputItem PositionReader::Next() {
           pending_ = std::move(next);
           return Next();
         }
-        const int numbers =
-            next.result == LineReader::Result::kLine ? CountNumbers(next.text) : 0;
+        const int numbers = next.result == LineReader::Result::kLine ? CountNumbers(next.text) : 0;
         if (next.result != LineReader::Result::kLine || IsBlankOrComment(next.text) ||
             numbers == 16) {
           pending_ = std::move(next);

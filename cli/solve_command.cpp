@@ -88,8 +88,8 @@ std::string MovesText(const Board& board, const std::vector<int>& tiles, bool bl
 
 // The result as lines: "LINE: 20 moves: 15 14 ..." (without "LINE: " for a
 // position of the arguments), one per solution.
-void WriteLines(std::ostream& out, const SolveResult& result, const Board& board,
-                std::int64_t line, const SolveSettings& settings) {
+void WriteLines(std::ostream& out, const SolveResult& result, const Board& board, std::int64_t line,
+                const SolveSettings& settings) {
   const std::string prefix = line > 0 ? std::to_string(line) + ": " : "";
   using Outcome = SolveResult::Outcome;
   if (result.outcome == Outcome::kUnsolvable) {
@@ -115,8 +115,7 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
   StreamEvents& events = job.Events();
   const bool log = settings.format == OutputFormat::kLog;
   events.SetLog(log ? &out : nullptr);
-  events.SetBlankMovesFrom(log && settings.blankMoves ? std::optional<Board>(board)
-                                                      : std::nullopt);
+  events.SetBlankMovesFrom(log && settings.blankMoves ? std::optional<Board>(board) : std::nullopt);
 
   // The lines the window's log gets around a solve.
   events.Log("");

@@ -246,7 +246,8 @@ int TablesCommand(const std::vector<std::string>& args) {
   if (!build && !inspect) {
     std::string message = "expected 'build SET', 'status [SET]' or 'verify [SET]'";
     if (!action.empty() && action != "build" && action != "status" && action != "verify")
-      message += ", not '" + Printable(action) + "'" + DidYouMean(action, {"build", "status", "verify"});
+      message +=
+          ", not '" + Printable(action) + "'" + DidYouMean(action, {"build", "status", "verify"});
     UsageError(kTablesHelp, message);
     return kExitUsage;
   }

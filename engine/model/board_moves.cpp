@@ -35,8 +35,7 @@ char BlankMoveLetter(BlankMove move) { return "UDLR"[static_cast<int>(move)]; }
 
 std::optional<BlankMove> BlankMoveFromLetter(char letter) {
   for (const BlankMove move : kMoves)
-    if (letter == BlankMoveLetter(move) || letter == BlankMoveLetter(move) - 'A' + 'a')
-      return move;
+    if (letter == BlankMoveLetter(move) || letter == BlankMoveLetter(move) - 'A' + 'a') return move;
   return std::nullopt;
 }
 

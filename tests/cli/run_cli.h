@@ -32,6 +32,8 @@ struct CliRun {
   // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored; kStuckPipe: a pipe
   // that stays open and is never read (what goes there is lost)
   Out out = Out::kFile;
+  // Standard error is a terminal (raw, so that the text comes as written).
+  bool errTerminal = false;
 
   // A signal to send once the tool handles it (unless `evenBeforeHandler`)
   // and standard output and standard error hold the texts, `afterMs` later.
@@ -40,6 +42,9 @@ struct CliRun {
   std::string signalAfterErr;
   int afterMs = 0;
   bool evenBeforeHandler = false;
+  // Once the texts are there, the tool is stopped (SIGSTOP) for this long
+  // and then continued, before the signal if any: its clocks run on.
+  int pauseMs = 0;
 
   std::size_t addressSpaceLimit = 0;  // bytes; 0: none
   std::size_t fileSizeLimit = 0;      // bytes; 0: none; SIGXFSZ as by default

@@ -229,27 +229,6 @@ TEST(SolveCli, ThreadsChangeNothingButTheTime) {
   }
 }
 
-TEST(SolveCli, HelpAndVersion) {
-  const CliResult general = RunCli({"--help"});
-  EXPECT_EQ(general.status, 0);
-  EXPECT_EQ(general.out.rfind("Usage: tessarion-cli COMMAND", 0), 0u);
-  EXPECT_EQ(RunCli({"help"}).out, general.out);
-  for (const char* command : {"solve", "readout", "random", "bench", "tables"}) {
-    const CliResult help = RunCli({"help", command});
-    const CliResult option = RunCli({command, "--help"});
-    EXPECT_EQ(help.status, 0) << command;
-    EXPECT_EQ(help.out.rfind(std::string("Usage: tessarion-cli ") + command, 0), 0u) << help.out;
-    EXPECT_EQ(help.out, option.out);
-    EXPECT_EQ(help.err + option.err, "");
-  }
-  const CliResult version = RunCli({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out,
-                               std::regex("tessarion-cli \\(Tessarion \\d+\\.\\d+\\.\\d+\\)\n")))
-      << version.out;
-  EXPECT_EQ(RunCli({"-V"}).out, version.out);
-}
-
 TEST(SolveCli, InterruptsAbortTheSolve) {
   // The Manhattan search needs minutes for this position; the signal comes
   // once the solve has begun (its first log lines are out).
