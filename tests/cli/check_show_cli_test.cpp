@@ -22,25 +22,32 @@ TEST(CheckCli, LegalReachesTheGoalAndOptimal) {
       {{kTwenty, kTwentyTiles}, 0, yes + "optimal:  yes, no solution is shorter\n"},
       {{kTwenty, kTwentyBlank}, 0, yes + "optimal:  yes, no solution is shorter\n"},
       // The log's line as it is, the position as 16 arguments, lower case.
-      {{kTwenty, "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | "
-                 "7 | 8 | 12 | "},
-       0, yes + "optimal:  yes, no solution is shorter\n"},
+      {{kTwenty,
+        "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | "
+        "7 | 8 | 12 | "},
+       0,
+       yes + "optimal:  yes, no solution is shorter\n"},
       {{"1", "2", "3", "4", "11", "9", "10", "7", "6", "13", "0", "8", "5", "14", "15", "12",
         "dluuld", "drruul", "ldrrurdd"},
-       0, yes + "optimal:  yes, no solution is shorter\n"},
+       0,
+       yes + "optimal:  yes, no solution is shorter\n"},
       // Two moves there and back on the way: legal, not optimal.
-      {{kTwenty, kTwentyBlank + "LR"}, 1,
+      {{kTwenty, kTwentyBlank + "LR"},
+       1,
        "legal:    yes, 22 moves\ngoal:     reached\n"
        "optimal:  no, the shortest solutions have 20 moves\n"},
       {{kTwenty, "15 14 13"}, 1, "legal:    yes, 3 moves\ngoal:     not reached\n"},
       {{kTwenty, "15 14 7"}, 1, "legal:    no, move 3 (tile 7): tile 7 is not beside the blank\n"},
       {{kTwenty, "DD"}, 1, "legal:    no, move 2 (D): the blank is on the bottom row\n"},
       {{kTwenty, "LLL"}, 1, "legal:    no, move 3 (L): the blank is on the left column\n"},
-      {{"2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0"}, 1,
+      {{"2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0"},
+       1,
        "legal:    yes, 0 moves\ngoal:     not reached (the position cannot reach it)\n"},
-      {{"--goal", "upper-left", "_ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"}, 0,
+      {{"--goal", "upper-left", "_ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"},
+       0,
        "legal:    yes, 0 moves\ngoal:     reached\noptimal:  yes, no solution is shorter\n"},
-      {{"--goal", "upper-left", "1 0 2 3 4 5 6 7 8 9 10 11 12 13 14 15", "L"}, 0,
+      {{"--goal", "upper-left", "1 0 2 3 4 5 6 7 8 9 10 11 12 13 14 15", "L"},
+       0,
        "legal:    yes, 1 move\ngoal:     reached\noptimal:  yes, no solution is shorter\n"},
   };
   for (const Case& c : cases) {
@@ -62,20 +69,32 @@ TEST(CheckCli, BadPositionsMovesAndMissingTables) {
   };
   const ScratchFolder empty;
   const Case cases[] = {
-      {{"check"}, 2, "",
+      {{"check"},
+       2,
+       "",
        "tessarion-cli check: no position given\n"
        "Usage: tessarion-cli check [OPTIONS] POSITION [MOVES...]\n"
        "Run 'tessarion-cli help check' for more.\n"},
-      {{"check", "1 2 3", "15"}, 2, "",
+      {{"check", "1 2 3", "15"},
+       2,
+       "",
        "tessarion-cli check: bad position '1 2 3': expected 16 numbers, got 3\n"},
-      {{"check", kTwenty, "15", "16"}, 2, "", "tessarion-cli check: move 2: 16 is not a tile (1 to 15)\n"},
-      {{"check", kTwenty, "DLUX"}, 2, "",
+      {{"check", kTwenty, "15", "16"},
+       2,
+       "",
+       "tessarion-cli check: move 2: 16 is not a tile (1 to 15)\n"},
+      {{"check", kTwenty, "DLUX"},
+       2,
+       "",
        "tessarion-cli check: move 4: 'X' is neither a tile (1 to 15) nor U, D, L or R\n"},
-      {{"show", kTwenty, "15", "up"}, 2, "",
+      {{"show", kTwenty, "15", "up"},
+       2,
+       "",
        "tessarion-cli show: move 3: 'p' is neither a tile (1 to 15) nor U, D, L or R\n"},
       // The optimum needs the tables, the rest does not.
       {{"check", "--heuristic", "wd555", "--tables", empty.path().string(), kTwenty, kTwentyTiles},
-       1, "legal:    yes, 20 moves\ngoal:     reached\n",
+       1,
+       "legal:    yes, 20 moves\ngoal:     reached\n",
        "tessarion-cli check: the wd555 tables are not ready in '" + empty.path().string() +
            "' (from --tables): p15 (missing), p610 (missing), p1115 (missing)\n"
            "Build them with: tessarion-cli tables build wd555 --tables '" +
@@ -112,9 +131,12 @@ TEST(ShowCli, ABoardAndASolutionStepByStep) {
   EXPECT_EQ(tiles.out, steps);
   const CliResult letters = RunCli({"show", kTwenty, "DLUUL"});
   std::string withLetters = steps;
-  for (const auto& [tile, letter] : std::vector<std::pair<std::string, std::string>>{
-           {"1: 15 ", "1: D  "}, {"2: 14 ", "2: L  "}, {"3: 13 ", "3: U  "}, {"4: 9\n", "4: U\n"},
-           {"5: 11\n", "5: L\n"}})
+  for (const auto& [tile, letter] :
+       std::vector<std::pair<std::string, std::string>>{{"1: 15 ", "1: D  "},
+                                                        {"2: 14 ", "2: L  "},
+                                                        {"3: 13 ", "3: U  "},
+                                                        {"4: 9\n", "4: U\n"},
+                                                        {"5: 11\n", "5: L\n"}})
     withLetters.replace(withLetters.find(tile), tile.size(), letter);
   EXPECT_EQ(letters.out, withLetters) << "the same boards under the letters";
 

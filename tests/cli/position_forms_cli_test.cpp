@@ -35,7 +35,8 @@ TEST(PositionFormsCli, AcceptedAndRefusedFormsInABatch) {
       {"grids and lines mixed", "# two grids, a line\n\n" + kGrid + kGrid + kLine + "\n" + kGrid,
        "3: 1 move: 15\n7: 1 move: 15\n11: 1 move: 15\n13: 1 move: 15\n", ""},
       // Refused, and the batch goes on.
-      {"too few numbers", "1 2 3\n" + kLine, "1: error: expected 16 numbers, got 3\n2: 1 move: 15\n",
+      {"too few numbers", "1 2 3\n" + kLine,
+       "1: error: expected 16 numbers, got 3\n2: 1 move: 15\n",
        "line 1: expected 16 numbers, got 3\n"},
       {"a number out of range", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 17 15\n",
        "1: error: number 17 is outside 0 to 15\n", "line 1: number 17 is outside 0 to 15\n"},
@@ -80,8 +81,8 @@ TEST(PositionFormsCli, TheRecordOfAGridHasItsFirstLine) {
     EXPECT_EQ(r.status, 2);
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
-    EXPECT_EQ(lines[0].rfind("{\"line\":2,\"position\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,0,15],", 0),
-              0u)
+    EXPECT_EQ(
+        lines[0].rfind("{\"line\":2,\"position\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,0,15],", 0), 0u)
         << lines[0];
     EXPECT_EQ(lines[1],
               "{\"line\":6,\"error\":\"the grid ends after 2 lines: expected four lines of four "
@@ -116,10 +117,14 @@ TEST(PositionFormsCli, PositionsInTheArguments) {
       {{"solve", "--format=line", kGrid}, 0, "1 move: 15\n", ""},
       {{"solve", "--format=line", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
         "13", "14", "_", "15"},
-       0, "1 move: 15\n", ""},
+       0,
+       "1 move: 15\n",
+       ""},
       {{"solve", "1 2 3 4\n5 x 7 8\n9 10 11 12\n13 14 0 15"},
-       2, "",
-       "tessarion-cli solve: bad position '1 2 3 4 / 5 x 7 8 / 9 10 11 12 / 13 14 0 15': 'x' is not "
+       2,
+       "",
+       "tessarion-cli solve: bad position '1 2 3 4 / 5 x 7 8 / 9 10 11 12 / 13 14 0 15': 'x' is "
+       "not "
        "a number (row 2, column 2)\n"},
       {{"show", kGrid}, 0, " 1  2  3  4\n 5  6  7  8\n 9 10 11 12\n13 14  _ 15\n", ""},
   };

@@ -51,12 +51,14 @@ TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
        "Usage: tessarion-cli help [COMMAND]\n"
        "Run 'tessarion-cli help help' for more.\n"},
       {{"tables", "stauts"},
-       "tessarion-cli tables: expected 'build SET', 'status [SET]' or 'verify [SET]', not 'stauts'; did "
+       "tessarion-cli tables: expected 'build SET', 'status [SET]' or 'verify [SET]', not "
+       "'stauts'; did "
        "you mean 'status'?\n"
        "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
        "Run 'tessarion-cli help tables' for more.\n"},
       {{"tables", "build", "wd63"},
-       "tessarion-cli tables: unknown set 'wd63' (wd555, wd636, pdb78 or all); did you mean 'wd636'?\n"
+       "tessarion-cli tables: unknown set 'wd63' (wd555, wd636, pdb78 or all); did you mean "
+       "'wd636'?\n"
        "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
        "Run 'tessarion-cli help tables' for more.\n"},
       // A bad value names the choices, and the nearest.
@@ -87,8 +89,8 @@ TEST(UsageCli, HelpForEveryCommandAndVersion) {
   for (const char* word : {"solve", "check", "show", "readout", "random", "bench", "tables",
                            "--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
     EXPECT_NE(general.out.find(word), std::string::npos) << word;
-  for (const char* command : {"solve", "check", "show", "readout", "random", "bench", "tables",
-                              "help"}) {
+  for (const char* command :
+       {"solve", "check", "show", "readout", "random", "bench", "tables", "help"}) {
     const CliResult help = RunCli({"help", command});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("Usage: tessarion-cli ") + command, 0), 0u) << help.out;
