@@ -143,7 +143,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
     return terminalText;
   };
 
-  std::vector<std::string> argv = {TESSARION_CLI};
+  std::vector<std::string> argv = {run.program.empty() ? TESSARION_CLI : run.program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());

@@ -21,6 +21,8 @@ struct CliResult {
 // XDG_DATA_HOME) in a scratch folder that no test writes to, so that the
 // user's own tables play no part.
 struct CliRun {
+  // The program to run in place of the tool ("/bin/sh"), with the arguments.
+  std::string program;
   std::string input;
   std::filesystem::path workingFolder;  // the test's own when empty
   // Variables to set; an empty value unsets the variable.
