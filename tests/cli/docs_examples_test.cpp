@@ -94,10 +94,11 @@ Extracted ReadmeExamples(const fs::path& path) {
     std::size_t end = i;
     for (; end < lines.size() && (lines[end].empty() || lines[end].starts_with("    ")); ++end)
       block.push_back(lines[end].empty() ? "" : lines[end].substr(4));
-    if (const auto at = lastText.find(kSkip); at != std::string::npos && lastText.starts_with("<!--"))
-      found.skipped.push_back(file + ":" + std::to_string(i + 1) +
-                              lastText.substr(at + kSkip.size(), lastText.rfind("-->") - at -
-                                                                     kSkip.size()));
+    if (const auto at = lastText.find(kSkip);
+        at != std::string::npos && lastText.starts_with("<!--"))
+      found.skipped.push_back(
+          file + ":" + std::to_string(i + 1) +
+          lastText.substr(at + kSkip.size(), lastText.rfind("-->") - at - kSkip.size()));
     else
       AddBlock(file, i + 1, block, found.examples);
     i = end - 1;
@@ -208,7 +209,8 @@ void RunExamples(const Extracted& found) {
   run.workingFolder = scratch.path();
   const char* path = std::getenv("PATH");
   run.environment = {
-      {"PATH", fs::path(TESSARION_CLI).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
+      {"PATH",
+       fs::path(TESSARION_CLI).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
       {"HOME", home.string()},
       {"XDG_DATA_HOME", ""},
   };
@@ -251,8 +253,10 @@ TEST(DocsExamples, ExtractsAndCompares) {
   EXPECT_TRUE(OutputMatches(shown, 0, {"x  y", "a", "b", "last"}, 0));
   EXPECT_FALSE(OutputMatches(shown, 0, {"x 1 2 z", "last"}, 0));
   EXPECT_FALSE(OutputMatches(shown, 0, {"x y", "last", "more"}, 0));
-  EXPECT_TRUE(LineMatches("depth: 20   nodes: 108   time: 0 ms", "depth: 20   nodes: 108   time: 17 ms"));
-  EXPECT_FALSE(LineMatches("depth: 20   nodes: 108   time: 0 ms", "depth: 20   nodes: 109   time: 0 ms"));
+  EXPECT_TRUE(
+      LineMatches("depth: 20   nodes: 108   time: 0 ms", "depth: 20   nodes: 108   time: 17 ms"));
+  EXPECT_FALSE(
+      LineMatches("depth: 20   nodes: 108   time: 0 ms", "depth: 20   nodes: 109   time: 0 ms"));
   EXPECT_TRUE(LineMatches("{\"a\":[1,...],\"time_ms\":0}", "{\"a\":[1,2],\"time_ms\":12}"));
   EXPECT_EQ(Unescaped("tessarion\\-cli check \\(dq1 2\\(dq"), "tessarion-cli check \"1 2\"");
 }
