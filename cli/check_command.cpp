@@ -106,7 +106,7 @@ int CheckCommand(const std::vector<std::string>& args) {
     std::cout << "optimal:  yes, no solution is shorter\n";
     return kExitOk;
   }
-  std::cout << "optimal:  no, the shortest solutions have "
+  std::cout << "optimal:  no, the shortest solution has "
             << MovesCount(static_cast<std::size_t>(result.length)) << '\n';
   return kExitFailure;
 }

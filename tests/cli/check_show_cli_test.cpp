@@ -35,7 +35,7 @@ TEST(CheckCli, LegalReachesTheGoalAndOptimal) {
       {{kTwenty, kTwentyBlank + "LR"},
        1,
        "legal:    yes, 22 moves\ngoal:     reached\n"
-       "optimal:  no, the shortest solutions have 20 moves\n"},
+       "optimal:  no, the shortest solution has 20 moves\n"},
       {{kTwenty, "15 14 13"}, 1, "legal:    yes, 3 moves\ngoal:     not reached\n"},
       {{kTwenty, "15 14 7"}, 1, "legal:    no, move 3 (tile 7): tile 7 is not beside the blank\n"},
       {{kTwenty, "DD"}, 1, "legal:    no, move 2 (D): the blank is on the bottom row\n"},

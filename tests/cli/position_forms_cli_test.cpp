@@ -106,6 +106,22 @@ TEST(PositionFormsCli, AGridIsSolvedAsSoonAsItIsComplete) {
   EXPECT_EQ(r.out, "1: 1 move: 15\n");
 }
 
+// The progress of a batch on a terminal counts a grid as one position:
+// here five, of which the second takes the half second that a pause of the
+// tool makes the first second of the batch.
+TEST(PositionFormsCli, TheProgressCountsAGridAsOnePosition) {
+  CliRun run;
+  run.input = kGrid + "3 7 4 1\n15 10 12 14\n0 8 11 5\n13 6 2 9\n# c\n" + kLine +
+              "1 2 3 4\n5 6 7 8\n\n" + kLine;
+  run.errTerminal = true;
+  run.signalAfterOut = "1: 1 move";
+  run.pauseMs = 1200;
+  const CliResult r = RunCli({"solve", "--format", "line", "--jobs", "1", "--threads", "2"}, run);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(Lines(r.out).size(), 5u) << r.out;
+  EXPECT_NE(r.err.find("\r2 / 5 positions"), std::string::npos) << r.err;
+}
+
 TEST(PositionFormsCli, PositionsInTheArguments) {
   struct Case {
     std::vector<std::string> args;
