@@ -180,7 +180,8 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
             (run.signal != 0 && !run.evenBeforeHandler && !Handles(pid, run.signal))) &&
            std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (run.pauseMs > 0) {
+    for (int pause = 0; run.pauseMs > 0 && pause < run.pauses; ++pause) {
+      if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
       kill(pid, SIGSTOP);
       std::this_thread::sleep_for(std::chrono::milliseconds(run.pauseMs));
       kill(pid, SIGCONT);

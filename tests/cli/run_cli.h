@@ -45,8 +45,10 @@ struct CliRun {
   int afterMs = 0;
   bool evenBeforeHandler = false;
   // Once the texts are there, the tool is stopped (SIGSTOP) for this long
-  // and then continued, before the signal if any: its clocks run on.
+  // and then continued, before the signal if any: its clocks run on. With
+  // more `pauses`, it runs for 20 ms between them.
   int pauseMs = 0;
+  int pauses = 1;
 
   std::size_t addressSpaceLimit = 0;  // bytes; 0: none
   std::size_t fileSizeLimit = 0;      // bytes; 0: none; SIGXFSZ as by default

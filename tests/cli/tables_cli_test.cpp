@@ -199,13 +199,16 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
 }
 
 // On a terminal, a build shows a progress bar with the time left, counted
-// from the start of each table's step (here a pause of 2 s in the
-// generation of p1015: the estimate stays within minutes).
+// from the start of each table's step: here the generation of p1015 is
+// paused four times for 0.6 s, and after each pause the bar shows how far
+// it got, which takes a fraction of a second of work; the estimates stay
+// within minutes.
 TEST_F(TablesCliTest, ProgressOnATerminalCountsTheTimeLeftFromTheStep) {
   CliRun run;
   run.errTerminal = true;
   run.signalAfterErr = "p1015 generating";
-  run.pauseMs = 2000;
+  run.pauseMs = 600;
+  run.pauses = 4;
   const CliResult r = Tables({"build", "wd636"}, run);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("\rp16   generating [#"), std::string::npos) << r.err;
