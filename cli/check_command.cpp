@@ -15,7 +15,8 @@ namespace tessarion::cli {
 
 const CommandHelp kCheckHelp = {
     "check", "tessarion-cli check [OPTIONS] POSITION [MOVES...]",
-    "Usage: tessarion-cli check [--goal lower-right|upper-left] [--heuristic {heuristics}]\n"
+    "Usage: tessarion-cli check [--goal lower-right|upper-left]\n"
+    "                           [--heuristic {heuristics}]\n"
     "                           [--tables DIR] [--threads N] POSITION [MOVES...]\n"
     "\n"
     "Checks a solution: plays MOVES from POSITION and tells whether they are\n"
