@@ -57,7 +57,9 @@ void FillResult(SolveSession& session, int returned) {
   r.length = r.solutions.empty() ? -1 : static_cast<int>(r.solutions.front().size());
   if (r.outcome == SolveResult::Outcome::kSolved) {
     r.milliseconds = ElapsedMilliseconds(s.StartTime, s.StopTime);
-    r.nanoseconds = (s.StopTime - s.StartTime) * 1'000'000'000 / PerformanceFrequency();
+    // In 128 bits: the product passes 2^63 for a search of nine seconds.
+    r.nanoseconds = static_cast<std::int64_t>(static_cast<__int128>(s.StopTime - s.StartTime) *
+                                              1'000'000'000 / PerformanceFrequency());
   }
 }
 
