@@ -120,11 +120,14 @@ void Prepare(Condition condition, const std::filesystem::path& folder) {
 // Private_Dirty + Private_Clean of a process, kB.
 long PrivateKb(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string name;
-  long value = 0, total = 0;
-  std::string unit;
-  while (rollup >> name >> value >> unit)
-    if (name == "Private_Dirty:" || name == "Private_Clean:") total += value;
+  std::string line;
+  long total = 0;
+  while (std::getline(rollup, line)) {
+    long kb = 0;
+    if (std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1 ||
+        std::sscanf(line.c_str(), "Private_Clean: %ld kB", &kb) == 1)
+      total += kb;
+  }
   return total;
 }
 

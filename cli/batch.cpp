@@ -38,8 +38,8 @@ struct Slot {
 
 class Batch {
  public:
-  Batch(const BatchInput& input, int jobs, bool json, const SolveJob& solve)
-      : input_(input), jobs_(jobs), json_(json), solve_(solve), jobsLeft_(jobs) {}
+  Batch(const BatchInput& input, int jobs, OutputFormat format, const SolveJob& solve)
+      : input_(input), jobs_(jobs), format_(format), solve_(solve), jobsLeft_(jobs) {}
 
   int Run();
   int JobsRun() const { return jobsRun_; }
@@ -60,7 +60,7 @@ class Batch {
 
   const BatchInput& input_;
   const int jobs_;
-  const bool json_;
+  const OutputFormat format_;
   const SolveJob& solve_;
 
   std::mutex mutex_;
@@ -148,7 +148,7 @@ Slot::State Batch::Solve(int job, Slot& slot) {
 
 void Batch::Print(const Slot& slot) {
   if (slot.item.kind == InputItem::Kind::kBadLine)
-    ReportBadLine(slot.item, json_);
+    ReportBadLine(slot.item, format_);
   else if (slot.state == Slot::State::kFailed)
     Error() << "line " << slot.item.line << ": " << slot.out << '\n';
   else
@@ -214,7 +214,7 @@ bool TryStart(std::thread& thread, Work work) {
 }
 
 int Batch::RunHere() {
-  BatchProgress progress(input_.total);
+  BatchProgress progress(input_.total, input_.progressLines);
   bool anyBad = false, failed = false;
   for (;;) {
     Slot slot;
@@ -266,7 +266,7 @@ int Batch::Run() {
   jobsRun_ = std::max(1, static_cast<int>(workers.size()));
   if (workers.empty()) return RunHere();
 
-  BatchProgress progress(input_.total);
+  BatchProgress progress(input_.total, input_.progressLines);
   bool anyBad = false, failed = false;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -286,7 +286,13 @@ int Batch::Run() {
       window_.pop_front();
       ++printed_;
     }
-    if (ready.empty()) continue;
+    if (ready.empty()) {
+      // A long search: the progress still shows that the batch is alive.
+      lock.unlock();
+      progress.Tick();
+      lock.lock();
+      continue;
+    }
     spaceReady_.notify_one();
     lock.unlock();
     for (const Slot& slot : ready) {
@@ -319,8 +325,9 @@ BatchInput LinesOf(PositionReader& reader) {
   return input;
 }
 
-int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve, int* jobsRun) {
-  Batch batch(input, jobs, json, solve);
+int RunBatch(const BatchInput& input, int jobs, OutputFormat format, const SolveJob& solve,
+             int* jobsRun) {
+  Batch batch(input, jobs, format, solve);
   const int status = batch.Run();
   if (jobsRun) *jobsRun = batch.JobsRun();
   return status;

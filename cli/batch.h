@@ -2,6 +2,7 @@
 // printed in input order.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -24,6 +25,9 @@ using SolveJob =
 struct BatchInput {
   std::function<InputItem()> next;
   std::optional<std::int64_t> total;
+  // When standard error is not a terminal, a line of progress this often
+  // (none when zero).
+  std::chrono::seconds progressLines{0};
 };
 // The lines of a file or of standard input.
 BatchInput LinesOf(PositionReader& reader);
@@ -40,7 +44,7 @@ BatchInput LinesOf(PositionReader& reader);
 // 2 when a line was bad, 1 when the input could not be read (after the
 // results of what was read); `jobsRun`, when given, gets the number of jobs
 // that ran.
-int RunBatch(const BatchInput& input, int jobs, bool json, const SolveJob& solve,
+int RunBatch(const BatchInput& input, int jobs, OutputFormat format, const SolveJob& solve,
              int* jobsRun = nullptr);
 
 }  // namespace tessarion::cli

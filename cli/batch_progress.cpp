@@ -1,8 +1,10 @@
 #include "batch_progress.h"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 
+#include "output.h"
 #include "status_line.h"
 
 namespace tessarion::cli {
@@ -21,27 +23,41 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-BatchProgress::BatchProgress(std::optional<std::int64_t> total) : total_(total) {}
+BatchProgress::BatchProgress(std::optional<std::int64_t> total, std::chrono::seconds lineEvery)
+    : total_(total), lineEvery_(lineEvery) {}
 
 BatchProgress::~BatchProgress() { ClearStatusLine(); }
 
 void BatchProgress::Advance() {
   ++done_;
-  if (!StatusLineWanted()) return;
+  Tick();
+}
+
+void BatchProgress::Tick() {
+  const bool terminal = StatusLineWanted();
+  if (!terminal && lineEvery_.count() == 0) return;
   const auto now = Clock::now();
-  if (now < nextDraw_) return;
-  nextDraw_ = now + std::chrono::milliseconds(200);
+  if (now < (terminal ? nextDraw_ : nextLine_)) return;
+  if (terminal)
+    nextDraw_ = now + std::chrono::milliseconds(200);
+  else
+    nextLine_ = now + lineEvery_;
+  // Parts apart on the status line, a list in a line of the log.
+  const char* gap = terminal ? "   " : ", ";
   const double seconds = std::chrono::duration<double>(now - start_).count();
   const double rate = double(done_) / seconds;
   std::string text = std::to_string(done_);
   if (total_) text += " / " + std::to_string(*total_);
   text += " positions";
   char speed[48];
-  std::snprintf(speed, sizeof speed, "   %.*f per second", rate < 10 ? 1 : 0, rate);
+  std::snprintf(speed, sizeof speed, "%s%.*f per second", gap, rate < 10 ? 1 : 0, rate);
   text += speed;
   if (total_ && *total_ > done_ && rate > 0)
-    text += "   " + Duration(double(*total_ - done_) / rate) + " left";
-  ShowStatusLine(text);
+    text += gap + Duration(double(*total_ - done_) / rate) + " left";
+  if (terminal)
+    ShowStatusLine(text);
+  else
+    Error() << text << std::endl;
 }
 
 }  // namespace tessarion::cli

@@ -1,6 +1,8 @@
-// The progress of a long batch on the status line: positions done (of how
-// many, when known), positions per second and the time left. Nothing shows
-// when standard error is not a terminal, nor during the first second.
+// The progress of a long batch: positions done (of how many, when known),
+// positions per second and the time left. On the status line when standard
+// error is a terminal, from the first second on; otherwise, when asked for,
+// as a line on standard error every so often, so that a log shows that the
+// run is alive.
 #pragma once
 
 #include <chrono>
@@ -11,20 +13,27 @@ namespace tessarion::cli {
 
 class BatchProgress {
  public:
-  explicit BatchProgress(std::optional<std::int64_t> total);
+  // `lineEvery`: when standard error is not a terminal, a line of progress
+  // this often (none when zero).
+  explicit BatchProgress(std::optional<std::int64_t> total,
+                         std::chrono::seconds lineEvery = std::chrono::seconds(0));
   ~BatchProgress();
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
 
   // One more position done; redraws a few times a second.
   void Advance();
+  // Redraws when it is time, with no position done since.
+  void Tick();
 
  private:
   using Clock = std::chrono::steady_clock;
   std::optional<std::int64_t> total_;
+  std::chrono::seconds lineEvery_;
   std::int64_t done_ = 0;
   Clock::time_point start_ = Clock::now();
   Clock::time_point nextDraw_ = start_ + std::chrono::seconds(1);
+  Clock::time_point nextLine_ = start_ + lineEvery_;
 };
 
 }  // namespace tessarion::cli

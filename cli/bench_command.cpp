@@ -15,7 +15,8 @@
 
 namespace tessarion::cli {
 
-const char* const kBenchUsage =
+const CommandHelp kBenchHelp = {
+    "bench", "tessarion-cli bench [OPTIONS]",
     "Usage: tessarion-cli bench [--count N] [--seed S] [--heuristic H] [--goal G]\n"
     "                           [--tables DIR] [--threads N] [--jobs N] [--verbose]\n"
     "\n"
@@ -26,15 +27,20 @@ const char* const kBenchUsage =
     "'tessarion-cli random --count N --seed S'. --threads N shares each long\n"
     "search among N threads, 1 to 64 (default: one per core). --jobs N solves N\n"
     "positions side by side, 1 to 256 (default 1), and adds the wall-clock time.\n"
-    "--verbose prints every solve's log lines.\n";
+    "--verbose prints every solve's log lines.\n"
+    "\n"
+    "Progress shows on standard error: on a status line when it is a terminal,\n"
+    "otherwise as a line every 5 seconds. Standard output gets the result line\n"
+    "only: \"N positions, NODES nodes, T ms\" (\"... T ms of search, W ms on J\n"
+    "jobs\" with more than one job).\n"};
 
 int BenchCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   if (auto done = ParseCommandLine(
           args, {"--count", "--seed", "--heuristic", "--goal", "--tables", "--threads", "--jobs"},
-          {"--verbose"}, kBenchUsage, parsed))
+          {"--verbose"}, kBenchHelp, parsed))
     return *done;
-  if (!NoPositionalArguments(parsed, kBenchUsage)) return kExitUsage;
+  if (!NoPositionalArguments(parsed, kBenchHelp)) return kExitUsage;
   std::uint64_t count = 1000;
   std::uint32_t seed = 0;
   GoalOrientation goal = GoalOrientation::kLowerRight;
@@ -74,6 +80,8 @@ int BenchCommand(const std::vector<std::string>& args) {
   // the jobs: those of 'random --count N --seed S'.
   BatchInput input;
   input.total = static_cast<std::int64_t>(count);
+  // A long benchmark prints nothing else until the end: a log sees it alive.
+  input.progressLines = std::chrono::seconds(5);
   std::uint64_t drawn = 0;
   input.next = [&] {
     InputItem item;
@@ -85,7 +93,8 @@ int BenchCommand(const std::vector<std::string>& args) {
   };
   int jobsRun = 1;
   try {
-    if (const int status = RunBatch(input, static_cast<int>(jobs), false, solve, &jobsRun);
+    if (const int status =
+            RunBatch(input, static_cast<int>(jobs), OutputFormat::kLog, solve, &jobsRun);
         status != 0)
       return status;
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
-// tessarion-cli: batch solving, read-outs, table builds, random positions and
-// benchmarks over the same engine as the window.
+// tessarion-cli: batch solving, checking and showing solutions, read-outs,
+// table builds, random positions and benchmarks over the same engine as the
+// window.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,15 +21,20 @@ constexpr const char* kUsage =
     "Finds optimal solutions of the 15-puzzle.\n"
     "\n"
     "Commands:\n"
-    "  solve [--goal G] [--heuristic H] [--all] [--json] [--tables DIR] [--threads N]\n"
-    "        [--jobs N] [POSITION | FILE | -]\n"
-    "        Solve POSITION, or one position per line of FILE or standard input.\n"
+    "  solve [--goal G] [--heuristic H] [--all] [--format F | --json] [--moves]\n"
+    "        [--tables DIR] [--threads N] [--jobs N] [POSITION | FILE | -]\n"
+    "        Solve POSITION, or each position of FILE or of standard input.\n"
+    "  check [--goal G] [--heuristic H] [--tables DIR] [--threads N]\n"
+    "        POSITION [MOVES...]\n"
+    "        Tell whether MOVES are legal, reach the goal and are optimal.\n"
+    "  show POSITION [MOVES...]\n"
+    "        Print POSITION as a 4 x 4 board, and the board after each move.\n"
     "  readout [--goal G] [--json] [--tables DIR] [POSITION | FILE | -]\n"
     "        Print the five lower bounds of a position as the window shows them.\n"
     "  random [--count N] [--seed S] [--goal G] [--moves K]\n"
     "        Print N random solvable positions, ready for solve.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
-    "        [--threads N] [--jobs N]\n"
+    "        [--threads N] [--jobs N] [--verbose]\n"
     "        Solve N random positions (1000 by default) and print the total time.\n"
     "  tables build {sets} [--tables DIR]\n"
     "        Read or build and save the pattern databases of a heuristic.\n"
@@ -36,32 +42,78 @@ constexpr const char* kUsage =
     "        Tell for each table file whether it is ok, damaged, of the wrong size\n"
     "        or missing.\n"
     "  help [COMMAND]\n"
-    "        Print this text, or the details of a command.\n"
+    "        Print this text, or the details of a command (as COMMAND --help).\n"
     "\n"
-    "POSITION is 16 numbers 0 to 15 (0 = blank) in reading order, rows from the\n"
-    "top, separated by blanks or commas, as one argument or as 16.\n"
+    "POSITION is 16 numbers in reading order, rows from the top, on one line or\n"
+    "as a grid of four lines of four; the blank is 0, 16 or _; blanks or commas\n"
+    "between the numbers. On the command line: one argument or 16.\n"
+    "MOVES are the tiles to slide (15 14 13 ...) or the moves of the blank, U, D,\n"
+    "L and R (the way the blank goes: U swaps it with the tile above it).\n"
     "G is lower-right (default) or upper-left.\n"
     "H is {heuristic list}.\n"
+    "F is log (default: the window's log lines), line (one line per result) or\n"
+    "json.\n"
     "DIR is where the table files are: by default $TESSARION_TABLES, else the\n"
     "working folder when it holds table files, else ~/.local/share/tessarion.\n"
     "\n"
     "Run 'tessarion-cli help COMMAND' for a command's details.\n";
 
+const CommandHelp kToolHelp = {
+    "", "tessarion-cli solve|check|show|readout|random|tables|bench|help ...", kUsage};
+
+const CommandHelp kHelpHelp = {"help", "tessarion-cli help [COMMAND]",
+                               "Usage: tessarion-cli help [COMMAND]\n"
+                               "\n"
+                               "Prints the general help, or the details of COMMAND, as\n"
+                               "'tessarion-cli COMMAND --help' and 'tessarion-cli --help COMMAND'\n"
+                               "do.\n"};
+
 struct Command {
   const char* name;
   int (*run)(const std::vector<std::string>&);
-  const char* const* usage;
+  const CommandHelp* help;
 };
 constexpr Command kCommands[] = {
-    {"solve", SolveCommand, &kSolveUsage},    {"readout", ReadoutCommand, &kReadoutUsage},
-    {"random", RandomCommand, &kRandomUsage}, {"bench", BenchCommand, &kBenchUsage},
-    {"tables", TablesCommand, &kTablesUsage},
+    {"solve", SolveCommand, &kSolveHelp},    {"check", CheckCommand, &kCheckHelp},
+    {"show", ShowCommand, &kShowHelp},       {"readout", ReadoutCommand, &kReadoutHelp},
+    {"random", RandomCommand, &kRandomHelp}, {"tables", TablesCommand, &kTablesHelp},
+    {"bench", BenchCommand, &kBenchHelp},    {"help", nullptr, &kHelpHelp},
 };
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands)
     if (name == c.name) return &c;
   return nullptr;
+}
+
+std::vector<std::string_view> CommandNames() {
+  std::vector<std::string_view> names;
+  for (const Command& c : kCommands) names.emplace_back(c.name);
+  return names;
+}
+
+// `help [COMMAND]`, `--help [COMMAND]`.
+int Help(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::cout << UsageText(kUsage);
+    return kExitOk;
+  }
+  if (args.size() > 1) {
+    UsageError(kHelpHelp, "help takes one command");
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h") {
+    std::cout << kHelpHelp.usage;
+    return kExitOk;
+  }
+  const Command* asked = FindCommand(args[0]);
+  if (!asked) {
+    UsageError(kHelpHelp,
+               "no command '" + Printable(args[0]) + "'" + DidYouMean(args[0], CommandNames()));
+    return kExitUsage;
+  }
+  std::cout << UsageText(asked->help->usage);
+  return kExitOk;
 }
 
 int Run(std::vector<std::string> args) {
@@ -71,28 +123,19 @@ int Run(std::vector<std::string> args) {
   }
   const std::string command = args.front();
   args.erase(args.begin());
-  if (command == "--help" || command == "-h" || (command == "help" && args.empty())) {
-    std::cout << UsageText(kUsage);
-    return kExitOk;
-  }
+  if (command == "--help" || command == "-h" || command == "help") return Help(args);
   if (command == "--version" || command == "-V") {
     std::cout << "tessarion-cli (Tessarion " << tessarion::Version() << ")\n";
     return kExitOk;
   }
-  if (command == "help") {
-    const Command* asked = FindCommand(args[0]);
-    if (!asked || args.size() > 1) {
-      Error() << (asked ? "help takes one command" : "no command '" + Printable(args[0]) + "'")
-              << "\n\n"
-              << UsageText(kUsage);
-      return kExitUsage;
-    }
-    std::cout << UsageText(*asked->usage);
-    return kExitOk;
-  }
   const Command* found = FindCommand(command);
   if (!found) {
-    Error() << "unknown command '" << Printable(command) << "'\n\n" << UsageText(kUsage);
+    if (command.starts_with('-'))
+      UsageError(kToolHelp, "unknown option " + Printable(command) +
+                                DidYouMean(command, {"--help", "--version"}, false));
+    else
+      UsageError(kToolHelp, "unknown command '" + Printable(command) + "'" +
+                                DidYouMean(command, CommandNames()));
     return kExitUsage;
   }
   SetCommandName(command);

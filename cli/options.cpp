@@ -59,6 +59,68 @@ std::string UsageText(std::string_view text) {
   return usage;
 }
 
+void UsageError(const CommandHelp& help, std::string_view message) {
+  Error() << message << '\n';
+  std::cerr << "Usage: " << UsageText(help.synopsis) << "\nRun 'tessarion-cli help"
+            << (help.name.empty() ? "" : " ") << help.name << "' for more.\n";
+}
+
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The optimal string alignment distance, upper and lower case alike: the
+// edits (a character left out, added, replaced, or two swapped) that turn
+// one word into the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && Lower(a[i - 1]) == Lower(b[j - 2]) &&
+          Lower(a[i - 2]) == Lower(b[j - 1]))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string_view WithoutDashes(std::string_view word) {
+  return word.substr(std::min(word.find_first_not_of('-'), word.size()));
+}
+
+}  // namespace
+
+std::string DidYouMean(std::string_view word, const std::vector<std::string_view>& known,
+                       bool quoted) {
+  // Long typos are more likely than long words that differ by chance: one
+  // edit in a short word, two in a longer one.
+  const std::string_view bare = WithoutDashes(word);
+  if (bare.empty() || word.size() > 64) return "";
+  std::optional<std::string_view> nearest;
+  std::size_t best = 0;
+  for (const std::string_view k : known) {
+    const std::string_view target = WithoutDashes(k);
+    const std::size_t distance = EditDistance(bare, target);
+    const std::size_t allowed = target.size() <= 4 ? 1 : 2;
+    if (distance <= allowed && (!nearest || distance < best)) nearest = k, best = distance;
+  }
+  if (!nearest && bare.size() >= 2) {
+    // The start of exactly one known word.
+    for (const std::string_view k : known) {
+      if (!WithoutDashes(k).starts_with(bare)) continue;
+      if (nearest) return "";
+      nearest = k;
+    }
+  }
+  if (!nearest) return "";
+  const std::string_view quote = quoted ? "'" : "";
+  return "; did you mean " + std::string(quote) + std::string(*nearest) + std::string(quote) + "?";
+}
+
 std::optional<std::string> ParsedArguments::Value(std::string_view name) const {
   std::optional<std::string> value;
   for (const auto& [key, v] : options)
@@ -111,7 +173,12 @@ bool ParseArguments(const std::vector<std::string>& args,
       }
       out.options.emplace_back(name, *value);
     } else {
-      error = "unknown option " + name;
+      std::vector<std::string_view> known(valued);
+      known.insert(known.end(), flags.begin(), flags.end());
+      // "-h" is no likely typo of a long option, nor a long one of it.
+      std::erase_if(known,
+                    [&](std::string_view k) { return (k.size() == 2) != (name.size() == 2); });
+      error = "unknown option " + name + DidYouMean(name, known, false);
       return false;
     }
   }
@@ -120,26 +187,25 @@ bool ParseArguments(const std::vector<std::string>& args,
 
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
                                     const std::vector<std::string_view>& valued,
-                                    std::vector<std::string_view> flags, const char* usage,
+                                    std::vector<std::string_view> flags, const CommandHelp& help,
                                     ParsedArguments& out) {
   flags.push_back("--help");
   flags.push_back("-h");
   std::string error;
   if (!ParseArguments(args, valued, flags, out, error)) {
-    Error() << Printable(error) << "\n\n" << UsageText(usage);
+    UsageError(help, Printable(error));
     return kExitUsage;
   }
   if (out.Has("--help") || out.Has("-h")) {
-    std::cout << UsageText(usage);
+    std::cout << UsageText(help.usage);
     return kExitOk;
   }
   return std::nullopt;
 }
 
-bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage) {
+bool NoPositionalArguments(const ParsedArguments& parsed, const CommandHelp& help) {
   if (parsed.positional.empty()) return true;
-  Error() << "unexpected argument '" << Printable(parsed.positional.front()) << "'\n\n"
-          << UsageText(usage);
+  UsageError(help, "unexpected argument '" + Printable(parsed.positional.front()) + "'");
   return false;
 }
 
@@ -187,12 +253,13 @@ namespace {
 // telling the user what it must be.
 template <class T, class FromName>
 bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromName fromName,
-                  std::string_view choices, T& value) {
+                  std::string_view choices, const std::vector<std::string_view>& names, T& value) {
   const auto name = parsed.Value(option);
   if (!name) return true;
   const auto chosen = fromName(*name);
   if (!chosen) {
-    Error() << option << " must be " << choices << ", not '" << Printable(*name) << "'\n";
+    Error() << option << " must be " << choices << ", not '" << Printable(*name) << "'"
+            << DidYouMean(*name, names) << '\n';
     return false;
   }
   value = *chosen;
@@ -202,12 +269,16 @@ bool ChoiceOption(const ParsedArguments& parsed, std::string_view option, FromNa
 }  // namespace
 
 bool GoalOption(const ParsedArguments& parsed, GoalOrientation& goal) {
-  return ChoiceOption(parsed, "--goal", GoalFromName, "lower-right or upper-left", goal);
+  return ChoiceOption(
+      parsed, "--goal", GoalFromName, "lower-right or upper-left",
+      {GoalName(GoalOrientation::kLowerRight), GoalName(GoalOrientation::kUpperLeft)}, goal);
 }
 
 bool HeuristicOption(const ParsedArguments& parsed, HeuristicKind& heuristic) {
+  std::vector<std::string_view> names;
+  for (const HeuristicInfo& h : kHeuristics) names.push_back(h.name);
   return ChoiceOption(parsed, "--heuristic", HeuristicFromName, "one of " + HeuristicNames(", "),
-                      heuristic);
+                      names, heuristic);
 }
 
 bool ThreadsOption(const ParsedArguments& parsed, int& threads) {

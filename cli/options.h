@@ -28,8 +28,27 @@ std::string TableSetNames(std::string_view separator = "|", std::string_view las
 // pdb78") and {sets} ("wd555|wd636|pdb78|all").
 std::string UsageText(std::string_view text);
 
+// What a command tells of itself: its name, one line of usage for messages
+// about its arguments, and its whole help.
+struct CommandHelp {
+  std::string_view name;      // "solve"; empty for the tool as a whole
+  std::string_view synopsis;  // "tessarion-cli solve [OPTIONS] [POSITION | FILE | -]"
+  std::string_view usage;     // what 'help solve' prints, before UsageText
+};
+
+// Tells the user of a fault in the arguments: `message` on standard error,
+// then the command's one line of usage and where its whole help is.
+void UsageError(const CommandHelp& help, std::string_view message);
+
+// "; did you mean 'solve'?" when one of `known` is close to `word` (a letter
+// or two mistyped, swapped, left out or added, or the start of just one of
+// them), quoted when `quoted`; "" otherwise.
+std::string DidYouMean(std::string_view word, const std::vector<std::string_view>& known,
+                       bool quoted = true);
+
 // Splits "--name=value" and "--name value"; the flags listed in `flags` take
-// no value. Fills `error` and returns false on a fault.
+// no value. Fills `error` and returns false on a fault (an unknown option
+// with the nearest known one, when there is one).
 struct ParsedArguments {
   std::vector<std::pair<std::string, std::string>> options;  // in order given
   std::vector<std::string> positional;
@@ -42,18 +61,18 @@ bool ParseArguments(const std::vector<std::string>& args,
                     const std::vector<std::string_view>& flags, ParsedArguments& out,
                     std::string& error);
 
-// ParseArguments for a command whose usage is `usage`, with --help and -h
-// among the flags. Returns the exit status when the command is done: the
-// usage printed for --help (0), or a fault reported with the usage (2);
-// nothing when the command should run.
+// ParseArguments for a command, with --help and -h among the flags.
+// Returns the exit status when the command is done: its help printed for
+// --help (0), or a fault told with UsageError (2); nothing when the command
+// should run.
 std::optional<int> ParseCommandLine(const std::vector<std::string>& args,
                                     const std::vector<std::string_view>& valued,
-                                    std::vector<std::string_view> flags, const char* usage,
+                                    std::vector<std::string_view> flags, const CommandHelp& help,
                                     ParsedArguments& out);
 
-// False after telling the user (with the usage) when there are positional
+// False after telling the user (UsageError) when there are positional
 // arguments.
-bool NoPositionalArguments(const ParsedArguments& parsed, const char* usage);
+bool NoPositionalArguments(const ParsedArguments& parsed, const CommandHelp& help);
 
 // The seed of "--seed S" (0 to 2^32 - 1), by default a new one for every
 // run (from the system's random source and the clock);

@@ -22,35 +22,97 @@ namespace tessarion::cli {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsSeparator(char c) { return IsBlank(c) || c == ','; }
 
-// A long argument echoed in a message: its start.
-std::string Shortened(const std::string& text) {
-  constexpr std::size_t kShown = 80;
-  return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+bool IsBlankOrComment(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t\r");
+  return first == std::string_view::npos || line[first] == '#';
 }
 
-// Counts the lines that hold a position (or a fault), fed in pieces.
+// A long argument echoed in a message: its start, a grid's lines apart.
+std::string Shortened(std::string text) {
+  constexpr std::size_t kShown = 80;
+  if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+    text.replace(at, 1, " / ");
+  return text;
+}
+
+// What a grid's rows give: the lines a grid spans, as Next takes them.
+class GridRows {
+ public:
+  // Takes the next line that is neither blank nor a comment (`numbers` in
+  // it, or -1 for one too long): returns whether it starts a position.
+  bool Take(int numbers) {
+    if (rows_ > 0 && numbers >= 0 && numbers != 16) {
+      rows_ = rows_ == 3 ? 0 : rows_ + 1;
+      return false;
+    }
+    rows_ = numbers == 4 ? 1 : 0;
+    return true;
+  }
+  // A blank line or a comment ends a grid.
+  void Break() { rows_ = 0; }
+
+ private:
+  int rows_ = 0;  // rows of the grid so far, 0 outside one
+};
+
+// Counts the positions (and faults) of the lines, fed in pieces.
 class ItemCounter {
  public:
   void Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
       const char c = data[i];
       if (c == '\n') {
-        state_ = kStart;
-      } else if (state_ == kStart && !IsBlank(c)) {
-        state_ = kCounted;
-        if (c != '#') ++items_;
+        EndLine();
+        continue;
       }
+      ++length_;
+      if (!started_ && !IsBlank(c)) {
+        started_ = true;
+        comment_ = c == '#';
+      }
+      const bool separator = IsSeparator(c);
+      if (!separator && !inNumber_ && numbers_ < 17) ++numbers_;
+      inNumber_ = !separator;
     }
   }
-  std::int64_t Items() const { return items_; }
+  std::int64_t Items() {
+    if (length_ > 0) EndLine();
+    return items_;
+  }
 
  private:
-  enum { kStart, kCounted } state_ = kStart;
+  void EndLine() {
+    if (!started_ || comment_)
+      grid_.Break();
+    else if (grid_.Take(length_ > kMaxLineLength ? -1 : numbers_))
+      ++items_;
+    length_ = 0;
+    numbers_ = 0;
+    started_ = comment_ = inNumber_ = false;
+  }
+
+  GridRows grid_;
   std::int64_t items_ = 0;
+  std::size_t length_ = 0;
+  int numbers_ = 0;
+  bool started_ = false, comment_ = false, inNumber_ = false;
 };
 
 }  // namespace
+
+int CountNumbers(std::string_view line) {
+  int numbers = 0;
+  bool inNumber = false;
+  for (const char c : line) {
+    const bool separator = IsSeparator(c);
+    if (!separator && !inNumber) ++numbers;
+    inNumber = !separator;
+  }
+  return numbers;
+}
 
 bool LineReader::Fill() {
   if (ended_) return false;
@@ -118,11 +180,23 @@ PositionReader::~PositionReader() {
   if (owned_) close(lines_.Descriptor());
 }
 
+PositionReader::Line PositionReader::NextLine() {
+  if (pending_) {
+    Line line = std::move(*pending_);
+    pending_.reset();
+    return line;
+  }
+  Line line;
+  line.result = lines_.Next(line.text);
+  line.number = lines_.LineNumber();
+  return line;
+}
+
 InputItem PositionReader::Next() {
-  std::string line;
   for (;;) {
     InputItem item;
-    switch (lines_.Next(line)) {
+    Line first = NextLine();
+    switch (first.result) {
       case LineReader::Result::kEnd: return item;
       case LineReader::Result::kInterrupted: item.kind = InputItem::Kind::kInterrupted; return item;
       case LineReader::Result::kError:
@@ -131,20 +205,54 @@ InputItem PositionReader::Next() {
         return item;
       case LineReader::Result::kTooLong:
         item.kind = InputItem::Kind::kBadLine;
-        item.line = lines_.LineNumber();
+        item.line = first.number;
         item.error = "longer than " + std::to_string(kMaxLineLength) + " characters";
         return item;
       case LineReader::Result::kLine: break;
     }
-    const auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
-    item.line = lines_.LineNumber();
-    ParsedPosition position = ParsePosition(line);
+    if (IsBlankOrComment(first.text)) continue;
+    item.line = first.number;
+    item.kind = InputItem::Kind::kBadLine;
+    std::string text = std::move(first.text);
+    // A line of four numbers starts a grid: the rows are taken as they come,
+    // so that a grid typed at a terminal is solved once its fourth row is in.
+    if (CountNumbers(text) == 4) {
+      int rows = 1;
+      std::string rowFault;
+      while (rows < 4) {
+        Line next = NextLine();
+        if (next.result == LineReader::Result::kInterrupted ||
+            next.result == LineReader::Result::kError) {
+          pending_ = std::move(next);
+          return Next();
+        }
+        const int numbers = next.result == LineReader::Result::kLine ? CountNumbers(next.text) : 0;
+        if (next.result != LineReader::Result::kLine || IsBlankOrComment(next.text) ||
+            numbers == 16) {
+          pending_ = std::move(next);
+          break;
+        }
+        ++rows;
+        if (numbers != 4 && rowFault.empty())
+          rowFault = "row " + std::to_string(rows) + " of the grid has " + std::to_string(numbers) +
+                     (numbers == 1 ? " number" : " numbers") + ", not 4";
+        (text += '\n') += next.text;
+      }
+      if (rows > 1 && rows < 4) {
+        item.error = "the grid ends after " + std::to_string(rows) +
+                     " lines: expected four lines of four numbers";
+        return item;
+      }
+      if (!rowFault.empty()) {
+        item.error = std::move(rowFault);
+        return item;
+      }
+    }
+    ParsedPosition position = ParsePosition(text);
     if (position.board) {
       item.kind = InputItem::Kind::kPosition;
       item.board = *position.board;
     } else {
-      item.kind = InputItem::Kind::kBadLine;
       item.error = std::move(position.error);
     }
     return item;
@@ -170,13 +278,15 @@ std::optional<std::int64_t> PositionReader::ItemsAhead() const {
   return counter.Items();
 }
 
-void ReportBadLine(const InputItem& item, bool json) {
+void ReportBadLine(const InputItem& item, OutputFormat format) {
   Error() << "line " << item.line << ": " << Printable(item.error) << '\n';
-  if (json)
+  if (format == OutputFormat::kJson)
     std::cout << "{\"line\":" << item.line << ",\"error\":" << JsonString(item.error) << "}\n";
+  else if (format == OutputFormat::kLine)
+    std::cout << item.line << ": error: " << Printable(item.error) << '\n';
 }
 
-int ForEachPosition(PositionReader& reader, bool json,
+int ForEachPosition(PositionReader& reader, OutputFormat format,
                     const std::function<bool(const InputItem&)>& each) {
   BatchProgress progress(StatusLineWanted() ? reader.ItemsAhead() : std::nullopt);
   bool anyBad = false;
@@ -189,7 +299,7 @@ int ForEachPosition(PositionReader& reader, bool json,
       case InputItem::Kind::kInterrupted: return kInterruptedBatch;
       case InputItem::Kind::kReadFailed: Error() << item.error << '\n'; return kExitFailure;
       case InputItem::Kind::kBadLine:
-        ReportBadLine(item, json);
+        ReportBadLine(item, format);
         anyBad = true;
         break;
       case InputItem::Kind::kPosition:

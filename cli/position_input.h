@@ -1,6 +1,8 @@
 // Where the positions of `solve` and `readout` come from: one position in
 // the arguments (as one argument or as 16), the lines of the file that the
 // one argument names, or the lines of standard input ("-" or no argument).
+// A position in a file is one line of 16 numbers, or a grid: four lines of
+// four numbers one after the other.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessarion/board.h"
@@ -53,10 +56,20 @@ class LineReader {
   int error_ = 0;
 };
 
-// One line of input that is neither blank nor a comment, or the end.
+// How results are written: the window's log lines, one line per result, or
+// one JSON object per result.
+enum class OutputFormat { kLog, kLine, kJson };
+
+// The numbers of a line, as the position parser splits them (blanks, tabs,
+// commas); a grid's rows hold four.
+int CountNumbers(std::string_view line);
+
+// One position of the input (a line, or the four of a grid), a line or grid
+// that holds none, or the end.
 struct InputItem {
   enum class Kind { kPosition, kBadLine, kEnd, kReadFailed, kInterrupted };
   Kind kind = Kind::kEnd;
+  // The line of the position, the first of a grid.
   std::int64_t line = 0;
   Board board{};
   // kBadLine: what is wrong with the line; kReadFailed: the message.
@@ -72,8 +85,11 @@ class PositionReader {
   PositionReader& operator=(const PositionReader&) = delete;
 
   // Skips blank lines and lines whose first character that is not a blank
-  // is '#'. Safe to call from a thread of its own once SetOnOtherThread is
-  // set.
+  // is '#'. A line of four numbers starts a grid, whose rows are the lines
+  // that follow up to four in all, up to a blank line, a comment, a line of
+  // 16 numbers or the end (which are not part of it); a grid of fewer than
+  // four rows, or with a row of other than four numbers, is a bad line. Safe
+  // to call from a thread of its own once SetOnOtherThread is set.
   InputItem Next();
   void SetOnOtherThread() { lines_.SetFlushBeforeReads(false); }
   // The lines still to come that are not blank or comments, when the input
@@ -81,7 +97,15 @@ class PositionReader {
   std::optional<std::int64_t> ItemsAhead() const;
 
  private:
+  struct Line {
+    LineReader::Result result;
+    std::string text;
+    std::int64_t number;
+  };
+  Line NextLine();
+
   LineReader lines_;
+  std::optional<Line> pending_;  // read ahead past a grid that ended early
   std::string name_;
   bool owned_;
 };
@@ -92,9 +116,9 @@ struct PositionInput {
 };
 
 // Tells the user of a line that holds no position: on standard error, and
-// in JSON mode also as a record {"line":N,"error":"..."} on standard output,
-// so that the records follow the input lines.
-void ReportBadLine(const InputItem& item, bool json);
+// also on standard output as a record {"line":N,"error":"..."} in JSON or as
+// "N: error: ..." in lines, so that the results follow the input lines.
+void ReportBadLine(const InputItem& item, OutputFormat format);
 
 // Goes through the positions of `reader` on this thread, with the progress
 // of the batch: `each` gets every position and returns false when its work
@@ -102,7 +126,7 @@ void ReportBadLine(const InputItem& item, bool json);
 // standard output is flushed every 50 ms. Returns 0, 2 when a line was
 // bad, 1 after a failed read (told), kInterruptedBatch on an interrupt.
 inline constexpr int kInterruptedBatch = -1;
-int ForEachPosition(PositionReader& reader, bool json,
+int ForEachPosition(PositionReader& reader, OutputFormat format,
                     const std::function<bool(const InputItem&)>& each);
 
 // Chooses the input from the positional arguments. Returns 0, or the exit

@@ -11,7 +11,8 @@
 
 namespace tessarion::cli {
 
-const char* const kRandomUsage =
+const CommandHelp kRandomHelp = {
+    "random", "tessarion-cli random [--count N] [--seed S] [--goal G] [--moves K]",
     "Usage: tessarion-cli random [--count N] [--seed S] [--goal lower-right|upper-left]\n"
     "                            [--moves K]\n"
     "\n"
@@ -24,14 +25,14 @@ const char* const kRandomUsage =
     "  --moves K   instead of uniformly random positions (those of the window's\n"
     "              \"Random\" and of bench), positions reached from the goal by K\n"
     "              random moves of the blank, 0 to 1000000, never undoing the move\n"
-    "              before: at most K moves from the goal\n";
+    "              before: at most K moves from the goal\n"};
 
 int RandomCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   if (auto done = ParseCommandLine(args, {"--count", "--seed", "--goal", "--moves"}, {},
-                                   kRandomUsage, parsed))
+                                   kRandomHelp, parsed))
     return *done;
-  if (!NoPositionalArguments(parsed, kRandomUsage)) return kExitUsage;
+  if (!NoPositionalArguments(parsed, kRandomHelp)) return kExitUsage;
   std::uint64_t count = 1;
   std::uint32_t seed = 0;
   std::uint64_t moves = 0;

@@ -16,7 +16,8 @@
 
 namespace tessarion::cli {
 
-const char* const kReadoutUsage =
+const CommandHelp kReadoutHelp = {
+    "readout", "tessarion-cli readout [OPTIONS] [POSITION | FILE | -]",
     "Usage: tessarion-cli readout [--goal lower-right|upper-left] [--json] [--tables DIR]\n"
     "                             [POSITION | FILE | -]\n"
     "\n"
@@ -35,7 +36,7 @@ const char* const kReadoutUsage =
     "\n"
     "Exit status: 0, 1 when a table file in the folder cannot be used or the\n"
     "input or output failed, 2 when a position or an option was bad, 128 + the\n"
-    "signal number when interrupted.\n";
+    "signal number when interrupted.\n"};
 
 namespace {
 
@@ -117,7 +118,7 @@ void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool jso
 
 int ReadoutCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  if (auto done = ParseCommandLine(args, {"--goal", "--tables"}, {"--json"}, kReadoutUsage, parsed))
+  if (auto done = ParseCommandLine(args, {"--goal", "--tables"}, {"--json"}, kReadoutHelp, parsed))
     return *done;
   GoalOrientation goal = GoalOrientation::kLowerRight;
   if (!GoalOption(parsed, goal)) return kExitUsage;
@@ -136,7 +137,8 @@ int ReadoutCommand(const std::vector<std::string>& args) {
     Print(*input.single, 0, goal, json, unusable, tables);
     return tableFault ? kExitFailure : kExitOk;
   }
-  const int status = ForEachPosition(*input.reader, json, [&](const InputItem& item) {
+  const OutputFormat format = json ? OutputFormat::kJson : OutputFormat::kLog;
+  const int status = ForEachPosition(*input.reader, format, [&](const InputItem& item) {
     Print(item.board, item.line, goal, json, unusable, tables);
     return true;
   });

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "job.h"
+#include "moves.h"
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
@@ -18,22 +19,32 @@
 
 namespace tessarion::cli {
 
-const char* const kSolveUsage =
+const CommandHelp kSolveHelp = {
+    "solve", "tessarion-cli solve [OPTIONS] [POSITION | FILE | -]",
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
     "                           [--heuristic {heuristics}]\n"
-    "                           [--all] [--json] [--tables DIR] [--threads N]\n"
-    "                           [--jobs N]\n"
+    "                           [--all] [--format log|line|json | --json] [--moves]\n"
+    "                           [--tables DIR] [--threads N] [--jobs N]\n"
     "                           [POSITION | FILE | -]\n"
     "\n"
-    "Solves POSITION optimally, or each line of FILE or of standard input (\"-\" or\n"
-    "nothing) in turn; blank lines and lines starting with # are skipped.\n"
+    "Solves POSITION optimally, or each position of FILE or of standard input\n"
+    "(\"-\" or nothing) in turn: a line of 16 numbers, or a grid of four lines of\n"
+    "four; the blank is 0, 16 or _. Blank lines and lines starting with # are\n"
+    "skipped.\n"
     "\n"
     "  --goal G        lower-right (default) or upper-left: where the blank ends\n"
     "  --heuristic H   the lower bound of the search (default wd)\n"
     "  --all           report every optimal solution, not just the first\n"
-    "  --json          one JSON object per position instead of the log lines; in a\n"
-    "                  batch each object starts with its \"line\", and a bad line\n"
-    "                  gives {\"line\":N,\"error\":\"...\"}\n"
+    "  --format F      log (default): the window's log lines and a summary;\n"
+    "                  line: one line per solution, \"LINE: N moves: TILES\" in a\n"
+    "                  batch (\"LINE: unsolvable\", \"LINE: error: ...\");\n"
+    "                  json: one JSON object per position; in a batch each starts\n"
+    "                  with its \"line\", and a bad line gives\n"
+    "                  {\"line\":N,\"error\":\"...\"}\n"
+    "  --json          the same as --format json\n"
+    "  --moves         the solutions also as the moves of the blank, U, D, L and R\n"
+    "                  (the way the blank goes): in place of the tiles in lines, as\n"
+    "                  \"blank_moves\" in JSON, a line \"blank moves: ...\" in the log\n"
     "  --tables DIR    folder of the pattern-database files (see 'tessarion-cli\n"
     "                  help tables')\n"
     "  --threads N     threads that share a long search, 1 to 64 (default: one per\n"
@@ -42,13 +53,13 @@ const char* const kSolveUsage =
     "                  one per core); the results come in input order, each the\n"
     "                  same as with one job\n"
     "\n"
-    "A progress line shows on standard error during a long batch when it is a\n"
-    "terminal.\n"
+    "The line of a grid is its first line. A progress line shows on standard\n"
+    "error during a long batch when it is a terminal.\n"
     "\n"
     "Exit status: 0 when every position was solved or found unsolvable, 1 when\n"
     "the tables of the heuristic are not ready or the input or output failed, 2\n"
     "when a position or an option was bad, 128 + the signal number (130 for\n"
-    "Ctrl-C) when interrupted.\n";
+    "Ctrl-C) when interrupted.\n"};
 
 namespace {
 
@@ -57,7 +68,8 @@ struct SolveSettings {
   int threads = 0;
   HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
   bool all = false;
-  bool json = false;
+  OutputFormat format = OutputFormat::kLog;
+  bool blankMoves = false;
 };
 
 void WriteIntArray(std::ostream& out, const std::vector<int>& values) {
@@ -66,13 +78,44 @@ void WriteIntArray(std::ostream& out, const std::vector<int>& values) {
   out << ']';
 }
 
+// "15 14 13" or, in the blank's moves, "DRRU".
+std::string MovesText(const Board& board, const std::vector<int>& tiles, bool blankMoves) {
+  if (blankMoves) return BlankMovesText(board, tiles);
+  std::string text;
+  for (const int tile : tiles) (text += text.empty() ? "" : " ") += std::to_string(tile);
+  return text;
+}
+
+// The result as lines: "LINE: 20 moves: 15 14 ..." (without "LINE: " for a
+// position of the arguments), one per solution.
+void WriteLines(std::ostream& out, const SolveResult& result, const Board& board, std::int64_t line,
+                const SolveSettings& settings) {
+  const std::string prefix = line > 0 ? std::to_string(line) + ": " : "";
+  using Outcome = SolveResult::Outcome;
+  if (result.outcome == Outcome::kUnsolvable) {
+    out << prefix << "unsolvable\n";
+    return;
+  }
+  if (result.outcome == Outcome::kNoSolutionWithinCap) {
+    out << prefix << "no solution within " << kLongestSolution << " moves\n";
+    return;
+  }
+  for (const std::vector<int>& tiles : result.solutions) {
+    out << prefix << MovesCount(tiles.size());
+    if (!tiles.empty()) out << ": " << MovesText(board, tiles, settings.blankMoves);
+    out << '\n';
+  }
+}
+
 // Solves one position and writes its result to `out` (the log lines too in
-// text mode); `line` is its input line in a batch, 0 otherwise. Returns
+// the log format); `line` is its input line in a batch, 0 otherwise. Returns
 // false when the solve was aborted.
 bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t line,
               const SolveSettings& settings, std::ostream& out) {
   StreamEvents& events = job.Events();
-  events.SetLog(settings.json ? nullptr : &out);
+  const bool log = settings.format == OutputFormat::kLog;
+  events.SetLog(log ? &out : nullptr);
+  events.SetBlankMovesFrom(log && settings.blankMoves ? std::optional<Board>(board) : std::nullopt);
 
   // The lines the window's log gets around a solve.
   events.Log("");
@@ -92,7 +135,11 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
   if (solvable) events.Log(DashLine());
 
-  if (!settings.json) {
+  if (settings.format == OutputFormat::kLine) {
+    WriteLines(out, result, board, line, settings);
+    return true;
+  }
+  if (log) {
     if (!solvable)
       out << "unsolvable\n";
     else if (!withinCap)
@@ -117,6 +164,9 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
     out << "null";
   out << ",\"moves\":";
   WriteIntArray(out, solutions.empty() ? std::vector<int>{} : solutions.front());
+  if (settings.blankMoves)
+    out << ",\"blank_moves\":\""
+        << (solutions.empty() ? "" : BlankMovesText(board, solutions.front())) << '"';
   if (settings.all) {
     out << ",\"solutions\":[";
     for (std::size_t i = 0; i < solutions.size(); ++i) {
@@ -124,8 +174,36 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
       WriteIntArray(out, solutions[i]);
     }
     out << ']';
+    if (settings.blankMoves) {
+      out << ",\"blank_solutions\":[";
+      for (std::size_t i = 0; i < solutions.size(); ++i)
+        out << (i ? "," : "") << '"' << BlankMovesText(board, solutions[i]) << '"';
+      out << ']';
+    }
   }
   out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.milliseconds << "}\n";
+  return true;
+}
+
+// The output format of --format F and --json, the last one given.
+bool FormatOption(const ParsedArguments& parsed, OutputFormat& format) {
+  for (const auto& [name, value] : parsed.options) {
+    if (name == "--json") {
+      format = OutputFormat::kJson;
+    } else if (name == "--format") {
+      if (value == "log") {
+        format = OutputFormat::kLog;
+      } else if (value == "line") {
+        format = OutputFormat::kLine;
+      } else if (value == "json") {
+        format = OutputFormat::kJson;
+      } else {
+        Error() << "--format must be log, line or json, not '" << Printable(value) << "'"
+                << DidYouMean(value, {"log", "line", "json"}) << '\n';
+        return false;
+      }
+    }
+  }
   return true;
 }
 
@@ -139,16 +217,16 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
 
 int SolveCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  if (auto done =
-          ParseCommandLine(args, {"--goal", "--heuristic", "--tables", "--threads", "--jobs"},
-                           {"--all", "--json"}, kSolveUsage, parsed))
+  if (auto done = ParseCommandLine(
+          args, {"--goal", "--heuristic", "--tables", "--threads", "--jobs", "--format"},
+          {"--all", "--json", "--moves"}, kSolveHelp, parsed))
     return *done;
   SolveSettings settings;
   settings.all = parsed.Has("--all");
-  settings.json = parsed.Has("--json");
+  settings.blankMoves = parsed.Has("--moves");
   std::uint64_t jobs = static_cast<std::uint64_t>(Cores());
   if (!ThreadsOption(parsed, settings.threads) || !GoalOption(parsed, settings.goal) ||
-      !HeuristicOption(parsed, settings.heuristic) ||
+      !HeuristicOption(parsed, settings.heuristic) || !FormatOption(parsed, settings.format) ||
       !NumberOption(parsed, "--jobs", 1, kMaxJobs, jobs))
     return kExitUsage;
   PositionInput input;
@@ -165,7 +243,7 @@ int SolveCommand(const std::vector<std::string>& args) {
   try {
     if (input.reader && jobs > 1) {
       const auto team = MakeJobs(static_cast<int>(jobs));
-      return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.json,
+      return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.format,
                       [&](int j, const Board& board, std::int64_t line, std::ostream& out) {
                         return SolveOne(*team[j], tables, board, line, settings, out);
                       });
@@ -176,7 +254,7 @@ int SolveCommand(const std::vector<std::string>& args) {
       if (!SolveOne(job, tables, *input.single, 0, settings, std::cout)) Aborted();
       return kExitOk;
     }
-    const int status = ForEachPosition(*input.reader, settings.json, [&](const InputItem& item) {
+    const int status = ForEachPosition(*input.reader, settings.format, [&](const InputItem& item) {
       return SolveOne(job, tables, item.board, item.line, settings, std::cout);
     });
     if (status == kInterruptedBatch) Aborted();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "interrupt.h"
+#include "moves.h"
 #include "status_line.h"
 
 namespace tessarion::cli {
@@ -13,6 +14,10 @@ void StreamEvents::Log(std::string_view line) {
   if (!log_) return;
   // A line at a time, so that a pipe sees a long build's progress as it goes.
   *log_ << line << '\n' << std::flush;
+}
+
+void StreamEvents::SolutionFound(const std::vector<int>& tiles) {
+  if (blankMovesFrom_) Log("blank moves: " + BlankMovesText(*blankMovesFrom_, tiles));
 }
 
 void StreamEvents::Pump() {

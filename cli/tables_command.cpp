@@ -24,7 +24,8 @@
 
 namespace tessarion::cli {
 
-const char* const kTablesUsage =
+const CommandHelp kTablesHelp = {
+    "tables", "tessarion-cli tables build|status|verify [SET] [--tables DIR]",
     "Usage: tessarion-cli tables build {sets} [--tables DIR]\n"
     "       tessarion-cli tables status [{sets}] [--tables DIR]\n"
     "       tessarion-cli tables verify [{sets}] [--tables DIR]\n"
@@ -48,7 +49,7 @@ const char* const kTablesUsage =
     "\n"
     "Exit status: 0 when done and every table of the set is ok, 1 when a table\n"
     "could not be built or saved or (status, verify) is not ok, 2 on a bad\n"
-    "argument, 128 + the signal number when interrupted.\n";
+    "argument, 128 + the signal number when interrupted.\n"};
 
 namespace {
 
@@ -71,8 +72,12 @@ std::optional<Selection> FindSet(const std::string& name) {
   if (const std::optional<HeuristicKind> kind = HeuristicFromName(name))
     if (const HeuristicInfo& h = Heuristic(*kind); !h.Tables().empty())
       return Selection{h.name, h.Tables()};
-  Error() << "unknown set '" << Printable(name) << "' (" << TableSetNames(", ", " or ") << ")\n\n"
-          << UsageText(kTablesUsage);
+  std::vector<std::string_view> sets;
+  for (const HeuristicInfo& h : kHeuristics)
+    if (!h.Tables().empty()) sets.push_back(h.name);
+  sets.push_back("all");
+  UsageError(kTablesHelp, "unknown set '" + Printable(name) + "' (" + TableSetNames(", ", " or ") +
+                              ")" + DidYouMean(name, sets));
   return std::nullopt;
 }
 
@@ -233,14 +238,17 @@ int Verify(const TableSet& tables, const Selection& set) {
 
 int TablesCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
-  if (auto done = ParseCommandLine(args, {"--tables"}, {}, kTablesUsage, parsed)) return *done;
+  if (auto done = ParseCommandLine(args, {"--tables"}, {}, kTablesHelp, parsed)) return *done;
   const auto& words = parsed.positional;
   const std::string action = words.empty() ? "" : words[0];
   const bool build = action == "build" && words.size() == 2;
   const bool inspect = (action == "status" || action == "verify") && words.size() <= 2;
   if (!build && !inspect) {
-    Error() << "expected 'build SET', 'status [SET]' or 'verify [SET]'\n\n"
-            << UsageText(kTablesUsage);
+    std::string message = "expected 'build SET', 'status [SET]' or 'verify [SET]'";
+    if (!action.empty() && action != "build" && action != "status" && action != "verify")
+      message +=
+          ", not '" + Printable(action) + "'" + DidYouMean(action, {"build", "status", "verify"});
+    UsageError(kTablesHelp, message);
     return kExitUsage;
   }
   const std::optional<Selection> set = FindSet(words.size() == 2 ? words[1] : "all");

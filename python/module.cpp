@@ -164,9 +164,16 @@ std::vector<Board> BoardsFrom(const PositionArray& positions) {
       board[static_cast<int>(c)] = static_cast<std::int8_t>(rows(i, c) & 15);
     }
     if (inRange && IsPermutation(board)) continue;
+    // Read as the tool reads it: a row that holds the blank as 16 is a
+    // position too.
     std::string text;
     for (py::ssize_t c = 0; c < 16; ++c) (text += c ? " " : "") += std::to_string(rows(i, c));
-    throw py::value_error("row " + std::to_string(i) + ": " + ParsePosition(text).error);
+    const ParsedPosition parsed = ParsePosition(text);
+    if (parsed.board) {
+      board = *parsed.board;
+      continue;
+    }
+    throw py::value_error("row " + std::to_string(i) + ": " + parsed.error);
   }
   return boards;
 }

@@ -57,7 +57,12 @@ void FillResult(SolveSession& session, int returned) {
   r.length = r.solutions.empty() ? -1 : static_cast<int>(r.solutions.front().size());
   if (r.outcome == SolveResult::Outcome::kSolved) {
     r.milliseconds = ElapsedMilliseconds(s.StartTime, s.StopTime);
-    r.nanoseconds = (s.StopTime - s.StartTime) * 1'000'000'000 / PerformanceFrequency();
+    // Whole seconds and the rest apart: the ticks times 10^9 pass 2^63
+    // after nine seconds.
+    const std::int64_t ticks = s.StopTime - s.StartTime;
+    const std::int64_t frequency = PerformanceFrequency();
+    r.nanoseconds =
+        ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
   }
 }
 

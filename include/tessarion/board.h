@@ -49,14 +49,37 @@ struct ParsedPosition {
   std::string error;           // otherwise what is wrong, for the user
 };
 
-// Parses a position: 16 numbers 0..15 (0 = blank) in reading order,
-// separated by blanks, tabs or commas. The error names the first fault: a
-// token that is not a number, a number outside 0..15, a number given twice,
-// or a count other than 16.
+// Parses a position: 16 numbers 0..15 in reading order, separated by
+// blanks, tabs, commas or line breaks; the blank is 0, 16 or "_". The error
+// names the first fault: a token that is not a number, a number outside
+// 0..15, a number (or the blank) given twice, or a count other than 16. Text
+// laid out as a grid, four lines of four numbers, names the cell of a fault
+// by its row and column ("'x' is not a number (row 3, column 2)"); other
+// text by the place of the number ("number 1 appears twice (numbers 1 and
+// 2)").
 ParsedPosition ParsePosition(std::string_view text);
 
 // "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.
 std::string FormatPosition(const Board& board);
+
+// The moves of the blank, named by the way it goes: kUp swaps the blank with
+// the tile above it, which slides down.
+enum class BlankMove : std::uint8_t { kUp, kDown, kLeft, kRight };
+
+// 'U', 'D', 'L' or 'R'.
+char BlankMoveLetter(BlankMove move);
+// The move of a letter, upper or lower case; nothing for another character.
+std::optional<BlankMove> BlankMoveFromLetter(char letter);
+
+// The tile that the blank's move slides, or 0 when the blank is at that edge
+// of the board. The board must hold a blank.
+int TileMovedBy(const Board& board, BlankMove move);
+// The blank's move that slides `tile`; nothing when `tile` is not a tile
+// (1..15) beside the blank.
+std::optional<BlankMove> BlankMoveOf(const Board& board, int tile);
+// Slides `tile` into the blank and returns true when the tile is beside the
+// blank; otherwise returns false and leaves the board as it was.
+bool SlideTile(Board& board, int tile);
 
 // Random positions from a seeded generator: the same seed gives the same
 // positions on every machine, those of 'tessarion-cli random --seed S'.

@@ -20,6 +20,9 @@ std::vector<std::vector<std::string>> Commands(const std::string& emptyFolder) {
       {"--version"},
       {"solve", kTwenty},
       {"solve", "--json", "-"},
+      {"solve", "--format", "line", "--moves", "-"},
+      {"check", kTwenty, "15 14 13"},
+      {"show", kTwenty, "DLUU"},
       {"readout", "-"},
       {"random", "--count", "3"},
       {"bench", "--count", "3", "--seed", "2", "--verbose"},
@@ -94,6 +97,14 @@ TEST(Interrupts, EveryLongCommandEndsPromptlyWithTheSignalsStatus) {
       // Long work; the build is stopped while it saves a table.
       {{"bench", "--heuristic", "manhattan", "--count", "1000000"}, SIGINT, "", 300, "aborted\n"},
       {{"random", "--count", "1000000000"}, SIGTERM, "\n", 50, ""},
+      // An optimal 64-move solution, checked with a slow search.
+      {{"check", "--heuristic", "manhattan", "3 15 0 12 8 13 9 2 5 10 6 14 4 11 7 1",
+        "15 3 8 5 10 6 7 1 14 7 1 11 4 10 6 1 9 15 3 8 5 13 1 9 11 4 9 11 15 2 7 15 4 14 15 7 "
+        "12 3 8 1 2 4 7 12 4 8 3 4 8 7 11 6 13 5 1 2 6 9 10 13 9 10 14 15"},
+       SIGTERM,
+       "goal:     reached\n",
+       50,
+       "aborted\n"},
       {{"tables", "build", "wd636", "--tables", folder / "tables"},
        SIGHUP,
        "saving file p16",

@@ -9,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -117,9 +120,30 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
     if (run.out == CliRun::Out::kBrokenPipe) close(pipeOut[0]);
     outFd = pipeOut[1];
   }
-  const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A terminal for standard error: what the tool writes there is read as
+  // it comes, so that the tool never waits for a reader.
+  int terminal = -1;
+  std::mutex terminalMutex;
+  std::string terminalText;
+  std::thread terminalReader;
+  if (run.errTerminal) {
+    terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
+    close(errFd);
+    errFd = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw{};
+    if (errFd < 0 || tcgetattr(errFd, &raw) != 0) return {};
+    cfmakeraw(&raw);
+    tcsetattr(errFd, TCSANOW, &raw);
+  }
+  const auto errText = [&] {
+    if (terminal < 0) return ReadFile(errPath);
+    std::lock_guard lock(terminalMutex);
+    return terminalText;
+  };
 
-  std::vector<std::string> argv = {TESSARION_CLI};
+  std::vector<std::string> argv = {run.program.empty() ? TESSARION_CLI : run.program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());
@@ -135,19 +159,35 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   close(inFd);
   close(outFd);
   close(errFd);
+  if (terminal >= 0) {
+    // Ends when the last descriptor of the terminal's other side is closed.
+    terminalReader = std::thread([&] {
+      char piece[4096];
+      for (ssize_t got; (got = read(terminal, piece, sizeof piece)) > 0;) {
+        std::lock_guard lock(terminalMutex);
+        terminalText.append(piece, static_cast<std::size_t>(got));
+      }
+    });
+  }
   if (run.in == CliRun::In::kOpenPipe) {
     // The input, then a pipe that stays open: the tool waits for more.
     if (write(pipeIn[1], run.input.data(), run.input.size()) < 0) ADD_FAILURE() << "pipe";
   }
-  if (run.signal != 0) {
+  if (run.signal != 0 || run.pauseMs > 0) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((ReadFile(outPath).find(run.signalAfterOut) == std::string::npos ||
-            ReadFile(errPath).find(run.signalAfterErr) == std::string::npos ||
-            (!run.evenBeforeHandler && !Handles(pid, run.signal))) &&
+            errText().find(run.signalAfterErr) == std::string::npos ||
+            (run.signal != 0 && !run.evenBeforeHandler && !Handles(pid, run.signal))) &&
            std::chrono::steady_clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int pause = 0; run.pauseMs > 0 && pause < run.pauses; ++pause) {
+      if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      kill(pid, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::milliseconds(run.pauseMs));
+      kill(pid, SIGCONT);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(run.afterMs));
-    kill(pid, run.signal);
+    if (run.signal != 0) kill(pid, run.signal);
   }
   int raw = 0;
   if (run.killAfterMs > 0) {
@@ -165,7 +205,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   CliResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  if (terminal >= 0) {
+    terminalReader.join();
+    close(terminal);
+  }
+  result.err = errText();
   return result;
 }
 

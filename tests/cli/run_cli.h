@@ -21,6 +21,8 @@ struct CliResult {
 // XDG_DATA_HOME) in a scratch folder that no test writes to, so that the
 // user's own tables play no part.
 struct CliRun {
+  // The program to run in place of the tool ("/bin/sh"), with the arguments.
+  std::string program;
   std::string input;
   std::filesystem::path workingFolder;  // the test's own when empty
   // Variables to set; an empty value unsets the variable.
@@ -32,6 +34,8 @@ struct CliRun {
   // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored; kStuckPipe: a pipe
   // that stays open and is never read (what goes there is lost)
   Out out = Out::kFile;
+  // Standard error is a terminal (raw, so that the text comes as written).
+  bool errTerminal = false;
 
   // A signal to send once the tool handles it (unless `evenBeforeHandler`)
   // and standard output and standard error hold the texts, `afterMs` later.
@@ -40,6 +44,11 @@ struct CliRun {
   std::string signalAfterErr;
   int afterMs = 0;
   bool evenBeforeHandler = false;
+  // Once the texts are there, the tool is stopped (SIGSTOP) for this long
+  // and then continued, before the signal if any: its clocks run on. With
+  // more `pauses`, it runs for 20 ms between them.
+  int pauseMs = 0;
+  int pauses = 1;
 
   std::size_t addressSpaceLimit = 0;  // bytes; 0: none
   std::size_t fileSizeLimit = 0;      // bytes; 0: none; SIGXFSZ as by default

@@ -198,6 +198,30 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   EXPECT_EQ(fs::file_size(dir / "p79"), 3360u);
 }
 
+// On a terminal, a build shows a progress bar with the time left, counted
+// from the start of each table's step: here the generation of p1015 is
+// paused four times for 0.6 s, and after each pause the bar shows how far
+// it got, which takes a fraction of a second of work; the estimates stay
+// within minutes.
+TEST_F(TablesCliTest, ProgressOnATerminalCountsTheTimeLeftFromTheStep) {
+  CliRun run;
+  run.errTerminal = true;
+  run.signalAfterErr = "p1015 generating";
+  run.pauseMs = 600;
+  run.pauses = 4;
+  const CliResult r = Tables({"build", "wd636"}, run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\rp16   generating [#"), std::string::npos) << r.err;
+  const std::regex left("(\\d+):(\\d\\d) left");
+  int estimates = 0;
+  for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), left);
+       it != std::sregex_iterator(); ++it, ++estimates)
+    EXPECT_LT(std::stoi((*it)[1]), 5) << it->str();
+  EXPECT_GT(estimates, 0) << r.err;
+  // The bar is gone at the end.
+  EXPECT_TRUE(r.err.ends_with("\r")) << r.err;
+}
+
 // What ended builds left: listed by status and verify with their sizes,
 // and removed by the next build, whatever process now has the number in a
 // name; the file of a build in progress (locked) is neither.

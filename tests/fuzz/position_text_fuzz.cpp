@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ParsedPosition parsed = ParsePosition(text);
   if (!parsed.board) {
     FUZZ_CHECK(!parsed.error.empty());
-    // A token is quoted with 20 characters at most.
-    FUZZ_CHECK(parsed.error.size() <= 64);
+    // A token is quoted with 20 characters at most; a grid's cell is named
+    // by its row and column.
+    FUZZ_CHECK(parsed.error.size() <= 80);
     return 0;
   }
   FUZZ_CHECK(parsed.error.empty());

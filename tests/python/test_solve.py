@@ -85,7 +85,7 @@ def test_readout_of_the_heuristics_without_tables():
         (lambda: tessarion.solve("1 2 3"), "expected 16 numbers, got 3"),
         (lambda: tessarion.solve([1] * 16), r"number 1 appears twice \(numbers 1 and 2\)"),
         (lambda: tessarion.solve("1 2 x"), "'x' is not a number"),
-        (lambda: tessarion.solve(list(range(15)) + [16]), "number 16 is outside 0 to 15"),
+        (lambda: tessarion.solve(list(range(15)) + [17]), "number 17 is outside 0 to 15"),
         (lambda: tessarion.solve(TWENTY, heuristic="pdb"),
          "heuristic must be one of manhattan, wd, wd555, wd636, pdb78, not 'pdb'"),
         (lambda: tessarion.solve(TWENTY, goal="center"),

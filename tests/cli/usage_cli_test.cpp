@@ -1,0 +1,114 @@
+// How tessarion-cli answers a mistyped command line and asks for help.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "run_cli.h"
+
+namespace tessarion::testing {
+namespace {
+
+const std::string kTwenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
+
+// A typo is answered with the nearest known word, when one is near, and one
+// line of usage with where the whole help is, never the whole help.
+TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"solv", kTwenty},
+       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n"
+       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
+       "Run 'tessarion-cli help' for more.\n"},
+      {{"frobnicate"},
+       "tessarion-cli: unknown command 'frobnicate'\n"
+       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
+       "Run 'tessarion-cli help' for more.\n"},
+      {{"--hlep"},
+       "tessarion-cli: unknown option --hlep; did you mean --help?\n"
+       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
+       "Run 'tessarion-cli help' for more.\n"},
+      {{"solve", "--heurstic", "wd", kTwenty},
+       "tessarion-cli solve: unknown option --heurstic; did you mean --heuristic?\n"
+       "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
+       "Run 'tessarion-cli help solve' for more.\n"},
+      {{"solve", "--heur=wd", kTwenty},
+       "tessarion-cli solve: unknown option --heur; did you mean --heuristic?\n"
+       "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
+       "Run 'tessarion-cli help solve' for more.\n"},
+      {{"bench", "--all"},
+       "tessarion-cli bench: unknown option --all\n"
+       "Usage: tessarion-cli bench [OPTIONS]\n"
+       "Run 'tessarion-cli help bench' for more.\n"},
+      {{"random", "3"},
+       "tessarion-cli random: unexpected argument '3'\n"
+       "Usage: tessarion-cli random [--count N] [--seed S] [--goal G] [--moves K]\n"
+       "Run 'tessarion-cli help random' for more.\n"},
+      {{"help", "solv"},
+       "tessarion-cli: no command 'solv'; did you mean 'solve'?\n"
+       "Usage: tessarion-cli help [COMMAND]\n"
+       "Run 'tessarion-cli help help' for more.\n"},
+      {{"tables", "stauts"},
+       "tessarion-cli tables: expected 'build SET', 'status [SET]' or 'verify [SET]', not "
+       "'stauts'; did "
+       "you mean 'status'?\n"
+       "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
+       "Run 'tessarion-cli help tables' for more.\n"},
+      {{"tables", "build", "wd63"},
+       "tessarion-cli tables: unknown set 'wd63' (wd555, wd636, pdb78 or all); did you mean "
+       "'wd636'?\n"
+       "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
+       "Run 'tessarion-cli help tables' for more.\n"},
+      // A bad value names the choices, and the nearest.
+      {{"solve", "--heuristic", "pdb87", kTwenty},
+       "tessarion-cli solve: --heuristic must be one of manhattan, wd, wd555, wd636, pdb78, not "
+       "'pdb87'; did you mean 'pdb78'?\n"},
+      {{"check", "--goal", "lower_right", kTwenty},
+       "tessarion-cli check: --goal must be lower-right or upper-left, not 'lower_right'; did you "
+       "mean 'lower-right'?\n"},
+      {{"solve", "--format", "lines", kTwenty},
+       "tessarion-cli solve: --format must be log, line or json, not 'lines'; did you mean "
+       "'line'?\n"},
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(c.args);
+    EXPECT_EQ(r.status, 2) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(UsageCli, HelpForEveryCommandAndVersion) {
+  const CliResult general = RunCli({"--help"});
+  EXPECT_EQ(general.status, 0);
+  EXPECT_EQ(general.out.rfind("Usage: tessarion-cli COMMAND", 0), 0u);
+  EXPECT_EQ(RunCli({"help"}).out, general.out);
+  // Every command and option of the tool is in the general help.
+  for (const char* word : {"solve", "check", "show", "readout", "random", "bench", "tables",
+                           "--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
+    EXPECT_NE(general.out.find(word), std::string::npos) << word;
+  for (const char* command :
+       {"solve", "check", "show", "readout", "random", "bench", "tables", "help"}) {
+    const CliResult help = RunCli({"help", command});
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: tessarion-cli ") + command, 0), 0u) << help.out;
+    for (const std::vector<std::string>& same : std::vector<std::vector<std::string>>{
+             {"--help", command}, {"-h", command}, {command, "--help"}}) {
+      const CliResult other = RunCli(same);
+      EXPECT_EQ(other.status, 0) << same[0] << " " << same[1];
+      EXPECT_EQ(other.out, help.out) << same[0] << " " << same[1];
+      EXPECT_EQ(other.err, "");
+    }
+  }
+  const CliResult version = RunCli({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out,
+                               std::regex("tessarion-cli \\(Tessarion \\d+\\.\\d+\\.\\d+\\)\n")))
+      << version.out;
+  EXPECT_EQ(RunCli({"-V"}).out, version.out);
+}
+
+}  // namespace
+}  // namespace tessarion::testing
