@@ -21,8 +21,9 @@
 // window's start-up (this program loading the tables as the window does,
 // in a process of its own), and a batch of N random 7-8 positions (3000 by
 // default) with --jobs 1 and --jobs 2. Then two batches at once, and the
-// private memory of each (Private_Dirty + Private_Clean of
-// /proc/PID/smaps_rollup; table pages both processes map are shared).
+// memory of each once both are searching: private (Private_Dirty +
+// Private_Clean of /proc/PID/smaps_rollup) and shared (the table pages that
+// both map).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -117,18 +118,26 @@ void Prepare(Condition condition, const std::filesystem::path& folder) {
   if (condition == Condition::kCold) DropTableFiles(folder);
 }
 
-// Private_Dirty + Private_Clean of a process, kB.
-long PrivateKb(pid_t pid) {
+// A process's memory from /proc/PID/smaps_rollup, kB: what it holds alone
+// (Private_Dirty + Private_Clean) and what it shares with others.
+struct Memory {
+  long privateKb = 0;
+  long sharedKb = 0;
+};
+Memory MemoryOf(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string line;
-  long total = 0;
+  Memory memory;
   while (std::getline(rollup, line)) {
     long kb = 0;
     if (std::sscanf(line.c_str(), "Private_Dirty: %ld kB", &kb) == 1 ||
         std::sscanf(line.c_str(), "Private_Clean: %ld kB", &kb) == 1)
-      total += kb;
+      memory.privateKb += kb;
+    if (std::sscanf(line.c_str(), "Shared_Clean: %ld kB", &kb) == 1 ||
+        std::sscanf(line.c_str(), "Shared_Dirty: %ld kB", &kb) == 1)
+      memory.sharedKb += kb;
   }
-  return total;
+  return memory;
 }
 
 // A file of `count` random positions.
@@ -262,14 +271,14 @@ int main(int argc, char** argv) {
       _exit(127);
     }
   }
-  long most[2] = {0, 0};
-  for (int i = 0; i < 40; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (int c = 0; c < 2; ++c) most[c] = std::max(most[c], PrivateKb(children[c]));
-  }
+  // Both have their tables once they are into their searches.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Memory memory[2] = {MemoryOf(children[0]), MemoryOf(children[1])};
   for (pid_t child : children) waitpid(child, nullptr, 0);
-  std::printf("\ntwo 7-8 batches at once: private memory %ld MB and %ld MB (most seen)\n",
-              most[0] / 1024, most[1] / 1024);
+  std::printf("\ntwo 7-8 batches at once, 1.5 s in: private memory %ld MB and %ld MB, "
+              "shared %ld MB and %ld MB\n",
+              memory[0].privateKb / 1024, memory[1].privateKb / 1024, memory[0].sharedKb / 1024,
+              memory[1].sharedKb / 1024);
   std::filesystem::remove(positions);
   return 0;
 }
