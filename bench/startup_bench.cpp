@@ -275,10 +275,11 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const Memory memory[2] = {MemoryOf(children[0]), MemoryOf(children[1])};
   for (pid_t child : children) waitpid(child, nullptr, 0);
-  std::printf("\ntwo 7-8 batches at once, 1.5 s in: private memory %ld MB and %ld MB, "
-              "shared %ld MB and %ld MB\n",
-              memory[0].privateKb / 1024, memory[1].privateKb / 1024, memory[0].sharedKb / 1024,
-              memory[1].sharedKb / 1024);
+  std::printf(
+      "\ntwo 7-8 batches at once, 1.5 s in: private memory %ld MB and %ld MB, "
+      "shared %ld MB and %ld MB\n",
+      memory[0].privateKb / 1024, memory[1].privateKb / 1024, memory[0].sharedKb / 1024,
+      memory[1].sharedKb / 1024);
   std::filesystem::remove(positions);
   return 0;
 }

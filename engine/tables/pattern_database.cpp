@@ -475,7 +475,7 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
                                  EventSink& events, const std::int8_t*& mapping, int& fd,
-                                 const std::atomic<bool>* abort) {
+                                 const std::atomic<bool>* abort, Gather gather) {
   mapping = nullptr;
   fd = -1;
   const std::string name = TableFile(group.first, group.last);
@@ -496,6 +496,7 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
     return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
                    file.bytes, failure);
   }
+  if (gather == Gather::kInHugePages) GatherInHugePages(mapped, file.fd, size);
   // The digest beside the range check; alone when no thread can be had.
   TableCheck check(group, TableCheck::Digest::kGiven);
   TableDigest digest{};

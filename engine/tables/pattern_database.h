@@ -55,10 +55,14 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 // on the calling thread, pumping events and reporting progress, while
 // another thread computes the digest. When the outcome is ok, `mapping` gets
 // the mapping (the caller unmaps it with UnmapTableFile) and `fd` the file,
-// still open (the caller closes it); otherwise nullptr and -1.
+// still open (the caller closes it); otherwise nullptr and -1. With
+// `gather`, the file is first readied to be read in huge pages
+// (GatherInHugePages), for a caller that keeps the mapping only if it is.
+enum class Gather : bool { kAsCached, kInHugePages };
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
                                  EventSink& events, const std::int8_t*& mapping, int& fd,
-                                 const std::atomic<bool>* abort = nullptr);
+                                 const std::atomic<bool>* abort = nullptr,
+                                 Gather gather = Gather::kAsCached);
 
 // Builds the group's table into `table` and saves it. Log lines: "generating
 // table pNN" (before the work memory is taken in the small form, after it in

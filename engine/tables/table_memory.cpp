@@ -1,5 +1,6 @@
 #include "tables/table_memory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -119,6 +120,32 @@ double HugePageShare(const std::int8_t* mapping, std::size_t bytes) {
   // mapped in small pages.
   const double whole = double(bytes / kHugePage * kHugePage);
   return std::min(1.0, double(pmdKb) * 1024 / whole);
+}
+
+namespace {
+
+// Reads one byte of every huge page of the mapping, so that the system maps
+// what the page cache holds of them.
+void TouchEveryHugePage(const std::int8_t* mapping, std::size_t bytes) {
+  volatile std::int8_t sink = 0;
+  for (std::size_t at = 0; at < bytes; at += kHugePage) sink = sink + mapping[at];
+}
+
+}  // namespace
+
+void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes) {
+  if (mapping == nullptr || bytes < kHugePageThreshold) return;
+  auto* writable = const_cast<std::int8_t*>(mapping);
+  TouchEveryHugePage(mapping, bytes);
+  if (HugePageShare(mapping, bytes) >= kEnoughHugePages) return;
+  // One huge page first: this process lets its view of the file go, the
+  // cache lets the first 2 MB go, and one read brings them back.
+  madvise(writable, bytes, MADV_DONTNEED);
+  posix_fadvise(fd, 0, static_cast<off_t>(kHugePage), POSIX_FADV_DONTNEED);
+  TouchEveryHugePage(mapping, kHugePage);
+  if (HugePageShare(mapping, kHugePage) < kEnoughHugePages) return;
+  // The rest likewise; pieces that other processes map stay as they are.
+  posix_fadvise(fd, static_cast<off_t>(kHugePage), 0, POSIX_FADV_DONTNEED);
 }
 
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(std::memory_order_relaxed); }

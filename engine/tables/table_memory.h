@@ -35,4 +35,19 @@ void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes);
 // page counts as mapped in huge pages.
 double HugePageShare(const std::int8_t* mapping, std::size_t bytes);
 
+// The share of HugePageShare above which a mapped table is read as fast as
+// a private copy in huge pages (measured: with nine tenths of the 7-8 pair
+// in huge pages the searches run as fast on the mapping).
+inline constexpr double kEnoughHugePages = 0.9;
+
+// Readies a fresh mapping of the open file (MapTableFile) to be read in huge
+// pages. A file that was written, or read by a program that did not map it,
+// sits in the page cache in small pieces, and stays so while it is cached:
+// where this system reads files into huge pages through such a mapping (it
+// tries one huge page first), the pieces no process maps are let go, so
+// that the first reads through the mapping bring the file back in 2 MB
+// pieces, which every later process then shares. Does nothing where the
+// file is already in huge pages or the system cannot do it.
+void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes);
+
 }  // namespace tessarion

@@ -115,18 +115,15 @@ class SlotMemory {
   bool kept_ = false;
 };
 
-// The share of a shared table that must be mapped in huge pages for the
-// searches to read it as fast as a private copy (measured: with nine tenths
-// of the 7-8 pair in huge pages the searches run as fast on the mapping).
-constexpr double kEnoughHugePages = 0.9;
-
 // Maps and checks the table's file; on success the slot holds the mapping,
 // or, where `layout` asks for it, a private copy of it.
 TableOutcome MapInto(const std::filesystem::path& folder, TableId id, TableLayout layout,
                      Slot& slot, EventSink& events, const std::atomic<bool>* abort) {
   const std::int8_t* mapping = nullptr;
   int fd = -1;
-  TableOutcome outcome = MapCheckedTableFile(folder, GroupOf(id), events, mapping, fd, abort);
+  const Gather gather = layout == TableLayout::kAuto ? Gather::kInHugePages : Gather::kAsCached;
+  TableOutcome outcome =
+      MapCheckedTableFile(folder, GroupOf(id), events, mapping, fd, abort, gather);
   if (!outcome.Ok()) return outcome;
   const std::size_t bytes = TableBytes(id);
   if (layout == TableLayout::kAuto && HugePageShare(mapping, bytes) < kEnoughHugePages) {

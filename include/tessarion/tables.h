@@ -114,7 +114,10 @@ enum class TableLayout : std::uint8_t {
   kPrivate,
   // Shared where the system maps nine tenths of the file or more in huge
   // pages (the searches read the tables at random, and small pages make
-  // them slower), private otherwise: for long runs.
+  // them slower), private otherwise: for long runs. A file that the page
+  // cache holds in small pieces (just written, or read by a program that did
+  // not map it) is first read again in huge pages where the system can, so
+  // that this run and later ones share it.
   kAuto,
 };
 

@@ -1,5 +1,7 @@
 // The tables' start-up under different files on disk and limits on memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,6 +140,55 @@ TEST_F(StartUpTest, ASharedTableChangedInPlaceStopsTheSolve) {
   EXPECT_EQ(events.log, std::vector<std::string>{
                             "file p610 changed while the search read it; the search is stopped"});
   EXPECT_EQ(Solve(request, copied).length, 20);
+}
+
+// A file written piece by piece, as a copy or a save writes it, and on disk.
+void WriteCopy(const fs::path& from, const fs::path& to) {
+  {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+  }
+  const int fd = ::open(to.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The share of the file that a fresh mapping of it has in huge pages once
+// every huge page of it is read; `drop` lets its cached pages go first.
+double ShareOfFile(const fs::path& path, bool drop) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  const auto bytes = static_cast<std::size_t>(fs::file_size(path));
+  if (drop) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const std::int8_t* mapping = MapTableFile(fd, bytes);
+  volatile std::int8_t sink = 0;
+  for (std::size_t at = 0; at < bytes; at += std::size_t{2} << 20) sink = sink + mapping[at];
+  const double share = HugePageShare(mapping, bytes);
+  UnmapTableFile(mapping, bytes);
+  ::close(fd);
+  return share;
+}
+
+// A table file just written sits in the page cache in small pieces, which a
+// long run would copy rather than read mapped. It has the system read the
+// file again in huge pages where the system can, and then shares it.
+TEST_F(StartUpTest, ALongRunHasAWrittenTableReadAgainInHugePagesAndSharesIt) {
+  WriteCopy(fs::path(TESSARION_TABLE_CACHE) / "p1015", folder / "probe");
+  if (ShareOfFile(folder / "probe", true) < kEnoughHugePages)
+    GTEST_SKIP() << "this system does not read files into huge pages";
+  for (const char* name : {"p16", "p79", "p1015"})
+    WriteCopy(fs::path(TESSARION_TABLE_CACHE) / name, folder / name);
+  if (ShareOfFile(folder / "p16", false) >= kEnoughHugePages)
+    GTEST_SKIP() << "this system caches written files in huge pages already";
+
+  TableSet tables{folder, TableLayout::kAuto};
+  for (const TableOutcome& outcome : tables.Load(Heuristic(HeuristicKind::kWdPdb636).Tables()))
+    ASSERT_TRUE(outcome.Ok());
+  EXPECT_EQ(tables.LayoutOf(TableId::k1to6), TableLayout::kShared);
+  EXPECT_EQ(tables.LayoutOf(TableId::k10to15), TableLayout::kShared);
+  EXPECT_GE(ShareOfFile(folder / "p16", false), kEnoughHugePages);
+  EXPECT_EQ(Solve({kTwenty, kLowerRight, HeuristicKind::kWdPdb636}, tables).length, 20);
 }
 
 }  // namespace
