@@ -11,12 +11,12 @@ failures=0
 
 # expect NAME EXPECTED FILE...: the files are given as NAME=CONTENT pairs.
 expect() {
-  local name=$1 expected=$2 files=() spec got
+  local name=$1 expected=$2 files=() pair got
   shift 2
   rm -rf "${work:?}"/*
-  for spec in "$@"; do
-    printf '%b' "${spec#*=}" >"$work/${spec%%=*}"
-    files+=("$work/${spec%%=*}")
+  for pair in "$@"; do
+    printf '%b' "${pair#*=}" >"$work/${pair%%=*}"
+    files+=("$work/${pair%%=*}")
   done
   got=$(debian_mirror "${files[@]}")
   if [ "$got" = "$expected" ]; then
