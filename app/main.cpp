@@ -1,8 +1,5 @@
 // Tessarion: the window. --help and --version answer on standard output
 // without opening it (and without a display); other arguments are Qt's own.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -12,6 +9,7 @@
 #include <QString>
 
 #include "main_window.h"
+#include "tessarion/tables.h"
 
 namespace {
 
@@ -43,25 +41,12 @@ const char* InformationAskedFor(int argc, char** argv) {
   return nullptr;
 }
 
-// The tables are mapped from their files: a file cut short in place (a copy
-// over it) while the window reads it raises SIGBUS. The window cannot go on;
-// it ends with a message on standard error instead of a crash.
-extern "C" void OnTableFileCut(int) {
-  static const char message[] =
-      "tessarion: a table file was cut short while it was read (was it replaced in place?); "
-      "the window is closed\n";
-  const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-  (void)written;
-  _exit(1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct sigaction cut {};
-  cut.sa_handler = OnTableFileCut;
-  sigemptyset(&cut.sa_mask);
-  sigaction(SIGBUS, &cut, nullptr);
+  tessarion::EndWithMessageOnCutTableFile(
+      "tessarion: a table file was cut short while it was read (was it replaced in place?); "
+      "the window is closed\n");
   // Before the application object, which needs a display.
   if (const char* answer = InformationAskedFor(argc, argv)) {
     std::cout << answer << std::flush;

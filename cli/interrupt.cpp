@@ -1,10 +1,9 @@
 #include "interrupt.h"
 
-#include <unistd.h>
-
 #include <csignal>
 
 #include "output.h"
+#include "tessarion/tables.h"
 
 namespace tessarion::cli {
 
@@ -29,25 +28,12 @@ extern "C" void OnInterrupt(int signal) {
   WatchBlockedOutput();
 }
 
-// The tables are mapped from their files: a file cut short in place (a copy
-// over it) while the search reads it raises SIGBUS at the next read there.
-// The run cannot go on; it ends with a message instead of a crash.
-extern "C" void OnTableFileCut(int) {
-  static const char message[] =
-      "tessarion-cli: a table file was cut short while it was read (was it replaced in "
-      "place?); the run is stopped\n";
-  const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-  (void)written;
-  _exit(1);
-}
-
 }  // namespace
 
 void InstallInterruptHandler() {
-  struct sigaction cut {};
-  cut.sa_handler = OnTableFileCut;
-  sigemptyset(&cut.sa_mask);
-  sigaction(SIGBUS, &cut, nullptr);
+  EndWithMessageOnCutTableFile(
+      "tessarion-cli: a table file was cut short while it was read (was it replaced in "
+      "place?); the run is stopped\n");
   // A write past the file-size limit then fails with "File too large" and is
   // reported, as any failed write is, instead of ending the tool silently.
   signal(SIGXFSZ, SIG_IGN);

@@ -1,7 +1,9 @@
 #include "tables/table_memory.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -146,6 +150,27 @@ void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes) {
   if (HugePageShare(mapping, kHugePage) < kEnoughHugePages) return;
   // The rest likewise; pieces that other processes map stay as they are.
   posix_fadvise(fd, static_cast<off_t>(kHugePage), 0, POSIX_FADV_DONTNEED);
+}
+
+namespace {
+
+const char* cutTableFileMessage = "";
+
+extern "C" void OnCutTableFile(int) {
+  const ssize_t written =
+      write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
+  (void)written;
+  _exit(1);
+}
+
+}  // namespace
+
+void EndWithMessageOnCutTableFile(const char* message) {
+  cutTableFileMessage = message;
+  struct sigaction cut {};
+  cut.sa_handler = OnCutTableFile;
+  sigemptyset(&cut.sa_mask);
+  sigaction(SIGBUS, &cut, nullptr);
 }
 
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(std::memory_order_relaxed); }

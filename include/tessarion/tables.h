@@ -121,6 +121,14 @@ enum class TableLayout : std::uint8_t {
   kAuto,
 };
 
+// A mapped table file cut short in place (a copy over it) while a search
+// reads it raises SIGBUS at the next read there, and the process cannot go
+// on. Installs a handler for it that writes `message` (a string that lives
+// as long as the process) to standard error and ends the process with
+// status 1 instead of a crash. For programs; the library never takes a
+// process-wide signal from its host.
+void EndWithMessageOnCutTableFile(const char* message);
+
 // The tables of one folder. Several sets may live in one process, each with
 // a folder of its own. Solves read a set's loaded tables from any number of
 // threads; loading, building and releasing must not run while a solve reads
