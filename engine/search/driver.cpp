@@ -91,8 +91,10 @@ int RunIterations(SolveSession& session, const Board& internal) {
   for (;;) {
     if (s.Bound > BoundCap()) {
       // MoveStack has no room for a longer path: end with what was reported.
+      // Finding nothing is a result too, and only as good as the tables.
       s.StopTime = PerformanceCounter();
       s.FoundFlag = 1;
+      if (s.FoundDepth == 0) TablesAsChecked(session);
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
     const std::uint64_t before = s.NodeCount;

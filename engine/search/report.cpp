@@ -41,10 +41,6 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
   events.SolutionFound(session.result.solutions.back());
 }
 
-namespace {
-
-// Whether the tables the search read are still those that were checked: a
-// file changed in place under a shared table may have changed the bounds.
 bool TablesAsChecked(SolveSession& session) {
   if (session.tables == nullptr) return true;
   for (TableId id : Heuristic(session.request->heuristic).Tables())
@@ -57,8 +53,6 @@ bool TablesAsChecked(SolveSession& session) {
     }
   return true;
 }
-
-}  // namespace
 
 void HandleGoal(SolveSession& session, bool stopAtFirst) {
   SearchStateRecord& s = session.state;

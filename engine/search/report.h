@@ -22,4 +22,11 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
 // length and sends a pump tick.
 void HandleGoal(SolveSession& session, bool stopAtFirst);
 
+// Whether the tables the search read are still the files that were checked.
+// When one changed in place (a shared table may then have given other
+// bounds), stops the solve, marks it, and logs "file pNN changed while the
+// search read it; the search is stopped". Asked before anything is reported
+// as the search's result.
+bool TablesAsChecked(SolveSession& session);
+
 }  // namespace tessarion

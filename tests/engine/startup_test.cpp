@@ -10,6 +10,7 @@
 #include "known_boards.h"
 #include "recording_events.h"
 #include "search/manhattan.h"
+#include "search/search_state.h"
 #include "tables/pattern_database.h"
 #include "tables/startup.h"
 #include "tables/table_memory.h"
@@ -140,6 +141,14 @@ TEST_F(StartUpTest, ASharedTableChangedInPlaceStopsTheSolve) {
   EXPECT_EQ(events.log, std::vector<std::string>{
                             "file p610 changed while the search read it; the search is stopped"});
   EXPECT_EQ(Solve(request, copied).length, 20);
+
+  // Finding nothing within the bound cap is a result as well.
+  struct CapReset {
+    ~CapReset() { SetBoundCap(83); }
+  } reset;
+  SetBoundCap(10);
+  EXPECT_EQ(Solve(request, copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
+  EXPECT_EQ(Solve(request, shared).outcome, SolveResult::Outcome::kTablesChanged);
 }
 
 // A file written piece by piece, as a copy or a save writes it, and on disk.
