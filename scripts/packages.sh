@@ -5,7 +5,7 @@
 # missing packages and the command that installs them, and fails.
 
 # What every build of the engine and the tool needs, and what the window adds.
-build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev)
+build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev ccache)
 window_packages=(qt6-base-dev libgl-dev)
 # The Python module (for Debian's python3), and what its tests add.
 python_packages=(python3-dev pybind11-dev python3-numpy)
@@ -38,3 +38,9 @@ MESSAGE
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# The compiler cache keys paths relative to the top folder, so that another
+# clone of the same sources (CI's, a second work tree) finds what this one
+# compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
