@@ -18,6 +18,7 @@
 
 #include "batch_progress.h"
 #include "interrupt.h"
+#include "options.h"
 #include "output.h"
 #include "status_line.h"
 
@@ -30,7 +31,7 @@ namespace {
 constexpr std::size_t kWindow = 1024;
 
 struct Slot {
-  enum class State { kWaiting, kRunning, kDone, kAborted, kFailed };
+  enum class State { kWaiting, kRunning, kDone, kAborted, kFailed, kEnds };
   InputItem item;
   State state = State::kWaiting;
   std::string out;  // kFailed: the message
@@ -138,6 +139,9 @@ Slot::State Batch::Solve(int job, Slot& slot) {
   try {
     state = solve_(job, slot.item.board, slot.item.line, out) ? Slot::State::kDone
                                                               : Slot::State::kAborted;
+  } catch (const BatchEnd& e) {
+    state = Slot::State::kEnds;
+    out.str(e.what());
   } catch (const std::exception& e) {
     state = Slot::State::kFailed;
     out.str(e.what());
@@ -149,7 +153,7 @@ Slot::State Batch::Solve(int job, Slot& slot) {
 void Batch::Print(const Slot& slot) {
   if (slot.item.kind == InputItem::Kind::kBadLine)
     ReportBadLine(slot.item, format_);
-  else if (slot.state == Slot::State::kFailed)
+  else if (slot.state == Slot::State::kFailed || slot.state == Slot::State::kEnds)
     Error() << "line " << slot.item.line << ": " << slot.out << '\n';
   else
     std::cout << slot.out;
@@ -233,6 +237,7 @@ int Batch::RunHere() {
     }
     failed |= slot.state == Slot::State::kFailed;
     Print(slot);
+    if (slot.state == Slot::State::kEnds) return 1;
     progress.Advance();
     if (Interrupted()) {
       SayAborted();
@@ -281,7 +286,8 @@ int Batch::Run() {
     if (window_.empty() && inputEnded_) break;
     std::vector<Slot> ready;
     while (!window_.empty() && (window_.front().state == Slot::State::kDone ||
-                                window_.front().state == Slot::State::kFailed)) {
+                                window_.front().state == Slot::State::kFailed ||
+                                window_.front().state == Slot::State::kEnds)) {
       ready.push_back(std::move(window_.front()));
       window_.pop_front();
       ++printed_;
@@ -299,6 +305,8 @@ int Batch::Run() {
       anyBad |= slot.item.kind == InputItem::Kind::kBadLine;
       failed |= slot.state == Slot::State::kFailed;
       Print(slot);
+      // Nothing after it: the other jobs' work is dropped unseen.
+      if (slot.state == Slot::State::kEnds) ExitNow(kExitFailure);
       progress.Advance();
     }
     lock.lock();

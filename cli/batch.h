@@ -7,11 +7,20 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 
 #include "position_input.h"
 #include "tessarion/board.h"
 
 namespace tessarion::cli {
+
+// Thrown by a job for a failure that ends the whole batch, whatever the
+// number of jobs (a table whose bytes changed under the searches): the
+// results of the lines before it are printed, then its message on standard
+// error, and nothing after; the exit status is 1.
+struct BatchEnd : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // What a job does with one position: writes its whole result to `out` and
 // returns false when its solve was cut short by an interrupt. `job` is 0 ..
@@ -40,7 +49,8 @@ BatchInput LinesOf(PositionReader& reader);
 // before it was cut short, then "aborted", and the process ends with the
 // interrupt's status: the output of one job. Jobs whose thread the system
 // refuses are left out; with no thread at all, the calling thread solves
-// the positions one after the other. Returns the exit status otherwise: 0,
+// the positions one after the other. A job's BatchEnd ends the batch as
+// said there. Returns the exit status otherwise: 0,
 // 2 when a line was bad, 1 when the input could not be read (after the
 // results of what was read); `jobsRun`, when given, gets the number of jobs
 // that ran.

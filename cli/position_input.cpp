@@ -189,7 +189,26 @@ PositionReader::Line PositionReader::NextLine() {
   Line line;
   line.result = lines_.Next(line.text);
   line.number = lines_.LineNumber();
+  // A byte-order mark, as some editors write at the start of a file.
+  if (line.number == 1 && line.text.starts_with("\xEF\xBB\xBF")) line.text.erase(0, 3);
   return line;
+}
+
+std::int64_t PositionReader::SkipToNextBreak() {
+  std::int64_t last = 0;
+  for (;;) {
+    Line next = NextLine();
+    if (next.result != LineReader::Result::kLine && next.result != LineReader::Result::kTooLong) {
+      pending_ = std::move(next);
+      return last;
+    }
+    if (next.result == LineReader::Result::kLine &&
+        (IsBlankOrComment(next.text) || CountNumbers(next.text) == 16)) {
+      pending_ = std::move(next);
+      return last;
+    }
+    last = next.number;
+  }
 }
 
 InputItem PositionReader::Next() {
@@ -216,6 +235,16 @@ InputItem PositionReader::Next() {
     std::string text = std::move(first.text);
     // A line of four numbers starts a grid: the rows are taken as they come,
     // so that a grid typed at a terminal is solved once its fourth row is in.
+    // After a grid that is not a position, its lines and those up to the
+    // next blank line, comment or line of 16 numbers are skipped: grids
+    // written one after the other cannot be told apart once one of them is
+    // wrong, and no position is made of the rows of two.
+    const auto skipped = [&](std::string error) {
+      if (const std::int64_t last = SkipToNextBreak(); last > 0)
+        error += "; lines " + std::to_string(item.line + 4) + " to " + std::to_string(last) +
+                 " skipped, up to the next blank line";
+      return error;
+    };
     if (CountNumbers(text) == 4) {
       int rows = 1;
       std::string rowFault;
@@ -238,13 +267,29 @@ InputItem PositionReader::Next() {
                      (numbers == 1 ? " number" : " numbers") + ", not 4";
         (text += '\n') += next.text;
       }
+      if (rows == 1 && item.line == gridEnd_ + 1) {
+        item.error = "a fifth line after the grid of line " + std::to_string(gridEnd_ - 3) +
+                     ": a grid has four lines of four numbers";
+        return item;
+      }
       if (rows > 1 && rows < 4) {
         item.error = "the grid ends after " + std::to_string(rows) +
                      " lines: expected four lines of four numbers";
         return item;
       }
-      if (!rowFault.empty()) {
-        item.error = std::move(rowFault);
+      if (rows == 4) {
+        gridEnd_ = item.line + 3;
+        if (!rowFault.empty()) {
+          item.error = skipped(std::move(rowFault));
+          return item;
+        }
+        ParsedPosition position = ParsePosition(text);
+        if (!position.board) {
+          item.error = skipped(std::move(position.error));
+          return item;
+        }
+        item.kind = InputItem::Kind::kPosition;
+        item.board = *position.board;
         return item;
       }
     }

@@ -88,8 +88,12 @@ class PositionReader {
   // is '#'. A line of four numbers starts a grid, whose rows are the lines
   // that follow up to four in all, up to a blank line, a comment, a line of
   // 16 numbers or the end (which are not part of it); a grid of fewer than
-  // four rows, or with a row of other than four numbers, is a bad line. Safe
-  // to call from a thread of its own once SetOnOtherThread is set.
+  // four rows, or with a row of other than four numbers, is a bad line, as
+  // is a single line of four right after a grid (a fifth row). After a grid
+  // of four rows that is bad, the lines up to the next blank line, comment
+  // or line of 16 numbers are skipped, and its error says which. A
+  // byte-order mark before the first line is skipped. Safe to call from a
+  // thread of its own once SetOnOtherThread is set.
   InputItem Next();
   void SetOnOtherThread() { lines_.SetFlushBeforeReads(false); }
   // The lines still to come that are not blank or comments, when the input
@@ -103,9 +107,14 @@ class PositionReader {
     std::int64_t number;
   };
   Line NextLine();
+  // Skips lines up to the next blank line, comment, line of 16 numbers or
+  // the end (which are kept for the next item): the number of the last line
+  // skipped, 0 when none was.
+  std::int64_t SkipToNextBreak();
 
   LineReader lines_;
   std::optional<Line> pending_;  // read ahead past a grid that ended early
+  std::int64_t gridEnd_ = -10;   // the last line of the last grid of four lines
   std::string name_;
   bool owned_;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,25 +94,43 @@ bool ReportFaults(const Unusable& unusable, const TableFolder& folder) {
 }
 
 // The five values of the window's read-out fields, in the order of its list.
-void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
-           const std::string& unusable, const TableSet& tables) {
+std::string Readouts(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
+                     const std::string& unusable, const TableSet& tables) {
+  std::ostringstream out;
   if (json) {
-    std::cout << '{';
-    if (line > 0) std::cout << "\"line\":" << line << ',';
-    std::cout << "\"position\":[";
-    for (int c = 0; c < 16; ++c) std::cout << (c ? "," : "") << int(board[c]);
-    std::cout << "],\"goal\":\"" << GoalName(goal) << '"';
+    out << '{';
+    if (line > 0) out << "\"line\":" << line << ',';
+    out << "\"position\":[";
+    for (int c = 0; c < 16; ++c) out << (c ? "," : "") << int(board[c]);
+    out << "],\"goal\":\"" << GoalName(goal) << '"';
     for (const HeuristicInfo& h : kHeuristics)
-      std::cout << ",\"" << h.name << "\":" << Readout(h.kind, board, goal, tables);
-    if (!unusable.empty()) std::cout << ",\"unusable\":{" << unusable << '}';
-    std::cout << "}\n";
-    return;
+      out << ",\"" << h.name << "\":" << Readout(h.kind, board, goal, tables);
+    if (!unusable.empty()) out << ",\"unusable\":{" << unusable << '}';
+    out << "}\n";
+    return std::move(out).str();
   }
   for (const HeuristicInfo& h : kHeuristics) {
     constexpr std::size_t kColumn = 26;
-    std::cout << h.label << std::string(kColumn - std::min(kColumn - 1, h.label.size()), ' ')
-              << Readout(h.kind, board, goal, tables) << '\n';
+    out << h.label << std::string(kColumn - std::min(kColumn - 1, h.label.size()), ' ')
+        << Readout(h.kind, board, goal, tables) << '\n';
   }
+  return std::move(out).str();
+}
+
+// Prints the read-outs once the tables they came from are known to be the
+// ones checked; a table whose bytes changed ends the run before them.
+void Print(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
+           const std::string& unusable, const TableSet& tables) {
+  const std::string text = Readouts(board, line, goal, json, unusable, tables);
+  for (const TableInfo& t : kTables) {
+    if (!tables.Loaded(t.id) || tables.Unchanged(t.id)) continue;
+    auto& error = Error();
+    if (line > 0) error << "line " << line << ": ";
+    error << "table file " << Printable((tables.Folder().path / t.file).string())
+          << " changed while it was read; nothing more is read out\n";
+    ExitNow(kExitFailure);
+  }
+  std::cout << text;
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
   using Outcome = SolveResult::Outcome;
   if (result.outcome == Outcome::kAborted) return false;
   if (result.outcome == Outcome::kTablesChanged)
-    throw std::runtime_error("a table file changed while the search read it");
+    throw BatchEnd("table file " +
+                   Printable((tables.Folder().path / Table(result.changedTable).file).string()) +
+                   " changed while the search read it; nothing more is solved");
   const bool solvable = result.outcome != Outcome::kUnsolvable;
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
   if (solvable) events.Log(DashLine());
@@ -255,7 +257,12 @@ int SolveCommand(const std::vector<std::string>& args) {
       return kExitOk;
     }
     const int status = ForEachPosition(*input.reader, settings.format, [&](const InputItem& item) {
-      return SolveOne(job, tables, item.board, item.line, settings, std::cout);
+      try {
+        return SolveOne(job, tables, item.board, item.line, settings, std::cout);
+      } catch (const BatchEnd& e) {
+        Error() << "line " << item.line << ": " << e.what() << '\n';
+        ExitNow(kExitFailure);
+      }
     });
     if (status == kInterruptedBatch) Aborted();
     return status;

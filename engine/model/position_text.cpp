@@ -17,26 +17,34 @@ struct Token {
   int column;  // from 1, within that line
 };
 
-// The tokens of the text, with the lines and columns they stand in.
-std::vector<Token> Tokens(std::string_view text, int& rows) {
-  std::vector<Token> tokens;
+// The tokens of the text, with the lines and columns they stand in; false
+// when a line has an empty field (a comma with no number since the line's
+// start or the comma before; a comma may end a line).
+bool Tokens(std::string_view text, std::vector<Token>& tokens, int& rows) {
+  tokens.clear();
   rows = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t end = std::min(text.find('\n', i), text.size());
     int column = 0;
+    bool fieldOpen = true;  // no number since the line's start or a comma
     while (i < end) {
-      while (i < end && IsSeparator(text[i])) ++i;
+      for (; i < end && IsSeparator(text[i]); ++i) {
+        if (text[i] != ',') continue;
+        if (fieldOpen) return false;
+        fieldOpen = true;
+      }
       const std::size_t start = i;
       while (i < end && !IsSeparator(text[i])) ++i;
       if (i > start) {
         if (column == 0) ++rows;
         tokens.push_back({text.substr(start, i - start), rows, ++column});
+        fieldOpen = false;
       }
     }
     i = end + 1;
   }
-  return tokens;
+  return true;
 }
 
 // Whether the tokens stand as four lines of four: a grid, whose faults are
@@ -48,6 +56,27 @@ bool IsGrid(const std::vector<Token>& tokens, int rows) {
   return true;
 }
 
+// Text of several lines whose first line holds four numbers is a grid, as
+// the lines of a file are: what is wrong with it as one, or empty.
+std::string GridFault(const std::vector<Token>& tokens, int rows) {
+  if (rows < 2) return {};
+  const auto inRow = [&](int row) {
+    return static_cast<int>(
+        std::count_if(tokens.begin(), tokens.end(), [&](const Token& t) { return t.row == row; }));
+  };
+  if (inRow(1) != 4) return {};
+  if (rows < 4)
+    return "the grid ends after " + std::to_string(rows) +
+           " lines: expected four lines of four numbers";
+  for (int row = 2; row <= rows; ++row)
+    if (const int numbers = inRow(row); numbers != 4 || row > 4)
+      return row > 4
+                 ? "the grid has " + std::to_string(rows) + " lines, not 4"
+                 : "row " + std::to_string(row) + " of the grid has " + std::to_string(numbers) +
+                       (numbers == 1 ? " number" : " numbers") + ", not 4";
+  return {};
+}
+
 std::string Cell(const Token& token) {
   return "row " + std::to_string(token.row) + ", column " + std::to_string(token.column);
 }
@@ -55,11 +84,21 @@ std::string Cell(const Token& token) {
 }  // namespace
 
 ParsedPosition ParsePosition(std::string_view text) {
-  int rows = 0;
-  const std::vector<Token> tokens = Tokens(text, rows);
-  const bool grid = IsGrid(tokens, rows);
-
+  // A byte-order mark, as some editors write at the start of a file.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   ParsedPosition result;
+  int rows = 0;
+  std::vector<Token> tokens;
+  if (!Tokens(text, tokens, rows)) {
+    result.error = "an empty field: a comma with no number before it";
+    return result;
+  }
+  const bool grid = IsGrid(tokens, rows);
+  if (std::string fault = GridFault(tokens, rows); !fault.empty()) {
+    result.error = std::move(fault);
+    return result;
+  }
+
   Board board{};
   // The token (from 1) that gave each number, and whether the blank was
   // written as 0.
@@ -73,6 +112,11 @@ ParsedPosition ParsePosition(std::string_view text) {
                                                      : std::string(token.text);
     int value = 0;
     const bool underscore = token.text == "_";
+    if (token.text[0] == '+' || token.text[0] == '-') {
+      result.error =
+          "'" + shown + "' has a sign: the numbers are 0 to 15, written without one" + where;
+      return result;
+    }
     if (!underscore) {
       const auto [end, ec] =
           std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
@@ -85,6 +129,7 @@ ParsedPosition ParsePosition(std::string_view text) {
         return result;
       }
     }
+    if (tokens.size() != 16) continue;
     // The blank may be written as 0, 16 or _.
     const bool writtenAsZero = !underscore && value == 0;
     if (underscore || value == 16) value = 0;
@@ -102,12 +147,13 @@ ParsedPosition ParsePosition(std::string_view text) {
     }
     seenAt[value] = count;
     if (value == 0) blankAsZero = writtenAsZero;
-    if (count <= 16) board[count - 1] = static_cast<std::int8_t>(value);
+    board[count - 1] = static_cast<std::int8_t>(value);
   }
   if (count != 16) {
     result.error = "expected 16 numbers, got " + std::to_string(count);
     return result;
   }
+
   result.board = board;
   return result;
 }

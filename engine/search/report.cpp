@@ -46,6 +46,7 @@ bool TablesAsChecked(SolveSession& session) {
   for (TableId id : Heuristic(session.request->heuristic).Tables())
     if (!session.tables->Unchanged(id)) {
       session.tablesChanged = true;
+      session.result.changedTable = id;
       session.state.AbortFlag = 1;
       session.Events().Log("file " + std::string(Table(id).file) +
                            " changed while the search read it; the search is stopped");

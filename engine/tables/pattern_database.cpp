@@ -22,6 +22,7 @@
 
 #include "search/search_state.h"
 #include "tables/catalogue.h"
+#include "tables/file_identity.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/startup.h"
@@ -474,10 +475,9 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 }
 
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
-                                 EventSink& events, const std::int8_t*& mapping, int& fd,
+                                 EventSink& events, MappedTable& mapped,
                                  const std::atomic<bool>* abort, Gather gather) {
-  mapping = nullptr;
-  fd = -1;
+  mapped = MappedTable{};
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, name, size);
@@ -486,53 +486,92 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
     events.Log("file " + name + " " + file.problem + "; not used");
     return Refused(group, file.state, file.bytes, file.reason);
   }
-  events.Log("reading from file " + name);
-  const std::int8_t* mapped = MapTableFile(file.fd, size);
+  // The identity before the check: a write that lands while the check runs
+  // moves it, so the check cannot vouch for bytes it did not see.
+  FileIdentity before;
+  const bool known = FileIdentity::Of(file.fd, before);
+  // A file that somebody holds open for writing could change through a
+  // mapping without any time moving: it is copied, and the copy checked.
+  if (!known || WritersOf(file.fd) != Writers::kNone) {
+    close(file.fd);
+    mapped.copyInstead = true;
+    return Refused(group, TableState::kOk, file.bytes, {});
+  }
+  const std::int8_t* mapping = MapTableFile(file.fd, size);
   const int mapError = errno;
-  if (mapped == nullptr) {
+  if (mapping == nullptr) {
     close(file.fd);
     const std::string failure = std::strerror(mapError);
+    events.Log("reading from file " + name);
     events.Log("file " + name + " could not be read (" + failure + "); not used");
     return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
                    file.bytes, failure);
   }
-  if (gather == Gather::kInHugePages) GatherInHugePages(mapped, file.fd, size);
+  if (gather == Gather::kInHugePages) {
+    GatherInHugePages(mapping, file.fd, size);
+    if (HugePageShare(mapping, size) < kEnoughHugePages) {
+      // Small pages would slow the searches down: a private copy.
+      UnmapTableFile(mapping, size);
+      close(file.fd);
+      mapped.copyInstead = true;
+      return Refused(group, TableState::kOk, file.bytes, {});
+    }
+  }
+  events.Log("reading from file " + name);
+  const auto refuse = [&](TableState state, std::string fault) {
+    UnmapTableFile(mapping, size);
+    close(file.fd);
+    return Refused(group, state, file.bytes, std::move(fault));
+  };
+  bool stopped = false;
+  const std::string fault = CheckMapping(mapping, group, events, abort, stopped);
+  if (stopped) return refuse(TableState::kAborted, {});
+  if (!fault.empty()) {
+    events.Log("file " + name + " is damaged (" + fault + "); not used");
+    return refuse(TableState::kDamaged, fault);
+  }
+  FileIdentity after;
+  if (!FileIdentity::Of(file.fd, after) || !(after == before)) {
+    // Written while it was checked: what was checked may not be what it
+    // holds. A private copy is checked as it is read.
+    events.Log("file " + name + " changed while it was read; it is read again");
+    refuse(TableState::kOk, {});
+    mapped.copyInstead = true;
+    return Refused(group, TableState::kOk, file.bytes, {});
+  }
+  events.Log(" done");
+  mapped.mapping = mapping;
+  mapped.fd = file.fd;
+  mapped.identity = before;
+  return Refused(group, TableState::kOk, file.bytes, {});
+}
+
+std::string CheckMapping(const std::int8_t* mapping, TileGroup group, EventSink& events,
+                         const std::atomic<bool>* abort, bool& stopped) {
+  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   // The digest beside the range check; alone when no thread can be had.
   TableCheck check(group, TableCheck::Digest::kGiven);
   TableDigest digest{};
   std::thread digester;
   try {
-    digester = std::thread([&] { digest = DigestOf(mapped, size); });
+    digester = std::thread([&] { digest = DigestOf(mapping, size); });
   } catch (const std::system_error&) {
-    digest = DigestOf(mapped, size);
+    digest = DigestOf(mapping, size);
   }
   FilePump pump(events, group, TablePhase::kReading, size);
   pump.After(0);
-  bool stopped = false;
+  stopped = false;
   for (std::size_t done = 0; done < size && !stopped;) {
     const std::size_t piece = std::min(kFilePiece, size - done);
-    check.Piece(mapped + done, piece);
+    check.Piece(mapping + done, piece);
     done += piece;
     pump.After(done);
     stopped = Stopped(abort);
   }
   if (digester.joinable()) digester.join();
-  if (stopped) {
-    UnmapTableFile(mapped, size);
-    close(file.fd);
-    return Refused(group, TableState::kAborted, file.bytes, {});
-  }
+  if (stopped) return {};
   check.GivenDigest(digest);
-  if (const std::string fault = check.Fault(); !fault.empty()) {
-    UnmapTableFile(mapped, size);
-    close(file.fd);
-    events.Log("file " + name + " is damaged (" + fault + "); not used");
-    return Refused(group, TableState::kDamaged, file.bytes, fault);
-  }
-  events.Log(" done");
-  mapping = mapped;
-  fd = file.fd;
-  return Refused(group, TableState::kOk, file.bytes, {});
+  return check.Fault();
 }
 
 TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,

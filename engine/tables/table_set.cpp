@@ -1,9 +1,8 @@
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "tables/catalogue.h"
@@ -16,31 +15,13 @@ namespace tessarion {
 
 namespace {
 
-// What a table's file was when it was checked: a shared table is read
-// from it for as long as it is loaded.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-
-  static FileIdentity Of(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-  }
-  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
-           a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
-  }
-};
-
 // A table's memory: nothing, zero-filled or loaded memory of this process,
 // or its file mapped (with the file kept open to see it change).
 struct Slot {
   std::int8_t* memory = nullptr;
   const std::int8_t* mapping = nullptr;
   int fd = -1;
+  // The file's identity when its bytes were last checked.
   FileIdentity identity;
 
   const std::int8_t* Entries() const { return mapping ? mapping : memory; }
@@ -50,6 +31,9 @@ struct Slot {
 
 struct TableSet::Slots {
   std::array<Slot, kTables.size()> slots{};
+  // Held while a shared table's file is looked at again (from any thread
+  // that reports a result).
+  std::mutex recheck;
 
   Slot& operator[](TableId id) { return slots[IndexOf(id)]; }
   const Slot& operator[](TableId id) const { return slots[IndexOf(id)]; }
@@ -115,38 +99,32 @@ class SlotMemory {
   bool kept_ = false;
 };
 
+// Reads the table's file into memory of this process, checking what it
+// reads.
+TableOutcome ReadInto(const std::filesystem::path& folder, TableId id, Slot& slot,
+                      EventSink& events, const std::atomic<bool>* abort) {
+  SlotMemory memory(slot, id);
+  if (!memory.Acquire()) return NoMemory(id);
+  TableOutcome outcome = ReadTableFile(folder, GroupOf(id), slot.memory, events, abort);
+  if (outcome.Ok()) memory.Keep();
+  return outcome;
+}
+
 // Maps and checks the table's file; on success the slot holds the mapping,
-// or, where `layout` asks for it, a private copy of it.
+// or a private copy where the mapping would not be safe or, for `layout`
+// kAuto, not fast (see MapCheckedTableFile).
 TableOutcome MapInto(const std::filesystem::path& folder, TableId id, TableLayout layout,
                      Slot& slot, EventSink& events, const std::atomic<bool>* abort) {
-  const std::int8_t* mapping = nullptr;
-  int fd = -1;
+  MappedTable mapped;
   const Gather gather = layout == TableLayout::kAuto ? Gather::kInHugePages : Gather::kAsCached;
-  TableOutcome outcome =
-      MapCheckedTableFile(folder, GroupOf(id), events, mapping, fd, abort, gather);
+  TableOutcome outcome = MapCheckedTableFile(folder, GroupOf(id), events, mapped, abort, gather);
   if (!outcome.Ok()) return outcome;
-  const std::size_t bytes = TableBytes(id);
-  if (layout == TableLayout::kAuto && HugePageShare(mapping, bytes) < kEnoughHugePages) {
-    close(fd);
-    // Small pages would slow the searches down: a private copy of the
-    // checked bytes.
-    SlotMemory memory(slot, id);
-    if (!memory.Acquire()) {
-      UnmapTableFile(mapping, bytes);
-      return NoMemory(id);
-    }
-    std::memcpy(slot.memory, mapping, bytes);
-    memory.Keep();
-    UnmapTableFile(mapping, bytes);
-    return outcome;
-  }
-  // The file stays open, so that a change of it in place can be seen.
-  struct stat info {};
-  fstat(fd, &info);
+  if (mapped.copyInstead) return ReadInto(folder, id, slot, events, abort);
+  // The file stays open, so that a change of it can be seen.
   FreeMemory(slot, id);
-  slot.mapping = mapping;
-  slot.fd = fd;
-  slot.identity = FileIdentity::Of(info);
+  slot.mapping = mapped.mapping;
+  slot.fd = mapped.fd;
+  slot.identity = mapped.identity;
   return outcome;
 }
 
@@ -173,11 +151,7 @@ TableOutcome TableSet::Load(TableId table, EventSink& events, const std::atomic<
   Slot& slot = (*slots_)[table];
   if (layout_ != TableLayout::kPrivate)
     return MapInto(folder_.path, table, layout_, slot, events, abort);
-  SlotMemory memory(slot, table);
-  if (!memory.Acquire()) return NoMemory(table);
-  TableOutcome outcome = ReadTableFile(folder_.path, GroupOf(table), slot.memory, events, abort);
-  if (outcome.Ok()) memory.Keep();
-  return outcome;
+  return ReadInto(folder_.path, table, slot, events, abort);
 }
 
 std::vector<TableOutcome> TableSet::Load(std::span<const TableId> tables, EventSink& events,
@@ -237,10 +211,21 @@ bool TableSet::Loaded(TableId table) const {
 }
 
 bool TableSet::Unchanged(TableId table) const {
-  const Slot& slot = (*slots_)[table];
+  Slot& slot = slots_->slots[IndexOf(table)];
   if (!slot.mapping) return true;
-  struct stat info {};
-  return fstat(slot.fd, &info) == 0 && FileIdentity::Of(info) == slot.identity;
+  std::lock_guard lock(slots_->recheck);
+  FileIdentity now;
+  if (!FileIdentity::Of(slot.fd, now)) return false;
+  const Writers writers = WritersOf(slot.fd);
+  if (now == slot.identity && writers == Writers::kNone) return true;
+  // Renamed, linked, removed, its mode or times changed, or open for
+  // writing somewhere: the bytes decide.
+  bool stopped = false;
+  if (!CheckMapping(slot.mapping, GroupOf(table), NoEvents(), nullptr, stopped).empty())
+    return false;
+  // While somebody may write, every result looks again.
+  if (writers == Writers::kNone) slot.identity = now;
+  return true;
 }
 
 TableLayout TableSet::LayoutOf(TableId table) const {

@@ -50,13 +50,16 @@ struct ParsedPosition {
 };
 
 // Parses a position: 16 numbers 0..15 in reading order, separated by
-// blanks, tabs, commas or line breaks; the blank is 0, 16 or "_". The error
-// names the first fault: a token that is not a number, a number outside
-// 0..15, a number (or the blank) given twice, or a count other than 16. Text
-// laid out as a grid, four lines of four numbers, names the cell of a fault
-// by its row and column ("'x' is not a number (row 3, column 2)"); other
-// text by the place of the number ("number 1 appears twice (numbers 1 and
-// 2)").
+// blanks, tabs, commas or line breaks; the blank is 0, 16 or "_". A
+// byte-order mark at the start is skipped; a comma may end a line, but a
+// field between two commas or before the first may not be empty. Text of
+// several lines whose first line holds four numbers must be a grid, four
+// lines of four numbers. The error names the first fault: an empty field,
+// a grid of another shape, a token that is not a number or has a sign, a
+// number outside 0..15, a count other than 16, or a number (or the blank)
+// given twice. A grid names the cell of a fault by its row and column
+// ("'x' is not a number (row 3, column 2)"); other text the place of the
+// number ("number 1 appears twice (numbers 1 and 2)").
 ParsedPosition ParsePosition(std::string_view text);
 
 // "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.

@@ -46,9 +46,12 @@ struct SolveResult {
     kUnsolvable,           // the goal cannot be reached; nothing was searched
     kAborted,              // stopped by the abort flag
     kNoSolutionWithinCap,  // the bound cap ended a run that had found nothing
-    kTablesChanged,        // a shared table's file changed in place; nothing more reported
+    kTablesChanged,        // a shared table's bytes changed under the search; nothing
+                           // more reported (see TableSet::Unchanged)
   };
   Outcome outcome = Outcome::kSolved;
+  // kTablesChanged: the table whose file changed.
+  TableId changedTable = TableId::k1to5;
   // Moves of the solutions found; -1 when none was found.
   int length = -1;
   // Every reported solution in the order of the reports: the tiles in the

@@ -175,10 +175,14 @@ class TableSet {
 
   // Whether the table is loaded (its first entry is not 0).
   bool Loaded(TableId table) const;
-  // Whether the file a shared table was mapped from is still as it was when
-  // it was checked (true for private tables). A file changed in place while
-  // mapped would change the table under a running search; a solve stops
-  // without reporting when this turns false.
+  // Whether a shared table's bytes are still the ones that were checked
+  // (always true for a private copy). Cheap while the file's identity
+  // (device, inode, size, modification and change times) is as checked and
+  // nobody holds it open for writing; otherwise the mapped bytes are checked
+  // again (range and digest, 0.1 to 0.3 s for the 7-8 pair): a change of
+  // name, links, mode or times alone costs that once, and the table is kept;
+  // changed bytes give false. A solve asks before it reports a result, and
+  // stops without reporting when this is false. Safe from several threads.
   bool Unchanged(TableId table) const;
   // How the table is held now; kAuto while it is not loaded.
   TableLayout LayoutOf(TableId table) const;

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "run_cli.h"
@@ -36,6 +38,62 @@ TEST(MappedTablesCliWithTables, AFileCutShortUnderTheSearchEndsTheRun) {
   EXPECT_EQ(r.err,
             "tessarion-cli: a table file was cut short while it was read (was it replaced in "
             "place?); the run is stopped\n");
+}
+
+// A table whose bytes change under a batch ends it the same way on one job
+// and on several: the results of the lines before the change, one message
+// naming the file, exit status 1, nothing after. The change comes once two
+// results are out; the batch's input waits for it.
+TEST(MappedTablesCliWithTables, ChangedBytesEndABatchAlikeOnAnyNumberOfJobs) {
+  const std::string twenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
+  struct Case {
+    std::vector<std::string> command;
+    std::string stopped;  // the message's words after the file
+  };
+  const Case cases[] = {
+      {{"solve", "--format", "line", "--jobs", "1"},
+       "changed while the search read it; nothing more is solved"},
+      {{"solve", "--format", "line", "--jobs", "2"},
+       "changed while the search read it; nothing more is solved"},
+      {{"solve", "--json", "--jobs", "2"},
+       "changed while the search read it; nothing more is solved"},
+      {{"readout", "--json"}, "changed while it was read; nothing more is read out"},
+  };
+  for (const Case& c : cases) {
+    std::string command;
+    for (const std::string& word : c.command) command += word + " ";
+    SCOPED_TRACE(command);
+    const ScratchFolder folder;
+    for (const char* name : {"p15", "p610", "p1115"})
+      fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder.path() / name);
+    const std::string tables = (folder.path() / "p610").string();
+    const std::string out = folder / "out";
+    const std::string script =
+        "{ printf '%s\\n' \"$P\" \"$P\"; "
+        "while [ \"$(wc -l < " +
+        out +
+        ")\" -lt 2 ]; do sleep 0.02; done; "
+        "printf '\\050' | dd of=" +
+        tables +
+        " bs=1 seek=1000 conv=notrunc 2>/dev/null; "
+        "printf '%s\\n' \"$P\" \"$P\" \"$P\"; } | \"$TOOL\" " +
+        command + "--tables " + folder.path().string() + " > " + out;
+    CliRun run;
+    run.program = "/bin/sh";
+    run.environment = {{"P", twenty}, {"TOOL", TESSARION_CLI}};
+    run.killAfterMs = 60'000;
+    std::ofstream(out).flush();
+    const CliResult r = RunCli({"-c", script}, run);
+    EXPECT_EQ(r.status, 1);
+    std::ifstream written(out);
+    const std::string printed{std::istreambuf_iterator<char>(written), {}};
+    const auto lines = Lines(printed);
+    EXPECT_EQ(lines.size(), 2u) << printed;
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.find("\"line\":3"), std::string::npos) << "nothing after the change";
+    EXPECT_EQ(r.err, "tessarion-cli " + c.command[0] + ": line 3: table file " + tables + " " +
+                         c.stopped + "\n");
+  }
 }
 
 }  // namespace

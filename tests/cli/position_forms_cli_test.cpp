@@ -62,6 +62,25 @@ TEST(PositionFormsCli, AcceptedAndRefusedFormsInABatch) {
       {"a tile twice in a grid", "1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 0 2\n",
        "1: error: number 2 appears twice (row 1, column 2 and row 4, column 4)\n",
        "line 1: number 2 appears twice (row 1, column 2 and row 4, column 4)\n"},
+      // Grids one after the other: once one is wrong, no position is made of
+      // the rows of two; the reader goes on after the next blank line.
+      {"a grid of three rows before two grids",
+       "1 2 3 4\n5 6 7 8\n9 10 11 12\n" + kGrid + kGrid + "\n" + kLine,
+       "1: error: number 1 appears twice (row 1, column 1 and row 4, column 1); lines 5 to 11 "
+       "skipped, up to the next blank line\n13: 1 move: 15\n",
+       "line 1: number 1 appears twice (row 1, column 1 and row 4, column 1); lines 5 to 11 "
+       "skipped, up to the next blank line\n"},
+      {"a fifth row", kGrid + "9 10 11 12\n\n" + kLine,
+       "1: 1 move: 15\n5: error: a fifth line after the grid of line 1: a grid has four lines of "
+       "four numbers\n7: 1 move: 15\n",
+       "line 5: a fifth line after the grid of line 1: a grid has four lines of four numbers\n"},
+      {"a byte-order mark", "\xEF\xBB\xBF" + kLine, "1: 1 move: 15\n", ""},
+      {"an empty field", "1,2,,3,4,5,6,7,8,9,10,11,12,13,14,0,15\n",
+       "1: error: an empty field: a comma with no number before it\n",
+       "line 1: an empty field: a comma with no number before it\n"},
+      {"a sign", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 -0 15\n",
+       "1: error: '-0' has a sign: the numbers are 0 to 15, written without one\n",
+       "line 1: '-0' has a sign: the numbers are 0 to 15, written without one\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.form);
@@ -143,6 +162,12 @@ TEST(PositionFormsCli, PositionsInTheArguments) {
        "not "
        "a number (row 2, column 2)\n"},
       {{"show", kGrid}, 0, " 1  2  3  4\n 5  6  7  8\n 9 10 11 12\n13 14  _ 15\n", ""},
+      // The same grid rules as in a file.
+      {{"solve", "1 2 3 4\n5 6 7 8\n9 10 11 12 13 14 0 15"},
+       2,
+       "",
+       "tessarion-cli solve: bad position '1 2 3 4 / 5 6 7 8 / 9 10 11 12 13 14 0 15': the grid "
+       "ends after 3 lines: expected four lines of four numbers\n"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);

@@ -1,10 +1,14 @@
 // The tables' start-up under different files on disk and limits on memory.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "Pruntables.h"
 #include "known_boards.h"
@@ -108,47 +112,186 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_EQ(Solve({kTwenty, kLowerRight, HeuristicKind::kPdb78}, shared).length, 20);
 }
 
-// Tables mapped from their files are shared: the search reads the files'
-// pages. A file changed in place after its check may have changed the
-// bounds, so the solve stops before it reports anything; a private copy
-// does not see the change.
-TEST_F(StartUpTest, ASharedTableChangedInPlaceStopsTheSolve) {
-  for (const char* name : {"p15", "p610", "p1115"})
-    fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder / name);
-  TableSet shared{folder, TableLayout::kShared};
-  TableSet copied{folder, TableLayout::kPrivate};
-  const std::span<const TableId> tables = Heuristic(HeuristicKind::kWdPdb555).Tables();
-  for (TableSet* set : {&shared, &copied})
-    for (const TableOutcome& outcome : set->Load(tables)) ASSERT_TRUE(outcome.Ok());
-  EXPECT_EQ(shared.LayoutOf(TableId::k1to5), TableLayout::kShared);
-  EXPECT_EQ(copied.LayoutOf(TableId::k1to5), TableLayout::kPrivate);
+// Sets the file's times far into the past, so that any write moves them
+// whatever the clock's grain.
+void AgeFile(const fs::path& path) {
+  const timespec old[2] = {{1'000'000, 0}, {1'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
 
-  SolveRequest request{kTwenty, kLowerRight, HeuristicKind::kWdPdb555};
-  EXPECT_EQ(Solve(request, shared).length, 20);
-  // The same bytes written in place: the file's times change.
-  {
-    std::fstream file(folder / "p610", std::ios::in | std::ios::out | std::ios::binary);
-    char first = 0;
-    file.read(&first, 1);
-    file.seekp(0);
-    file.write(&first, 1);
+// Writes `byte` at `offset` of the file in place.
+void WriteInPlace(const fs::path& path, std::size_t offset, char byte) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(offset)), 1);
+  ::close(fd);
+}
+
+char ByteOf(const fs::path& path, std::size_t offset) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(offset));
+  char byte = 0;
+  file.read(&byte, 1);
+  return byte;
+}
+
+// A byte of p610 that the 20-move position's search reads (its 6-10 rank)
+// and a value that makes its bound wrong.
+std::size_t ReadByTheTwenty() {
+  return static_cast<std::size_t>(RankGroup(ToInternalBoard(kTwenty, kLowerRight), 6, 10));
+}
+
+class SharedTableTest : public StartUpTest {
+ protected:
+  void SetUp() override {
+    StartUpTest::SetUp();
+    for (const char* name : {"p15", "p610", "p1115"}) {
+      fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder / name);
+      AgeFile(folder / name);
+    }
   }
-  EXPECT_FALSE(shared.Unchanged(TableId::k6to10));
+  // The 5-5-5 tables loaded as `layout` asks.
+  std::unique_ptr<TableSet> Loaded(TableLayout layout, EventSink& events = NoEvents()) {
+    auto set = std::make_unique<TableSet>(folder, layout);
+    for (const TableOutcome& outcome : set->Load(kTables555, events)) EXPECT_TRUE(outcome.Ok());
+    return set;
+  }
+  const std::span<const TableId> kTables555 = Heuristic(HeuristicKind::kWdPdb555).Tables();
+  const SolveRequest kRequest{kTwenty, kLowerRight, HeuristicKind::kWdPdb555};
+};
+
+// A run keeps the file it checked, and what does not change its bytes does
+// not stop it: each change below leaves the mapped bytes as they were, so
+// the solve goes on (once the bytes are checked again) with the mapping.
+TEST_F(SharedTableTest, ChangesOfNameLinksModeAndTimesNeverStopARun) {
+  const fs::path p610 = folder / "p610";
+  int held = -1;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"chmod", [&] { fs::permissions(p610, fs::perms::owner_read); }},
+      {"touch -a",
+       [&] {
+         const timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+         ::utimensat(AT_FDCWD, p610.c_str(), times, 0);
+       }},
+      {"touch -m", [&] { fs::last_write_time(p610, fs::file_time_type::clock::now()); }},
+      {"ln", [&] { fs::create_hard_link(p610, folder / "p610-link"); }},
+      {"rm", [&] { fs::remove(p610); }},
+      {"an identical copy renamed over it",
+       [&] {
+         fs::copy_file(p610, folder / "p610.new");
+         fs::rename(folder / "p610.new", p610);
+       }},
+      {"the same byte written in place",
+       [&] { WriteInPlace(p610, ReadByTheTwenty(), ByteOf(p610, ReadByTheTwenty())); }},
+      {"opened for writing and held open", [&] { held = ::open(p610.c_str(), O_RDWR); }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    const auto shared = Loaded(TableLayout::kShared);
+    ASSERT_EQ(shared->LayoutOf(TableId::k6to10), TableLayout::kShared);
+    change();
+    RecordingEvents events(false);
+    EXPECT_EQ(Solve(kRequest, *shared, events).length, 20);
+    EXPECT_EQ(Solve(kRequest, *shared, events).length, 20) << "and again";
+    EXPECT_EQ(shared->LayoutOf(TableId::k6to10), TableLayout::kShared);
+    EXPECT_TRUE(shared->Unchanged(TableId::k6to10));
+  }
+  ::close(held);
+}
+
+// Changed bytes under a mapped table stop the solve before it reports
+// anything (the bounds may be wrong); a private copy does not see them.
+TEST_F(SharedTableTest, ChangedBytesStopTheSolve) {
+  const auto shared = Loaded(TableLayout::kShared);
+  const auto copied = Loaded(TableLayout::kPrivate);
+  EXPECT_EQ(copied->LayoutOf(TableId::k1to5), TableLayout::kPrivate);
+  EXPECT_EQ(Solve(kRequest, *shared).length, 20);
+  WriteInPlace(folder / "p610", ReadByTheTwenty(), 40);
+  EXPECT_FALSE(shared->Unchanged(TableId::k6to10));
   RecordingEvents events(false);
-  const SolveResult stopped = Solve(request, shared, events);
+  const SolveResult stopped = Solve(kRequest, *shared, events);
   EXPECT_EQ(stopped.outcome, SolveResult::Outcome::kTablesChanged);
   EXPECT_TRUE(stopped.solutions.empty());
   EXPECT_EQ(events.log, std::vector<std::string>{
                             "file p610 changed while the search read it; the search is stopped"});
-  EXPECT_EQ(Solve(request, copied).length, 20);
+  EXPECT_EQ(Solve(kRequest, *copied).length, 20);
 
   // Finding nothing within the bound cap is a result as well.
   struct CapReset {
     ~CapReset() { SetBoundCap(83); }
   } reset;
   SetBoundCap(10);
-  EXPECT_EQ(Solve(request, copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
-  EXPECT_EQ(Solve(request, shared).outcome, SolveResult::Outcome::kTablesChanged);
+  EXPECT_EQ(Solve(kRequest, *copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
+  EXPECT_EQ(Solve(kRequest, *shared).outcome, SolveResult::Outcome::kTablesChanged);
+}
+
+// A write through a writable mapping whose page was already written moves
+// no time. A file that somebody holds open for writing is therefore never
+// mapped: it is copied, and the copy checked; a writer that comes later is
+// seen at the next result, and the bytes checked again.
+TEST_F(SharedTableTest, AFileOpenForWritingIsCopiedNotMapped) {
+  const fs::path p610 = folder / "p610";
+  const auto size = static_cast<std::size_t>(fs::file_size(p610));
+  const std::size_t at = ReadByTheTwenty();
+  const auto mapWritable = [&] {
+    const int fd = ::open(p610.c_str(), O_RDWR);
+    void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    auto* bytes = static_cast<char*>(mapping);
+    bytes[at] = bytes[at];  // dirtied: later writes fault no more
+    return bytes;
+  };
+  {
+    char* writer = mapWritable();
+    const auto shared = Loaded(TableLayout::kShared);
+    const auto automatic = Loaded(TableLayout::kAuto);
+    for (const TableSet* set : {shared.get(), automatic.get()})
+      EXPECT_EQ(set->LayoutOf(TableId::k6to10), TableLayout::kPrivate);
+    writer[at] = 40;
+    EXPECT_EQ(Solve(kRequest, *shared).length, 20);
+    ::munmap(writer, size);
+  }
+  fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / "p610", p610,
+                fs::copy_options::overwrite_existing);
+  AgeFile(p610);
+  const auto shared = Loaded(TableLayout::kShared);
+  ASSERT_EQ(shared->LayoutOf(TableId::k6to10), TableLayout::kShared);
+  char* writer = mapWritable();
+  EXPECT_EQ(Solve(kRequest, *shared).length, 20) << "open for writing, bytes unchanged";
+  writer[at] = 40;
+  EXPECT_FALSE(shared->Unchanged(TableId::k6to10));
+  EXPECT_EQ(Solve(kRequest, *shared).outcome, SolveResult::Outcome::kTablesChanged);
+  ::munmap(writer, size);
+}
+
+// A write that lands while a load checks the file: the identity taken
+// before the check has moved, so the mapping is not kept; the file is read
+// again into memory of the process, checked as read, and refused.
+TEST_F(SharedTableTest, AWriteDuringTheCheckIsNeverTakenForTheTable) {
+  struct WriteWhileChecking : RecordingEvents {
+    WriteWhileChecking(fs::path file) : RecordingEvents(false), file_(std::move(file)) {}
+    void TableWork(const TableProgress& p) override {
+      RecordingEvents::TableWork(p);
+      if (!written_ && p.table == TableId::k6to10) {
+        written_ = true;
+        // A value the range check allows: only the digest can tell.
+        const char was = ByteOf(file_, ReadByTheTwenty());
+        WriteInPlace(file_, ReadByTheTwenty(), static_cast<char>(was > 0 ? was - 1 : was + 1));
+      }
+    }
+    fs::path file_;
+    bool written_ = false;
+  };
+  for (const TableLayout layout : {TableLayout::kShared, TableLayout::kAuto}) {
+    TearDown();
+    SetUp();
+    WriteWhileChecking events(folder / "p610");
+    TableSet set{folder, layout};
+    EXPECT_EQ(set.Load(TableId::k6to10, events).state, TableState::kDamaged);
+    EXPECT_FALSE(set.Loaded(TableId::k6to10));
+  }
 }
 
 // A file written piece by piece, as a copy or a save writes it, and on disk.

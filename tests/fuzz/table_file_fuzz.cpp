@@ -72,14 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::int8_t> table(entries, kUntouched);
   int result = 0;
   if (mapped) {
-    const std::int8_t* mapping = nullptr;
-    int fd = -1;
-    const TableOutcome outcome = MapCheckedTableFile(Folder(), group, host, mapping, fd);
-    FUZZ_CHECK(outcome.Ok() == (mapping != nullptr));
-    if (mapping) {
-      std::copy(mapping, mapping + entries, table.begin());
-      UnmapTableFile(mapping, entries);
-      close(fd);
+    MappedTable file;
+    const TableOutcome outcome = MapCheckedTableFile(Folder(), group, host, file);
+    // Nobody else writes the file: it is mapped, not copied.
+    FUZZ_CHECK(!file.copyInstead);
+    FUZZ_CHECK(outcome.Ok() == (file.mapping != nullptr));
+    if (file.mapping) {
+      std::copy(file.mapping, file.mapping + entries, table.begin());
+      UnmapTableFile(file.mapping, entries);
+      close(file.fd);
     } else if (bytes == entries) {
       std::fill(table.begin(), table.end(), 0);
     }
