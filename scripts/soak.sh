@@ -9,6 +9,10 @@
 #      start-up, the table loading or the search): each must end at once
 #      with status 130. Then a batch from standard input, interrupted in its
 #      last, long solve.
+#   3. A batch on two jobs over tables that change under it: renamed,
+#      linked, chmod and touched, and an identical copy renamed over one,
+#      must not stop it; changed bytes must, with every line before them
+#      printed and one message naming the file (exit status 1).
 # The tables come from TESSARION_TABLE_CACHE (default build/table-cache) and
 # are built there when missing. SOAK_SEED (default: from the clock) fixes the
 # benchmark's positions and the delays.
@@ -99,6 +103,37 @@ echo "$eighty" >>"$work/batch"
 status=$(interrupt_after 2000 "$work/batch" "$cli" solve --heuristic wd)
 if [ "$status" != 130 ] || [ "$(cat "$work/err")" != aborted ]; then
   fail "batch interrupted: status $status: $(head -c 300 "$work/err")"
+fi
+
+# 3. Tables changed under a batch (far more positions than it reaches).
+tables=$work/tables
+mkdir "$tables"
+cp "$cache"/p15 "$cache"/p610 "$cache"/p1115 "$tables"
+"$cli" random --count 20000 --seed "$seed" >"$work/positions"
+"$cli" solve --json --jobs 2 --heuristic wd555 --tables "$tables" "$work/positions" \
+  >"$work/out" 2>"$work/err" &
+pid=$!
+sleep 2
+chmod 400 "$tables/p610"
+touch -a "$tables/p15"
+ln "$tables/p15" "$work/p15-link"
+cp "$tables/p1115" "$tables/p1115.new"
+mv "$tables/p1115.new" "$tables/p1115"
+sleep 2
+if ! kill -0 "$pid" 2>/dev/null; then
+  fail "batch stopped by a harmless change: $(head -c 300 "$work/err")"
+fi
+printf '\050' | dd of="$tables/p15" bs=1 seek=12345 conv=notrunc 2>/dev/null
+status=0
+wait "$pid" || status=$?
+printed=$(grep -c '"line"' "$work/out" || true)
+expected="tessarion-cli solve: line $((printed + 1)): table file $tables/p15 changed while the search read it; nothing more is solved"
+if [ "$status" != 1 ] || [ "$(cat "$work/err")" != "$expected" ]; then
+  fail "batch over a changed table: status $status: $(head -c 300 "$work/err")"
+elif [ "$(grep -o '"line":[0-9]*' "$work/out" | cut -d: -f2 | tr '\n' ' ')" != "$(seq -s ' ' 1 "$printed") " ]; then
+  fail "batch over a changed table: the lines printed are not 1 to $printed"
+else
+  echo "batch over changed tables: $printed lines, then stopped"
 fi
 
 report_sanitizer_findings || failures=$((failures + 1))
