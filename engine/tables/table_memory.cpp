@@ -150,6 +150,8 @@ void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes) {
   if (HugePageShare(mapping, kHugePage) < kEnoughHugePages) return;
   // The rest likewise; pieces that other processes map stay as they are.
   posix_fadvise(fd, static_cast<off_t>(kHugePage), 0, POSIX_FADV_DONTNEED);
+  // Read back now, so that HugePageShare tells what the mapping will be.
+  TouchEveryHugePage(mapping, bytes);
 }
 
 namespace {

@@ -46,8 +46,9 @@ inline constexpr double kEnoughHugePages = 0.9;
 // where this system reads files into huge pages through such a mapping (it
 // tries one huge page first), the pieces no process maps are let go, so
 // that the first reads through the mapping bring the file back in 2 MB
-// pieces, which every later process then shares. Does nothing where the
-// file is already in huge pages or the system cannot do it.
+// pieces, which every later process then shares; they are read back before
+// it returns. Does nothing where the file is already in huge pages or the
+// system cannot do it.
 void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes);
 
 }  // namespace tessarion
