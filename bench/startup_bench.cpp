@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +67,41 @@ double LoadAll(const std::filesystem::path& folder, TableLayout layout) {
   for (const TableInfo& t : kTables)
     if (!tables.Load(t.id).Ok()) return -1;
   return MillisecondsSince(start);
+}
+
+// What a run pays to trust its mapped tables: the look at every table
+// before a result (their identity and whether anybody writes them), in
+// microseconds per look at the eight; and the second check of the mapped
+// bytes after a change of metadata alone (every file's mode set to what it
+// is, which moves its change time), in ms.
+void PrintRecheckCosts(const std::filesystem::path& folder) {
+  TableSet tables{folder, TableLayout::kShared};
+  for (const TableInfo& t : kTables)
+    if (!tables.Load(t.id).Ok() || tables.LayoutOf(t.id) != TableLayout::kShared) {
+      std::printf("looking at the tables again     (not mapped here)
+");
+      return;
+    }
+  constexpr int kLooks = 10'000;
+  auto start = Clock::now();
+  for (int i = 0; i < kLooks; ++i)
+    for (const TableInfo& t : kTables)
+      if (!tables.Unchanged(t.id)) return;
+  std::printf("looking at the 8 tables again   %8.2f us (before every result)\n",
+              MillisecondsSince(start) * 1000 / kLooks);
+  for (const TableInfo& t : kTables) {
+    const std::filesystem::path file = folder / t.file;
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 || chmod(file.c_str(), info.st_mode & 07777) != 0) {
+      std::printf("checking them again             (the files' mode cannot be set here)\n");
+      return;
+    }
+  }
+  start = Clock::now();
+  for (const TableInfo& t : kTables)
+    if (!tables.Unchanged(t.id)) return;
+  std::printf("checking them again after chmod %8.1f ms (once per change)\n",
+              MillisecondsSince(start));
 }
 
 // Runs the command, its output to `output` (or /dev/null); the wall-clock
@@ -194,6 +230,7 @@ int main(int argc, char** argv) {
               MillisecondsSince(start));
   std::printf("loading the 8 tables, shared    %8.1f ms\n", LoadAll(folder, TableLayout::kShared));
   std::printf("loading the 8 tables, private   %8.1f ms\n", LoadAll(folder, TableLayout::kPrivate));
+  PrintRecheckCosts(folder);
   if (cli.empty()) return 0;
 
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
