@@ -65,9 +65,10 @@ void Measure(std::uint64_t megabytes) {
   const double four = NanosecondsPerGroup<4>(buffer, size, groups);
   const double six = NanosecondsPerGroup<6>(buffer, size, groups);
   munmap(mapping, size);
-  std::printf("%5llu MB  one read %6.1f ns   2 together %6.1f ns   4 together %6.1f ns   "
-              "6 together %6.1f ns (%5.1f ns a read)\n",
-              static_cast<unsigned long long>(megabytes), one, two, four, six, six / 6);
+  std::printf(
+      "%5llu MB  one read %6.1f ns   2 together %6.1f ns   4 together %6.1f ns   "
+      "6 together %6.1f ns (%5.1f ns a read)\n",
+      static_cast<unsigned long long>(megabytes), one, two, four, six, six / 6);
 }
 
 }  // namespace
