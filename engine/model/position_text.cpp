@@ -56,15 +56,16 @@ bool IsGrid(const std::vector<Token>& tokens, int rows) {
   return true;
 }
 
-// Text of several lines whose first line holds four numbers is a grid, as
-// the lines of a file are: what is wrong with it as one, or empty.
+// Text whose first two lines hold four numbers each is a grid, as the lines
+// of a file are: what is wrong with it as one, or empty. (Other text of
+// several lines is numbers in reading order, as a paste may bring them.)
 std::string GridFault(const std::vector<Token>& tokens, int rows) {
   if (rows < 2) return {};
   const auto inRow = [&](int row) {
     return static_cast<int>(
         std::count_if(tokens.begin(), tokens.end(), [&](const Token& t) { return t.row == row; }));
   };
-  if (inRow(1) != 4) return {};
+  if (inRow(1) != 4 || inRow(2) != 4) return {};
   if (rows < 4)
     return "the grid ends after " + std::to_string(rows) +
            " lines: expected four lines of four numbers";

@@ -52,9 +52,9 @@ struct ParsedPosition {
 // Parses a position: 16 numbers 0..15 in reading order, separated by
 // blanks, tabs, commas or line breaks; the blank is 0, 16 or "_". A
 // byte-order mark at the start is skipped; a comma may end a line, but a
-// field between two commas or before the first may not be empty. Text of
-// several lines whose first line holds four numbers must be a grid, four
-// lines of four numbers. The error names the first fault: an empty field,
+// field between two commas or before the first may not be empty. Text
+// whose first two lines hold four numbers each must be a grid, four lines
+// of four numbers. The error names the first fault: an empty field,
 // a grid of another shape, a token that is not a number or has a sign, a
 // number outside 0..15, a count other than 16, or a number (or the blank)
 // given twice. A grid names the cell of a fault by its row and column

@@ -50,13 +50,11 @@ TEST(MappedTablesCliWithTables, ChangedBytesEndABatchAlikeOnAnyNumberOfJobs) {
     std::vector<std::string> command;
     std::string stopped;  // the message's words after the file
   };
+  const std::string solved = "changed while the search read it; nothing more is solved";
   const Case cases[] = {
-      {{"solve", "--format", "line", "--jobs", "1"},
-       "changed while the search read it; nothing more is solved"},
-      {{"solve", "--format", "line", "--jobs", "2"},
-       "changed while the search read it; nothing more is solved"},
-      {{"solve", "--json", "--jobs", "2"},
-       "changed while the search read it; nothing more is solved"},
+      {{"solve", "--heuristic", "wd555", "--format", "line", "--jobs", "1"}, solved},
+      {{"solve", "--heuristic", "wd555", "--format", "line", "--jobs", "2"}, solved},
+      {{"solve", "--heuristic", "wd555", "--json", "--jobs", "2"}, solved},
       {{"readout", "--json"}, "changed while it was read; nothing more is read out"},
   };
   for (const Case& c : cases) {

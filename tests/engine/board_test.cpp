@@ -174,8 +174,10 @@ TEST(PositionText, ParsesAndNamesFaults) {
        "number 2 appears twice (row 1, column 2 and row 4, column 3)"},
       {"_ 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16",
        "the blank appears twice (row 1, column 1 and row 4, column 4)"},
-      // Lines that start as a grid must be one, as in a file.
-      {"1 2 3 4\n5 6 7\n9 10 11 12\n13 14 15 0", "row 2 of the grid has 3 numbers, not 4"},
+      // Lines that start as a grid must be one, as in a file; others are
+      // numbers in reading order.
+      {"1 2 3 4\n5 6 7\n9 10 11 12\n13 14 15 0", "expected 16 numbers, got 15"},
+      {"1 2 3 4\n5 6 7 8\n9 10 11\n13 14 15 0", "row 3 of the grid has 3 numbers, not 4"},
       {"1 2 3 4\n5 6 7 8\n9 10 11 12 13 14 15 0",
        "the grid ends after 3 lines: expected four lines of four numbers"},
       {"1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 0\n1 2 3 4", "the grid has 5 lines, not 4"},
