@@ -78,8 +78,7 @@ void PrintRecheckCosts(const std::filesystem::path& folder) {
   TableSet tables{folder, TableLayout::kShared};
   for (const TableInfo& t : kTables)
     if (!tables.Load(t.id).Ok() || tables.LayoutOf(t.id) != TableLayout::kShared) {
-      std::printf("looking at the tables again     (not mapped here)
-");
+      std::printf("looking at the tables again     (not mapped here)\n");
       return;
     }
   constexpr int kLooks = 10'000;

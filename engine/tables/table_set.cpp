@@ -216,14 +216,18 @@ bool TableSet::Unchanged(TableId table) const {
   std::lock_guard lock(slots_->recheck);
   FileIdentity now;
   if (!FileIdentity::Of(slot.fd, now)) return false;
+  // Nobody had the file open for writing when its bytes were last checked,
+  // so any write since would have moved its times: a writer that came later
+  // faults on its first write, even through a mapping.
+  if (now == slot.identity) return true;
+  // Renamed, linked, removed, its mode or times changed, or written: the
+  // bytes decide.
   const Writers writers = WritersOf(slot.fd);
-  if (now == slot.identity && writers == Writers::kNone) return true;
-  // Renamed, linked, removed, its mode or times changed, or open for
-  // writing somewhere: the bytes decide.
   bool stopped = false;
   if (!CheckMapping(slot.mapping, GroupOf(table), NoEvents(), nullptr, stopped).empty())
     return false;
-  // While somebody may write, every result looks again.
+  // While somebody may write without moving the times (through a page
+  // already written), every look checks the bytes again.
   if (writers == Writers::kNone) slot.identity = now;
   return true;
 }

@@ -176,11 +176,12 @@ class TableSet {
   // Whether the table is loaded (its first entry is not 0).
   bool Loaded(TableId table) const;
   // Whether a shared table's bytes are still the ones that were checked
-  // (always true for a private copy). Cheap while the file's identity
-  // (device, inode, size, modification and change times) is as checked and
-  // nobody holds it open for writing; otherwise the mapped bytes are checked
-  // again (range and digest, 0.1 to 0.3 s for the 7-8 pair): a change of
-  // name, links, mode or times alone costs that once, and the table is kept;
+  // (always true for a private copy). Cheap (one fstat) while the file's
+  // identity (device, inode, size, modification and change times) is as
+  // checked; otherwise the mapped bytes are checked again (range and
+  // digest, 0.1 to 0.3 s for the 7-8 pair): a change of name, links, mode
+  // or times alone costs that once, and the table is kept; while another
+  // process holds the file open for writing, every look checks again;
   // changed bytes give false. A solve asks before it reports a result, and
   // stops without reporting when this is false. Safe from several threads.
   bool Unchanged(TableId table) const;
