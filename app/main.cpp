@@ -1,5 +1,6 @@
 // Tessarion: the window. --help and --version answer on standard output
 // without opening it (and without a display); other arguments are Qt's own.
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   tessarion::EndWithMessageOnCutTableFile(
       "tessarion: a table file was cut short while it was read (was it replaced in place?); "
       "the window is closed\n");
+  // A save past the file-size limit fails with its message instead of
+  // ending the window.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Before the application object, which needs a display.
   if (const char* answer = InformationAskedFor(argc, argv)) {
     std::cout << answer << std::flush;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,16 +257,6 @@ int CreateTemporaryFile(int folder, const std::string& name, std::string& tempor
   return -1;
 }
 
-// A write past the file-size limit fails with EFBIG, and is reported as any
-// failed write is, instead of ending the process by SIGXFSZ; unless the
-// program handles the signal itself.
-void IgnoreFileSizeSignal() {
-  struct sigaction current {};
-  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-      current.sa_handler == SIG_DFL)
-    signal(SIGXFSZ, SIG_IGN);
-}
-
 // Writes the table to a new temporary file beside its place, flushes it to
 // the disk and renames it into place, so that a reader never finds half a
 // table; a symlink in the table's place is replaced, never followed.
@@ -276,7 +265,6 @@ std::string WriteTableFile(const std::filesystem::path& tableFolder, TileGroup g
                            const std::int8_t* table, const std::string& name, std::size_t size,
                            EventSink& events, const std::atomic<bool>* abort) {
   if (std::string problem = PrepareTableFolder(tableFolder); !problem.empty()) return problem;
-  IgnoreFileSizeSignal();
   const Descriptor folder(OpenFolder(tableFolder));
   if (folder.Get() < 0) return std::strerror(errno);
   std::string temporary;

@@ -414,11 +414,14 @@ TEST_F(TableFaultTest, ASaveNeverWritesThroughWhatIsPlantedAtItsNames) {
 
 // A write past the file-size limit fails with "File too large" and leaves
 // nothing, where SIGXFSZ would end the process (in a child here).
+// A write past the file-size limit fails with EFBIG where the program has
+// SIGXFSZ ignored (the tool and the window do, Python does): the save fails
+// with its message. The library itself never touches the signal.
 TEST_F(TableFaultTest, FileSizeLimitIsAFailedSaveNotTheEndOfTheProcess) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_DFL);
+    signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     auto table = TableOf(kP79);
