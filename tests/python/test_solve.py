@@ -93,15 +93,15 @@ def test_readout_of_the_heuristics_without_tables():
         (lambda: tessarion.solve(TWENTY, threads=-1), "threads must be from 0 to 64, not -1"),
         (lambda: tessarion.readout("", "wd"), "expected 16 numbers, got 0"),
         (lambda: tessarion.solve_many(np.zeros((3, 15))),
-         r"positions must be an array of shape \(N, 16\), not \(3, 15\)"),
+         r"positions must be an array of shape \(N, 16\) or \(N, 4, 4\), not \(3, 15\)"),
         (lambda: tessarion.solve_many(np.arange(16)),
-         r"positions must be an array of shape \(N, 16\), not \(16,\)"),
+         r"positions must be an array of shape \(N, 16\) or \(N, 4, 4\), not \(16,\)"),
         (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT, [0] * 16]),
          r"row 1: number 0 appears twice"),
         (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT], jobs=300),
          "jobs must be from 0 to 256, not 300"),
         (lambda: tessarion.random_positions(1, 2**32), "seed must be from 0 to 4294967295"),
-        (lambda: tessarion.random_positions(-1, 1), "count must be 0 or more"),
+        (lambda: tessarion.random_positions(-1, 1), "count must be from 0 to 2147483647, not -1"),
     ],
 )
 def test_bad_input_raises_value_error_with_the_tools_message(call, message):
