@@ -254,8 +254,7 @@ Batch SolveMany(const py::handle& positions, const std::string& heuristic, const
           try {
             SolveResult r = calling ? Solve(request, set, events) : Solve(request, set);
             // A solve that the stop of another cut short counts as not solved.
-            if (r.outcome != Outcome::kAborted)
-              outcomes[i] = static_cast<std::uint8_t>(r.outcome);
+            if (r.outcome != Outcome::kAborted) outcomes[i] = static_cast<std::uint8_t>(r.outcome);
             // Results only from a search that ended as it should.
             if (r.outcome == Outcome::kSolved || r.outcome == Outcome::kUnsolvable) {
               lengths[i] = r.length;

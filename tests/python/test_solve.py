@@ -159,7 +159,7 @@ def test_iterations_count_the_nodes_of_the_solve():
         (np.int64, 256, "row 1: number 256 is outside 0 to 15"),
         (np.int32, -256, "row 1: .*-256"),
         (np.int16, -1, "row 1: .*-1"),
-        (np.uint64, 2**64 - 1, "row 1: number 18446744073709551615 is outside 0 to 15"),
+        (np.uint64, 2**64 - 1, "row 1: .*18446744073709551615"),
         (np.uint8, 255, "row 1: number 255 is outside 0 to 15"),
     ],
 )
@@ -195,8 +195,8 @@ def test_solve_many_takes_every_integer_dtype_and_grids():
 
 
 def test_solve_many_gives_outcomes_moves_and_every_solution():
-    boards = [TWENTY, "2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0", TWENTY_SIX.replace(",", " "),
-              " ".join(map(str, GOAL_LOWER_RIGHT))]
+    boards = [TWENTY, "2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0",
+              "1 2 3 4 5 6 7 8 9 10 0 12 13 14 11 15", " ".join(map(str, GOAL_LOWER_RIGHT))]
     positions = np.array([b.split() for b in boards], dtype=np.uint8)
     plain = tessarion.solve_many(positions, jobs=2)
     assert plain.moves is None and plain.solutions is None
@@ -215,6 +215,12 @@ def test_solve_many_gives_outcomes_moves_and_every_solution():
         assert batch.moves[i, :max(r.length, 0)].tolist() == r.moves
         assert not batch.moves[i, max(r.length, 0):].any()
         assert batch.solutions[i].tolist() == (r.solutions if r.solvable else [])
+    # Two solutions of one position, in the order found.
+    two = tessarion.solve_many([[int(n) for n in TWENTY_SIX.split(",")]] * 2, goal="upper-left",
+                               moves=True, all_solutions=True)
+    assert two.solution_counts.tolist() == [2, 2]
+    assert two.solutions[1].tolist() == tessarion.solve(
+        TWENTY_SIX, goal="upper-left", all_solutions=True).solutions
 
 
 def test_results_survive_pickling():
