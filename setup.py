@@ -57,5 +57,7 @@ setup(
     package_data={"tessarion": ["py.typed", "_tessarion.pyi"]},
     ext_modules=[CMakeExtension("tessarion._tessarion")],
     cmdclass={"build_ext": CMakeBuild},
+    # Beside the CMake build folder's own files, not among them.
+    options={"build": {"build_base": "build/pip"}},
     zip_safe=False,
 )
