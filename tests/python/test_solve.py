@@ -278,3 +278,33 @@ def test_readout_many_agrees_with_readout():
 def test_arguments_out_of_range(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_jobs_0_follows_the_cpu_affinity():
+    """With the process held to one core, jobs=0 starts no thread besides
+    the calling one (counted in /proc while the batch runs)."""
+    import os
+    import subprocess
+    import sys
+    import textwrap
+
+    child = textwrap.dedent("""
+        import os, threading, tessarion
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        positions = tessarion.random_positions(400, 1, moves=40)
+        most, done = 0, threading.Event()
+        def count():
+            global most
+            while not done.is_set():
+                most = max(most, len(os.listdir("/proc/self/task")))
+        sampler = threading.Thread(target=count)
+        sampler.start()
+        tessarion.solve_many(positions, "manhattan", jobs=0)
+        done.set()
+        sampler.join()
+        print(most)
+    """)
+    threads = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True,
+                             check=True).stdout
+    # The calling thread and the sampler.
+    assert int(threads) == 2
