@@ -43,6 +43,15 @@ def per_call(calls):
         print(f"  {name:38s} {1e6 * wall / n:7.2f} us wall, {1e6 * cpu / n:7.2f} us processor")
 
 
+def processor_seconds():
+    """Of this process and of the children it has waited for."""
+    total = 0.0
+    for who in (resource.RUSAGE_SELF, resource.RUSAGE_CHILDREN):
+        usage = resource.getrusage(who)
+        total += usage.ru_utime + usage.ru_stime
+    return total
+
+
 def timed(run):
     start = time.perf_counter()
     result = run()
@@ -51,20 +60,25 @@ def timed(run):
 
 def paired(name_a, run_a, name_b, run_b, rounds):
     """Runs a and b in each round (alternating which goes first); prints the
-    times and the ratio b / a of each round."""
-    times_a, times_b = [], []
+    wall and processor times and the ratio b / a of each round. On a machine
+    that others load, the processor time tells the work apart from the wait
+    for a core."""
+    times = {name_a: [], name_b: []}
+    cpu = {name_a: [], name_b: []}
     for r in range(rounds):
-        order = [(run_a, times_a), (run_b, times_b)]
+        order = [(name_a, run_a), (name_b, run_b)]
         if r % 2:
             order.reverse()
-        for run, times in order:
-            times.append(timed(run)[0])
-    ratios = [b / a for a, b in zip(times_a, times_b)]
-    print(f"  {name_a:34s} " + " ".join(f"{t:7.2f}" for t in times_a) +
-          f"  s (median {statistics.median(times_a):.2f})")
-    print(f"  {name_b:34s} " + " ".join(f"{t:7.2f}" for t in times_b) +
-          f"  s (median {statistics.median(times_b):.2f})")
-    print(f"  {name_b} / {name_a}: " + " ".join(f"{q:.3f}" for q in ratios) +
+        for name, run in order:
+            before = processor_seconds()
+            times[name].append(timed(run)[0])
+            cpu[name].append(processor_seconds() - before)
+    for name in (name_a, name_b):
+        print(f"  {name:34s} " + " ".join(f"{t:7.2f}" for t in times[name]) +
+              f"  s (median {statistics.median(times[name]):.2f});  processor " +
+              " ".join(f"{t:.2f}" for t in cpu[name]) + " s")
+    ratios = [b / a for a, b in zip(times[name_a], times[name_b])]
+    print(f"  {name_b} / {name_a}, wall: " + " ".join(f"{q:.3f}" for q in ratios) +
           f" (median {statistics.median(ratios):.3f})")
 
 
@@ -126,20 +140,20 @@ def main():
     if args.dask:
         import distributed
 
-        import tessarion.dask
+        from tessarion import dask as tessarion_dask
         start = time.perf_counter()
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                       dashboard_address=None) as cluster, \
                 distributed.Client(cluster) as client:
             started = time.perf_counter() - start
-            first = timed(lambda: tessarion.dask.solve_many(
+            first = timed(lambda: tessarion_dask.solve_many(
                 client, positions, "pdb78", tables=args.tables, layout="shared"))[0]
             print(f"\nDask, a local cluster of two worker processes (started in {started:.2f} s;"
                   f" the first batch, which loads the tables in each worker, {first:.2f} s):")
             paired("solve_many(jobs=2)",
                    lambda: tessarion.solve_many(positions, "pdb78", tables=tables, jobs=2),
                    "tessarion.dask.solve_many",
-                   lambda: tessarion.dask.solve_many(client, positions, "pdb78",
+                   lambda: tessarion_dask.solve_many(client, positions, "pdb78",
                                                      tables=args.tables, layout="shared"),
                    args.rounds)
 
