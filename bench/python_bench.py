@@ -100,16 +100,23 @@ def main():
     parser.add_argument("--dask", action="store_true", help="also a local Dask cluster")
     args = parser.parse_args()
 
+    # The batches read the tables as the tool's do (auto); the default of
+    # the module is a private copy, whose calls check no file.
     tables = tessarion.Tables(args.tables, layout="auto")
     tables.load("pdb78")
+    private = tessarion.Tables(args.tables)
+    private.load("pdb78")
     per_call([
         ("readout(position, 'wd')", lambda: tessarion.readout(EASY, "wd")),
-        ("readout(position, 'pdb78', tables)", lambda: tessarion.readout(EASY, "pdb78",
-                                                                         tables=tables)),
         ("solve(1-move position, threads=1)", lambda: tessarion.solve(EASY, threads=1)),
-        ("solve(1-move position, 'pdb78')", lambda: tessarion.solve(EASY, "pdb78",
-                                                                    tables=tables)),
+        ("solve(1-move position)", lambda: tessarion.solve(EASY)),
+    ] + [
+        (f"{call}(position, 'pdb78', {name} tables)", lambda call=call, t=t: getattr(
+            tessarion, call)(EASY, "pdb78", tables=t))
+        for call in ("readout", "solve") for name, t in (("private", private),
+                                                         (tables.layout, tables))
     ])
+    del private
     positions = tessarion.random_positions(args.count, 1)
     readouts = timed(lambda: tessarion.readout_many(positions, "pdb78", tables=tables))[0]
     print(f"  readout_many of {args.count} positions, pdb78: "
