@@ -40,7 +40,7 @@ def per_call(calls):
         for _ in range(n):
             call()
         wall, cpu = time.perf_counter() - wall, cpu_seconds() - cpu
-        print(f"  {name:38s} {1e6 * wall / n:7.2f} us wall, {1e6 * cpu / n:7.2f} us processor")
+        print(f"  {name:46s} {1e6 * wall / n:7.2f} us wall, {1e6 * cpu / n:7.2f} us processor")
 
 
 def processor_seconds():
