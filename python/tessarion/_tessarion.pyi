@@ -1,7 +1,7 @@
 # Types of the compiled module, for type checkers and editors.
 import os
 import pathlib
-from typing import Callable, Literal, Optional, Sequence, SupportsIndex, Union
+from typing import Any, Callable, Literal, Optional, Sequence, SupportsIndex, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -17,9 +17,9 @@ TableSetName = Literal["wd555", "wd636", "pdb78", "all"]
 Layout = Literal["private", "shared", "auto"]
 # 16 numbers, 4 rows of 4, or the tool's text.
 Position = Union[str, Sequence[SupportsIndex], Sequence[Sequence[SupportsIndex]],
-                 npt.NDArray[np.integer]]
+                 npt.NDArray[np.integer[Any]]]
 # An (N, 16) or (N, 4, 4) array of integers, or nested sequences of them.
-Positions = Union[npt.NDArray[np.integer], Sequence[Sequence[SupportsIndex]]]
+Positions = Union[npt.NDArray[np.integer[Any]], Sequence[Sequence[SupportsIndex]]]
 Progress = Callable[[str, str, float], object]
 
 class TablesChanged(RuntimeError):

@@ -26,20 +26,24 @@ from __future__ import annotations
 
 import os
 import threading
-from typing import Any, Optional, Sequence, Union
+from typing import TYPE_CHECKING, Any, Optional, Sequence, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _tessarion
+
+if TYPE_CHECKING:
+    from ._tessarion import Goal, Heuristic, Layout
 
 _loaded: dict[tuple[Optional[str], str], _tessarion.Tables] = {}
 _loaded_lock = threading.Lock()
 
 
-def worker_tables(folder: Optional[str], layout: str = "private") -> _tessarion.Tables:
+def worker_tables(folder: Optional[str], layout: Layout = "private") -> _tessarion.Tables:
     """The Tables of a folder in this process, made on first use and kept:
     one per worker process, whatever the number of chunks and batches."""
-    key = (folder, layout)
+    key: tuple[Optional[str], str] = (folder, layout)
     with _loaded_lock:
         tables = _loaded.get(key)
         if tables is None:
@@ -47,8 +51,9 @@ def worker_tables(folder: Optional[str], layout: str = "private") -> _tessarion.
     return tables
 
 
-def solve_chunk(positions: np.ndarray, heuristic: str, goal: str, folder: Optional[str],
-                layout: str, jobs: int, moves: bool, all_solutions: bool) -> _tessarion.Batch:
+def solve_chunk(positions: npt.NDArray[np.integer[Any]], heuristic: Heuristic, goal: Goal,
+                folder: Optional[str], layout: Layout, jobs: int, moves: bool,
+                all_solutions: bool) -> _tessarion.Batch:
     """One chunk on a worker: tessarion.solve_many() with the worker's
     Tables of the folder."""
     tables = None
@@ -60,27 +65,30 @@ def solve_chunk(positions: np.ndarray, heuristic: str, goal: str, folder: Option
 
 def concatenate(batches: Sequence[_tessarion.Batch]) -> _tessarion.Batch:
     """The batches one after the other, as one Batch."""
-    def joined(name: str, dtype: Any) -> np.ndarray:
+    def joined(name: str, dtype: Any) -> npt.NDArray[Any]:
         return np.concatenate([getattr(b, name) for b in batches] or [np.zeros(0, dtype)])
 
     moves = None
-    if batches and batches[0].moves is not None:
-        width = max(b.moves.shape[1] for b in batches)
-        moves = np.zeros((sum(len(b) for b in batches), width), np.uint8)
+    parts = [b.moves for b in batches if b.moves is not None]
+    if batches and len(parts) == len(batches):
+        width = max(part.shape[1] for part in parts)
+        moves = np.zeros((sum(len(part) for part in parts), width), np.uint8)
         row = 0
-        for b in batches:
-            moves[row:row + len(b), :b.moves.shape[1]] = b.moves
-            row += len(b)
+        for part in parts:
+            moves[row:row + len(part), :part.shape[1]] = part
+            row += len(part)
     solutions = None
-    if batches and batches[0].solutions is not None:
-        solutions = [s for b in batches for s in b.solutions]
+    lists = [b.solutions for b in batches if b.solutions is not None]
+    if batches and len(lists) == len(batches):
+        solutions = [s for each in lists for s in each]
     return _tessarion.Batch(joined("lengths", np.int32), joined("nodes", np.uint64),
                             joined("milliseconds", np.int64), joined("outcomes", np.uint8),
                             joined("solution_counts", np.uint32), moves, solutions)
 
 
-def solve_many(client: Any, positions: Any, heuristic: str = "wd", goal: str = "lower-right",
-               tables: Union[str, os.PathLike, None] = None, layout: str = "private",
+def solve_many(client: Any, positions: Any, heuristic: Heuristic = "wd",
+               goal: Goal = "lower-right", tables: Union[str, "os.PathLike[str]", None] = None,
+               layout: Layout = "private",
                chunk: int = 2000, jobs: int = 1, moves: bool = False,
                all_solutions: bool = False) -> _tessarion.Batch:
     """Solves the positions on the workers of a dask.distributed Client;
