@@ -1,4 +1,6 @@
-// Running engine work so that Ctrl-C stops it.
+// Running table work (loads and builds, seconds long, with progress) so
+// that Ctrl-C stops it. Searches run on the calling thread instead
+// (signal_check.h).
 //
 // Python runs its signal handlers only on the main thread, and only when
 // that thread holds the GIL and checks for them. A search checks its abort

@@ -128,6 +128,7 @@ std::vector<Outcome> Load(Tables& tables, const std::string& set, const py::obje
   std::vector<TableOutcome> outcomes;
   RunWithProgress(progress, [&](EventSink& events, std::atomic<bool>& abort) {
     std::unique_lock lock(tables.Lock());
+    tables.ReleaseChanged(ids);
     for (TableId id : ids)
       if (!abort) outcomes.push_back(tables.Set().Load(id, events));
   });
@@ -149,16 +150,42 @@ std::vector<Outcome> Status(Tables& tables, const std::string& set) {
   py::gil_scoped_release release;
   std::shared_lock lock(tables.Lock());
   std::vector<Outcome> outcomes;
-  for (TableId id : ids)
-    outcomes.push_back(ToPython(tables.Set().Inspect(id), tables.Set().Loaded(id)));
+  for (TableId id : ids) {
+    Outcome outcome = ToPython(tables.Set().Inspect(id), tables.Set().Loaded(id));
+    if (outcome.loaded && !tables.Set().Unchanged(id)) {
+      outcome.state = "changed";
+      outcome.message =
+          "the file changed after it was loaded; load() or the next solve reads it again";
+    }
+    outcomes.push_back(std::move(outcome));
+  }
   return outcomes;
 }
 
 }  // namespace
 
-Tables::Tables(const std::optional<fs::path>& folder) : set_(ChooseTableFolder(folder)) {}
+Tables::Tables(const std::optional<fs::path>& folder, TableLayout layout)
+    : layout_(layout), set_(ChooseTableFolder(folder), layout) {}
 
-Tables::Tables(TableFolder folder) : set_(std::move(folder)) {}
+Tables::Tables(TableFolder folder, TableLayout layout)
+    : layout_(layout), set_(std::move(folder), layout) {}
+
+std::string Tables::FileOf(TableId table) const {
+  return Quoted(set_.Folder().path / std::string(Table(table).file));
+}
+
+bool Tables::ReadyFor(HeuristicKind kind) const {
+  std::shared_lock lock(lock_, std::try_to_lock);
+  if (!lock.owns_lock() || !set_.Ready(kind)) return false;
+  for (TableId id : Heuristic(kind).Tables())
+    if (!set_.Unchanged(id)) return false;
+  return true;
+}
+
+void Tables::ReleaseChanged(std::span<const TableId> ids) {
+  for (TableId id : ids)
+    if (set_.Loaded(id) && !set_.Unchanged(id)) set_.Release(id);
+}
 
 std::string Tables::DescribeFolder() const {
   const TableFolder& folder = set_.Folder();
@@ -183,14 +210,11 @@ std::string Tables::BuildCall(std::string_view set) const {
 }
 
 std::string Tables::LoadFor(HeuristicKind kind) {
-  {
-    std::shared_lock lock(lock_);
-    if (set_.Ready(kind)) return {};
-  }
   const HeuristicInfo& h = Heuristic(kind);
   std::vector<TableOutcome> outcomes;
   {
     std::unique_lock lock(lock_);
+    ReleaseChanged(h.Tables());
     outcomes = set_.Load(h.Tables());
   }
   std::string missing;
@@ -216,7 +240,7 @@ std::shared_ptr<Tables> DefaultTables() {
   static std::map<fs::path, std::shared_ptr<Tables>> made;
   TableFolder folder = ChooseTableFolder();
   std::shared_ptr<Tables>& tables = made[folder.path];
-  if (!tables) tables = std::make_shared<Tables>(std::move(folder));
+  if (!tables) tables = std::make_shared<Tables>(std::move(folder), TableLayout::kPrivate);
   return tables;
 }
 
@@ -243,7 +267,8 @@ void DefineTables(py::module_& m) {
                       "tessarion-cli tables status.")
       .def_readonly("name", &Outcome::name, "The table's file name: \"p15\" ... \"p815\".")
       .def_readonly("state", &Outcome::state,
-                    "\"ok\", \"missing\", \"damaged\", \"wrong size\", \"not a regular file\", "
+                    "\"ok\", \"changed\" (status() only), \"missing\", \"damaged\", \"wrong "
+                    "size\", \"not a regular file\", "
                     "\"unreadable\", \"out of memory\", \"build failed\" or \"aborted\": the "
                     "words of tessarion-cli tables status.")
       .def_readonly("message", &Outcome::message,
@@ -261,7 +286,8 @@ void DefineTables(py::module_& m) {
         return text + (o.loaded ? ", loaded)" : ")");
       });
 
-  py::class_<Tables, std::shared_ptr<Tables>>(m, "Tables", R"(Tables(folder=None)
+  py::class_<Tables, std::shared_ptr<Tables>>(m, "Tables",
+                                              R"(Tables(folder=None, layout="private")
 
 The pattern databases of one table folder. Solves that use a heuristic with
 tables (wd555, wd636, pdb78) read them from a Tables object; it loads them
@@ -276,8 +302,45 @@ first build.
 The files are p15, p610, p1115 (5-5-5, 1.5 MB), p16, p79, p1015 (6-3-6,
 12 MB) and p17, p815 (7-8, 550 MB). A file is used only when it has the
 table's size and its contents check against the digest of the finished
-table.)")
-      .def(py::init<const std::optional<fs::path>&>(), py::arg("folder") = py::none())
+table.
+
+layout: where loaded tables live.
+    "private" (the default): a copy in this process's memory, read from the
+        file and checked. Nothing done to the files later can touch it.
+    "shared": mapped from the files, so that every process of the machine
+        reading the folder shares one copy in the page cache (the 7-8 pair
+        loads in a tenth of a second instead of about a second, and costs
+        550 MB once rather than per process: for several worker processes
+        on one machine). Caveat: a table file cut short (truncated, or copied
+        over in place) while mapped ends this process at its next read
+        there with SIGBUS, a crash without a Python exception; a file
+        rewritten in place is caught (TablesChanged). Replace table files
+        only by renaming a new file over them, as build() does.
+    "auto": shared where the system maps the files in huge pages, private
+        otherwise, as tessarion-cli does for long runs.)")
+      .def(
+          py::init([](const std::optional<fs::path>& folder, const std::string& layout) {
+            TableLayout chosen = TableLayout::kPrivate;
+            if (layout == "shared")
+              chosen = TableLayout::kShared;
+            else if (layout == "auto")
+              chosen = TableLayout::kAuto;
+            else if (layout != "private")
+              throw py::value_error("layout must be private, shared or auto, not '" + layout + "'");
+            return std::make_shared<Tables>(folder, chosen);
+          }),
+          py::arg("folder") = py::none(), py::arg("layout") = "private")
+      .def_property_readonly(
+          "layout",
+          [](const Tables& t) {
+            switch (t.Layout()) {
+              case TableLayout::kShared: return "shared";
+              case TableLayout::kAuto: return "auto";
+              case TableLayout::kPrivate: break;
+            }
+            return "private";
+          },
+          "The layout asked for: \"private\", \"shared\" or \"auto\".")
       .def_property_readonly(
           "folder", [](const Tables& t) { return t.Set().Folder(); },
           "The folder (.path) and how it was chosen (.source).")
@@ -308,7 +371,9 @@ arguments are those of build(); the phase is "verifying".)")
       .def("status", &Status, py::arg("set") = "all",
            R"(What the table files of a set (all eight by default) look like, without
 reading them: ok (a regular file of the table's size), missing, wrong size,
-not a regular file or unreadable; and whether each table is loaded.)")
+not a regular file or unreadable; and whether each table is loaded. A
+loaded table whose file changed since it was loaded is "changed": load()
+or the next solve reads the file again.)")
       .def("__repr__", [](const Tables& t) {
         return "tessarion.Tables(" + Quoted(t.Set().Folder().path) + ")";
       });

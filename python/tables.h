@@ -24,10 +24,11 @@ namespace tessarion::python {
 class Tables {
  public:
   // The folder given, or when there is none the one of the folder rule.
-  explicit Tables(const std::optional<std::filesystem::path>& folder);
-  explicit Tables(TableFolder folder);
+  Tables(const std::optional<std::filesystem::path>& folder, TableLayout layout);
+  Tables(TableFolder folder, TableLayout layout);
 
   TableSet& Set() { return set_; }
+  TableLayout Layout() const { return layout_; }
   const TableSet& Set() const { return set_; }
   std::shared_mutex& Lock() const { return lock_; }
 
@@ -36,12 +37,23 @@ class Tables {
   // "tessarion.Tables().build('wd555')", with the folder when it was given.
   std::string BuildCall(std::string_view set) const;
 
-  // Loads the missing tables of `kind` from the folder. Empty when all are
-  // loaded; otherwise the message of the ValueError to raise: which tables
-  // are not ready, why, and how to build them. Runs without the GIL.
+  // "'/home/user/.local/share/tessarion/p815'".
+  std::string FileOf(TableId table) const;
+
+  // Whether every table of `kind` is loaded and its file unchanged, when
+  // that can be told at once (false when a load or build holds the tables).
+  bool ReadyFor(HeuristicKind kind) const;
+  // Loads the missing tables of `kind` from the folder, and again those
+  // whose file changed since. Empty when all are loaded; otherwise the
+  // message of the ValueError to raise: which tables are not ready, why,
+  // and how to build them. Runs without the GIL.
   std::string LoadFor(HeuristicKind kind);
+  // Lets go of the tables of `ids` whose file changed since they were
+  // loaded. The caller holds the lock alone.
+  void ReleaseChanged(std::span<const TableId> ids);
 
  private:
+  TableLayout layout_;
   TableSet set_;
   mutable std::shared_mutex lock_;
 };

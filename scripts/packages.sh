@@ -7,9 +7,10 @@
 # What every build of the engine and the tool needs, and what the window adds.
 build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev ccache)
 window_packages=(qt6-base-dev libgl-dev)
-# The Python module (for Debian's python3), and what its tests add.
+# The Python module (for Debian's python3), and what its tests add: pytest,
+# and Dask's distributed scheduler for the test of a batch on a local cluster.
 python_packages=(python3-dev pybind11-dev python3-numpy)
-python_test_packages=(python3-pytest)
+python_test_packages=(python3-pytest python3-distributed)
 
 install_missing() {
   local missing=() p

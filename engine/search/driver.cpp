@@ -101,7 +101,9 @@ int RunIterations(SolveSession& session, const Board& internal) {
     iteration(session, internal, mirrored, lastIterationNodes >= splitNodes.load());
     lastIterationNodes = s.NodeCount - before;
     events.DepthShown(s.Bound);
-    events.IterationFinished(s.Bound, s.NodeCount);
+    // Bounds below the root's lower bound end at the root without a node:
+    // they are no iterations of the search, and are not told as such.
+    if (lastIterationNodes > 0) events.IterationFinished(s.Bound, s.NodeCount);
     s.Bound += 2;
     events.DepthShown(s.Bound);
     if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) return s.Bound - 2;

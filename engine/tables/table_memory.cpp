@@ -158,7 +158,8 @@ namespace {
 
 const char* cutTableFileMessage = "";
 
-extern "C" void OnCutTableFile(int) {
+// Internal linkage: the library puts no name outside its namespace.
+void OnCutTableFile(int) {
   const ssize_t written =
       write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
   (void)written;

@@ -196,8 +196,8 @@ constexpr bool RowsInOrder() {
     if (h.tableCount > 0 && h.buildQuestion.empty()) return false;
     // The groups of a heuristic split the tiles 1..15 between them.
     int tiles = 0;
-    for (int k = 0; k < h.tableCount; ++k)
-      for (int t = Table(h.tables[k]).first; t <= Table(h.tables[k]).last; ++t) {
+    for (const TableId id : h.Tables())
+      for (int t = Table(id).first; t <= Table(id).last; ++t) {
         if (tiles & (1 << t)) return false;
         tiles |= 1 << t;
       }

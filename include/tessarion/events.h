@@ -44,7 +44,10 @@ class EventSink {
   // A solution has been reported: its tiles in the user's numbering, in the
   // order of play.
   virtual void SolutionFound(const std::vector<int>& tiles) { (void)tiles; }
-  // An iteration to `bound` has ended; `nodes` counts the solve so far.
+  // An iteration to `bound` has ended; `nodes` counts the nodes the solve
+  // has generated so far (SolveResult::nodes at the end). Only iterations
+  // that generated nodes are told: none for the bounds below the root's
+  // lower bound, which end at once.
   virtual void IterationFinished(int bound, std::uint64_t nodes) {
     (void)bound;
     (void)nodes;

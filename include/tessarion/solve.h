@@ -57,7 +57,8 @@ struct SolveResult {
   // Every reported solution in the order of the reports: the tiles in the
   // user's numbering, in the order of play.
   std::vector<std::vector<int>> solutions;
-  // Nodes entered, and the whole milliseconds from the start of the
+  // Nodes generated (the positions the search stepped to, the root not
+  // counted), and the whole milliseconds from the start of the
   // iterations to the end of the search (0 unless solved); the same span in
   // nanoseconds.
   std::uint64_t nodes = 0;

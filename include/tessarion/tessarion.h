@@ -1,6 +1,6 @@
 // Tessarion: optimal solutions of the 15-puzzle.
 //
-//   #include <tessarion/tessarion.h>
+//   #include <tessarion/tessarion.h>   (C++20: -std=c++20)
 //
 //   tessarion::TableSet tables(tessarion::ChooseTableFolder());
 //   tables.Build(tessarion::Heuristic(tessarion::HeuristicKind::kPdb78).Tables());
@@ -15,3 +15,4 @@
 #include "tessarion/events.h"
 #include "tessarion/solve.h"
 #include "tessarion/tables.h"
+#include "tessarion/version.h"

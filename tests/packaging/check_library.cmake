@@ -1,7 +1,10 @@
 # Installs the library (the Development component of BUILD_DIR) under PREFIX
-# and builds the example of docs/example against the installed files twice:
-# with the CMake package and with pkg-config. Each program must run and print
-# what the library computes.
+# and uses it as the README says: the example of docs/example built with the
+# CMake package (asking for version 1.0, which any 1.x gives) and with the
+# README's pkg-config command, each run; the public headers compiled clean
+# under -Wconversion -Wsign-conversion with the version macros; no symbol
+# of the library outside its namespace; and find_package(Tessarion QUIET)
+# without libxxhash going on with Tessarion_FOUND false.
 cmake_minimum_required(VERSION 3.22)
 file(REMOVE_RECURSE ${PREFIX} ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -33,12 +36,55 @@ run("configuring the example" ${CMAKE_COMMAND} -S ${EXAMPLE} -B ${WORK}/cmake
 run("building the example" ${CMAKE_COMMAND} --build ${WORK}/cmake)
 check_output(${WORK}/cmake/optimal-lengths)
 
-# pkg-config.
+# pkg-config, the README's command:
+#   g++ -std=c++20 prog.cpp $(pkg-config --cflags --libs tessarion)
 find_program(PKG_CONFIG pkg-config REQUIRED)
 set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
-run("pkg-config" ${PKG_CONFIG} --static --cflags --libs tessarion)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs tessarion)
 separate_arguments(flags UNIX_COMMAND "${output}")
-run("compiling the example with pkg-config" ${CXX} -std=c++20 -O2
+run("compiling the example with pkg-config" ${CXX} -std=c++20
     ${EXAMPLE}/optimal_lengths.cpp ${flags} -o ${WORK}/optimal-lengths)
 check_output(${WORK}/optimal-lengths)
+
+# The headers under strict warnings, and the version macros.
+file(WRITE ${WORK}/headers.cpp [=[
+#include <tessarion/tessarion.h>
+#include <cstring>
+static_assert(TESSARION_VERSION_MAJOR >= 1 && TESSARION_VERSION_MINOR >= 0 &&
+              TESSARION_VERSION_PATCH >= 0);
+static_assert(TESSARION_VERSION_NUMBER ==
+              TESSARION_VERSION_MAJOR * 10000 + TESSARION_VERSION_MINOR * 100 +
+                  TESSARION_VERSION_PATCH);
+int main() { return std::strcmp(tessarion::Version(), TESSARION_VERSION_STRING) != 0; }
+]=])
+run("compiling the headers with every warning" ${CXX} -std=c++20 -Wall -Wextra -Wpedantic
+    -Wshadow -Wconversion -Wsign-conversion -Werror ${WORK}/headers.cpp ${flags}
+    -o ${WORK}/headers)
+run("the version macros against Version()" ${WORK}/headers)
+
+# Every symbol the archive defines for others is in the namespace tessarion
+# (or an instance of a standard template, which the linker merges).
+find_program(NM NAMES ${CMAKE_NM} nm REQUIRED)
+run("nm" ${NM} -C -g --defined-only ${PREFIX}/${LIBDIR}/libtessarion.a)
+string(REPLACE "\n" ";" lines "${output}")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-f]+ [TDRB] (.*)$" AND NOT CMAKE_MATCH_1 MATCHES "tessarion::")
+    message(FATAL_ERROR "a symbol outside the namespace tessarion: ${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+# find_package(Tessarion QUIET) where pkg-config finds no libxxhash.
+file(WRITE ${WORK}/quiet/CMakeLists.txt [=[
+cmake_minimum_required(VERSION 3.22)
+project(Quiet LANGUAGES CXX)
+find_package(Tessarion 1.0 QUIET)
+message(STATUS "Tessarion_FOUND=[${Tessarion_FOUND}]")
+]=])
+file(MAKE_DIRECTORY ${WORK}/no-pkgconfig)
+run("find_package(Tessarion QUIET) without libxxhash" ${CMAKE_COMMAND} -E env
+    PKG_CONFIG_LIBDIR=${WORK}/no-pkgconfig PKG_CONFIG_PATH=${WORK}/no-pkgconfig
+    ${CMAKE_COMMAND} -S ${WORK}/quiet -B ${WORK}/quiet/build -DCMAKE_PREFIX_PATH=${PREFIX})
+if(NOT output MATCHES "Tessarion_FOUND=\\[(0|FALSE)\\]")
+  message(FATAL_ERROR "find_package(Tessarion QUIET) without libxxhash said:\n${output}")
+endif()
 file(REMOVE_RECURSE ${PREFIX} ${WORK})

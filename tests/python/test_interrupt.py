@@ -4,8 +4,9 @@ Each case runs in a Python process of its own, which is sent SIGINT while
 the work runs; the process tells when it caught KeyboardInterrupt (the
 monotonic clock is the machine's, so the two processes can compare times)
 and then solves a short position, to show that nothing of the stopped work
-is left behind. The time limit is generous, for busy machines: the wait is
-in slices of 20 ms."""
+is left behind. The searches run on the calling thread and look for Ctrl-C
+at their pump ticks (every million nodes) and between positions; the time
+limit is generous, for busy machines."""
 
 import signal
 import subprocess
@@ -42,10 +43,14 @@ CHILD = textwrap.dedent("""
     [
         f"started(); tessarion.solve({EIGHTY}, heuristic='manhattan')",
         f"started(); tessarion.solve_many([{EIGHTY}] * 4, heuristic='manhattan', jobs=2)",
+        # Short searches, one after another on the calling thread: Ctrl-C is
+        # looked for between them too.
+        "p = tessarion.random_positions(400_000, 1, moves=24); started(); "
+        "tessarion.solve_many(p, heuristic='manhattan', jobs=1)",
         # The 7-8 pair takes a minute to build; it calls `started` as it begins.
         "tessarion.Tables(sys.argv[1]).build('pdb78', progress=started)",
     ],
-    ids=["solve", "solve_many", "build"],
+    ids=["solve", "solve_many", "solve_many_short", "build"],
 )
 def test_ctrl_c_raises_keyboard_interrupt(work, tmp_path):
     child = subprocess.Popen([sys.executable, "-c", CHILD.format(work=work), str(tmp_path)],

@@ -93,15 +93,15 @@ def test_readout_of_the_heuristics_without_tables():
         (lambda: tessarion.solve(TWENTY, threads=-1), "threads must be from 0 to 64, not -1"),
         (lambda: tessarion.readout("", "wd"), "expected 16 numbers, got 0"),
         (lambda: tessarion.solve_many(np.zeros((3, 15))),
-         r"positions must be an array of shape \(N, 16\), not \(3, 15\)"),
+         r"positions must be an array of shape \(N, 16\) or \(N, 4, 4\), not \(3, 15\)"),
         (lambda: tessarion.solve_many(np.arange(16)),
-         r"positions must be an array of shape \(N, 16\), not \(16,\)"),
+         r"positions must be an array of shape \(N, 16\) or \(N, 4, 4\), not \(16,\)"),
         (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT, [0] * 16]),
          r"row 1: number 0 appears twice"),
         (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT], jobs=300),
          "jobs must be from 0 to 256, not 300"),
         (lambda: tessarion.random_positions(1, 2**32), "seed must be from 0 to 4294967295"),
-        (lambda: tessarion.random_positions(-1, 1), "count must be 0 or more"),
+        (lambda: tessarion.random_positions(-1, 1), "count must be from 0 to 2147483647, not -1"),
     ],
 )
 def test_bad_input_raises_value_error_with_the_tools_message(call, message):
@@ -120,3 +120,191 @@ def test_version_and_names():
     assert tessarion.__version__.count(".") == 2
     assert tessarion.HEURISTICS == ("manhattan", "wd", "wd555", "wd636", "pdb78")
     assert "lower-right" in tessarion.solve.__doc__
+
+
+def test_a_position_of_four_rows():
+    rows = np.array(TWENTY.split(), dtype=np.int16).reshape(4, 4)
+    assert tessarion.solve(rows).moves == TWENTY_MOVES
+    assert tessarion.solve(rows.tolist()).moves == TWENTY_MOVES
+    assert tessarion.readout(rows, "wd") == 18
+    # Read as the tool reads a grid: a fault is named by row and column.
+    bad = rows.tolist()
+    bad[2][1] = 99
+    with pytest.raises(ValueError, match=r"number 99 is outside 0 to 15 \(row 3, column 2\)"):
+        tessarion.solve(bad)
+    with pytest.raises(ValueError):
+        tessarion.solve(rows[:3])
+
+
+def test_iterations_count_the_nodes_of_the_solve():
+    result = tessarion.solve(TWENTY, iterations=True)
+    # The bounds below the root's lower bound (18) search nothing and are
+    # not iterations.
+    assert [bound for bound, _ in result.iterations] == [18, 20]
+    assert all(nodes > 0 for _, nodes in result.iterations)
+    assert sum(nodes for _, nodes in result.iterations) == result.nodes == 108
+    deep = tessarion.solve(TWENTY_SIX, goal="upper-left", heuristic="manhattan", threads=2,
+                           iterations=True)
+    assert [b for b, _ in deep.iterations] == list(range(deep.iterations[0][0], 28, 2))
+    assert sum(n for _, n in deep.iterations) == deep.nodes
+    assert tessarion.solve(TWENTY).iterations is None
+    assert tessarion.solve(GOAL_LOWER_RIGHT, iterations=True).iterations == []
+
+
+@pytest.mark.parametrize(
+    "dtype, value, message",
+    [
+        # Each value is judged as the caller gave it, never narrowed first.
+        (np.int64, 257, "row 1: number 257 is outside 0 to 15"),
+        (np.int64, 256, "row 1: number 256 is outside 0 to 15"),
+        (np.int32, -256, "row 1: .*-256"),
+        (np.int16, -1, "row 1: .*-1"),
+        (np.uint64, 2**64 - 1, "row 1: .*18446744073709551615"),
+        (np.uint8, 255, "row 1: number 255 is outside 0 to 15"),
+    ],
+)
+def test_solve_many_checks_values_in_the_callers_dtype(dtype, value, message):
+    positions = np.array([GOAL_LOWER_RIGHT, GOAL_LOWER_RIGHT], dtype=dtype)
+    positions[1, 14] = value
+    with pytest.raises(ValueError, match=message):
+        tessarion.solve_many(positions)
+
+
+@pytest.mark.parametrize("dtype", [np.float64, np.float32, np.complex128, np.bool_, object])
+def test_solve_many_refuses_arrays_that_are_not_of_integers(dtype):
+    positions = np.array([GOAL_LOWER_RIGHT], dtype=dtype)
+    with pytest.raises(TypeError, match="positions must be an array of integers"):
+        tessarion.solve_many(positions)
+    with pytest.raises(TypeError):
+        tessarion.readout_many(positions, "wd")
+
+
+def test_solve_many_takes_every_integer_dtype_and_grids():
+    boards = np.array([TWENTY.split(), TWENTY_SIX.split(",")], dtype=np.int64)
+    expected = tessarion.solve_many(boards.astype(np.uint8), jobs=1).lengths.tolist()
+    for dtype in (np.int8, np.uint16, np.int32, np.uint64):
+        assert tessarion.solve_many(boards.astype(dtype), jobs=1).lengths.tolist() == expected
+    assert tessarion.solve_many(boards.reshape(2, 4, 4), jobs=1).lengths.tolist() == expected
+    # 16 is the blank, as the tool reads it.
+    sixteen = boards.copy()
+    sixteen[sixteen == 0] = 16
+    assert tessarion.solve_many(sixteen, jobs=1).lengths.tolist() == expected
+    # A view that is not contiguous is read as it is.
+    assert tessarion.solve_many(np.repeat(boards, 2, axis=0)[::2], jobs=1).lengths.tolist() == \
+        expected
+
+
+def test_solve_many_gives_outcomes_moves_and_every_solution():
+    boards = [TWENTY, "2 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0",
+              "1 2 3 4 5 6 7 8 9 10 0 12 13 14 11 15", " ".join(map(str, GOAL_LOWER_RIGHT))]
+    positions = np.array([b.split() for b in boards], dtype=np.uint8)
+    plain = tessarion.solve_many(positions, jobs=2)
+    assert plain.moves is None and plain.solutions is None
+    assert [tessarion.OUTCOMES[o] for o in plain.outcomes] == [
+        "solved", "unsolvable", "solved", "solved"]
+    assert plain.solution_counts.tolist() == [1, 0, 1, 1]
+
+    batch = tessarion.solve_many(positions, jobs=2, moves=True, all_solutions=True)
+    one_by_one = [tessarion.solve(b, all_solutions=True) for b in boards]
+    assert batch.lengths.tolist() == [r.length for r in one_by_one]
+    assert batch.solution_counts.tolist() == [len(r.solutions) if r.solvable else 0
+                                              for r in one_by_one]
+    assert batch.moves.dtype == np.uint8
+    assert batch.moves.shape == (4, max(r.length for r in one_by_one))
+    for i, r in enumerate(one_by_one):
+        assert batch.moves[i, :max(r.length, 0)].tolist() == r.moves
+        assert not batch.moves[i, max(r.length, 0):].any()
+        assert batch.solutions[i].tolist() == (r.solutions if r.solvable else [])
+    # Two solutions of one position, in the order found.
+    two = tessarion.solve_many([[int(n) for n in TWENTY_SIX.split(",")]] * 2, goal="upper-left",
+                               moves=True, all_solutions=True)
+    assert two.solution_counts.tolist() == [2, 2]
+    assert two.solutions[1].tolist() == tessarion.solve(
+        TWENTY_SIX, goal="upper-left", all_solutions=True).solutions
+
+
+def test_results_survive_pickling():
+    import pickle
+
+    solution = tessarion.solve(TWENTY_SIX, goal="upper-left", all_solutions=True,
+                               iterations=True)
+    copy = pickle.loads(pickle.dumps(solution))
+    assert type(copy) is tessarion.Solution
+    assert (copy.outcome, copy.length, copy.solutions, copy.nodes, copy.milliseconds,
+            copy.iterations) == (solution.outcome, solution.length, solution.solutions,
+                                 solution.nodes, solution.milliseconds, solution.iterations)
+    batch = tessarion.solve_many(tessarion.random_positions(5, 3, moves=30), moves=True)
+    again = pickle.loads(pickle.dumps(batch))
+    for name in ("lengths", "nodes", "milliseconds", "outcomes", "solution_counts", "moves"):
+        assert (getattr(again, name) == getattr(batch, name)).all()
+        assert getattr(again, name).dtype == getattr(batch, name).dtype
+
+
+def test_random_positions_by_moves_are_those_of_the_tool():
+    # tessarion-cli random --count 3 --seed 1 --moves 30
+    assert tessarion.random_positions(3, 1, moves=30).tolist() == [
+        [2, 3, 8, 7, 6, 0, 4, 12, 1, 11, 14, 5, 13, 10, 9, 15],
+        [5, 1, 2, 3, 6, 13, 12, 4, 0, 10, 11, 7, 9, 14, 15, 8],
+        [5, 2, 7, 8, 9, 0, 4, 1, 13, 6, 3, 11, 14, 15, 10, 12],
+    ]
+    assert tessarion.random_positions(2, 9, moves=0).tolist() == [GOAL_LOWER_RIGHT] * 2
+    walks = tessarion.random_positions(50, 4, moves=12)
+    assert (tessarion.solve_many(walks).lengths <= 12).all()
+
+
+def test_readout_many_agrees_with_readout():
+    positions = tessarion.random_positions(300, 5)
+    for heuristic in ("manhattan", "wd"):
+        values = tessarion.readout_many(positions, heuristic, jobs=2)
+        assert values.dtype == np.int8
+        assert values.tolist() == [tessarion.readout(p, heuristic) for p in positions]
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT], jobs=2**40), ValueError,
+         "jobs must be from 0 to 256, not 1099511627776"),
+        (lambda: tessarion.solve(TWENTY, threads=2**70), ValueError,
+         "threads must be from 0 to 64, not 1180591620717411303424"),
+        (lambda: tessarion.random_positions(2, 1, moves=-1), ValueError,
+         "moves must be from 0 to 1000000, not -1"),
+        (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT], jobs=1.5), TypeError,
+         "jobs must be a whole number, not float"),
+        # The whole message, a NUL byte and what follows it included.
+        (lambda: tessarion.solve("1 2\x003 4"), ValueError, "'2\x003' is not a number"),
+    ],
+)
+def test_arguments_out_of_range(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_jobs_0_follows_the_cpu_affinity():
+    """With the process held to one core, jobs=0 starts no thread besides
+    the calling one (counted in /proc while the batch runs)."""
+    import os
+    import subprocess
+    import sys
+    import textwrap
+
+    child = textwrap.dedent("""
+        import os, threading, tessarion
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        positions = tessarion.random_positions(400, 1, moves=40)
+        most, done = 0, threading.Event()
+        def count():
+            global most
+            while not done.is_set():
+                most = max(most, len(os.listdir("/proc/self/task")))
+        sampler = threading.Thread(target=count)
+        sampler.start()
+        tessarion.solve_many(positions, "manhattan", jobs=0)
+        done.set()
+        sampler.join()
+        print(most)
+    """)
+    threads = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True,
+                             check=True).stdout
+    # The calling thread and the sampler.
+    assert int(threads) == 2

@@ -148,3 +148,98 @@ def test_bad_table_requests(tmp_path, call, error, message):
     (tmp_path / "file").write_text("not a folder")
     with pytest.raises(error, match=message):
         call(tessarion.Tables(tmp_path))
+
+
+def copy_small_tables(folder):
+    for name in SMALL_TABLES:
+        shutil.copy(pathlib.Path(CACHE) / name, folder / name)
+
+
+def flip_byte(path, offset=1000):
+    """Changes one byte of the file in place, as a writer that does not
+    rename would."""
+    with open(path, "r+b") as f:
+        f.seek(offset)
+        byte = f.read(1)
+        f.seek(offset)
+        f.write(bytes([byte[0] ^ 1]))
+
+
+@pytest.mark.parametrize("layout", ["private", "shared"])
+def test_a_harmless_change_of_a_table_file_changes_no_result(cache, tmp_path, layout):
+    copy_small_tables(tmp_path)
+    positions = tessarion.random_positions(60, 2, moves=40)
+    expected = tessarion.solve_many(positions, "wd555", tables=cache).lengths.tolist()
+    tables = tessarion.Tables(tmp_path, layout=layout)
+    assert tables.layout == layout
+    assert [o.state for o in tables.load("wd555")] == ["ok"] * 3
+    # What `tables build` and a careful user do: chmod, touch, a link, an
+    # identical copy renamed over the file.
+    os.chmod(tmp_path / "p610", 0o444)
+    os.utime(tmp_path / "p15")
+    os.link(tmp_path / "p15", tmp_path / "p15-link")
+    shutil.copy(tmp_path / "p1115", tmp_path / "p1115.new")
+    os.replace(tmp_path / "p1115.new", tmp_path / "p1115")
+    batch = tessarion.solve_many(positions, "wd555", tables=tables, jobs=2)
+    assert batch.lengths.tolist() == expected
+    assert set(batch.outcomes.tolist()) == {0}
+    assert tessarion.solve(TWENTY, heuristic="wd555", tables=tables).nodes == 29
+    assert all(o.loaded for o in tables.status("wd555"))
+
+
+def test_a_table_file_changed_under_a_batch_raises(tmp_path):
+    import threading
+    import time
+
+    copy_small_tables(tmp_path)
+    tables = tessarion.Tables(tmp_path, layout="shared")
+    tables.load("wd555")
+    positions = tessarion.random_positions(3000, 4)   # about a minute of search
+    caught = []
+
+    def batch():
+        try:
+            tessarion.solve_many(positions, "wd555", tables=tables, jobs=2)
+        except tessarion.TablesChanged as error:
+            caught.append(error)
+
+    worker = threading.Thread(target=batch)
+    worker.start()
+    time.sleep(0.5)
+    flip_byte(tmp_path / "p610")
+    worker.join(120)
+    assert not worker.is_alive() and len(caught) == 1
+    error = caught[0]
+    assert isinstance(error, RuntimeError)
+    assert f"the table file '{tmp_path / 'p610'}' changed while the search read it" in str(error)
+    # The batch up to the change: solved positions, the ones the change cut
+    # short, and the ones never started; none passed off as unsolvable.
+    names = [tessarion.OUTCOMES[o] for o in error.batch.outcomes]
+    assert "tables changed" in names and names[-1] == "not solved"
+    assert set(names) <= {"solved", "tables changed", "not solved"}
+    lengths = error.batch.lengths
+    assert ((lengths > 0) == (error.batch.outcomes == 0)).all()
+
+    assert [(o.name, o.state) for o in tables.status("wd555")] == [
+        ("p15", "ok"), ("p610", "changed"), ("p1115", "ok")]
+    # The next use reads the file again, and finds it damaged.
+    with pytest.raises(ValueError, match=r"p610 \(damaged\)"):
+        tessarion.solve(SEED_1_FIRST, heuristic="wd555", tables=tables)
+    # The file made whole again: the next use loads it again.
+    flip_byte(tmp_path / "p610")
+    assert tessarion.solve(TWENTY, heuristic="wd555", tables=tables).nodes == 29
+    assert [o.state for o in tables.status("wd555")] == ["ok"] * 3
+
+
+def test_private_tables_outlive_their_files(tmp_path):
+    copy_small_tables(tmp_path)
+    tables = tessarion.Tables(tmp_path)
+    assert tables.layout == "private"
+    tables.load("wd555")
+    # A file cut short would end a process that maps it (SIGBUS); a private
+    # copy is not touched.
+    os.truncate(tmp_path / "p610", 0)
+    os.remove(tmp_path / "p15")
+    assert tessarion.solve(TWENTY, heuristic="wd555", tables=tables).nodes == 29
+    assert [(o.state, o.loaded) for o in tables.status("wd555")] == [
+        ("missing", True), ("wrong size", True), ("ok", True)]

@@ -1,0 +1,198 @@
+#include "arguments.h"
+
+#include <pybind11/numpy.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+namespace py = pybind11;
+
+namespace tessarion::python {
+
+namespace {
+
+std::string ShapeText(const py::array& a) {
+  std::string text = "(";
+  for (py::ssize_t d = 0; d < a.ndim(); ++d) (text += d ? ", " : "") += std::to_string(a.shape(d));
+  return text + (a.ndim() == 1 ? ",)" : ")");
+}
+
+std::string TypeName(const py::handle& object) {
+  return py::str(py::type::of(object).attr("__name__"));
+}
+
+Board ParsedBoard(const std::string& text, const std::string& prefix = {}) {
+  const ParsedPosition parsed = ParsePosition(text);
+  if (!parsed.board) RaiseValueError(prefix + parsed.error);
+  return *parsed.board;
+}
+
+// " ".join(str(operator.index(item)) for item in items); TypeError for an
+// item that is not a whole number.
+std::string NumbersText(const py::handle& items) {
+  std::string text;
+  for (const py::handle item : items) {
+    PyObject* number = PyNumber_Index(item.ptr());
+    if (number == nullptr) throw py::error_already_set();
+    (text += text.empty() ? "" : " ") += py::str(py::reinterpret_steal<py::object>(number));
+  }
+  return text;
+}
+
+// A row of a grid: a sequence that is not a number (numpy's arrays of one
+// or more dimensions take __index__ too, and refuse it).
+bool IsRow(const py::handle& item) {
+  if (py::isinstance<py::array>(item)) return py::reinterpret_borrow<py::array>(item).ndim() > 0;
+  return !py::isinstance<py::str>(item) && !py::isinstance<py::bytes>(item) &&
+         py::hasattr(item, "__iter__") && !PyIndex_Check(item.ptr());
+}
+
+// The rows of one integer dtype. Values in range and a permutation are the
+// common case; anything else is read as the tool reads its text, so that 16
+// is the blank too and a fault gets the tool's words.
+template <class T>
+void ReadRows(const py::array& array, std::vector<Board>& boards) {
+  const T* values = static_cast<const T*>(array.data());
+  for (std::size_t i = 0; i < boards.size(); ++i) {
+    const T* row = values + i * 16;
+    Board& board = boards[i];
+    bool inRange = true;
+    for (int c = 0; c < 16; ++c) {
+      if constexpr (std::is_signed_v<T>) inRange &= row[c] >= 0;
+      inRange &= row[c] <= 15;
+      board[c] = static_cast<std::int8_t>(row[c] & 15);
+    }
+    if (inRange && IsPermutation(board)) continue;
+    std::string text;
+    for (int c = 0; c < 16; ++c) {
+      using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
+      (text += c ? " " : "") += std::to_string(static_cast<Wide>(row[c]));
+    }
+    board = ParsedBoard(text, "row " + std::to_string(i) + ": ");
+  }
+}
+
+std::optional<int> CgroupCpuLimit() {
+  // cgroup v2: "max 100000" or "<quota> <period>" in microseconds.
+  std::ifstream file("/sys/fs/cgroup/cpu.max");
+  std::string quota;
+  long long period = 0;
+  if (!(file >> quota >> period) || quota == "max" || period <= 0) return std::nullopt;
+  try {
+    const long long q = std::stoll(quota);
+    if (q <= 0) return std::nullopt;
+    return static_cast<int>(std::max(1LL, (q + period - 1) / period));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void RaiseValueError(const std::string& message) {
+  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
+                                        "backslashreplace");
+  if (text == nullptr) throw py::error_already_set();
+  PyErr_SetObject(PyExc_ValueError, text);
+  Py_DECREF(text);
+  throw py::error_already_set();
+}
+
+HeuristicKind HeuristicNamed(const std::string& name) {
+  if (const std::optional<HeuristicKind> kind = HeuristicFromName(name)) return *kind;
+  std::string choices;
+  for (const HeuristicInfo& h : kHeuristics) (choices += choices.empty() ? "" : ", ") += h.name;
+  RaiseValueError("heuristic must be one of " + choices + ", not '" + name + "'");
+}
+
+GoalOrientation GoalNamed(const std::string& name) {
+  if (const std::optional<GoalOrientation> goal = GoalFromName(name)) return *goal;
+  RaiseValueError("goal must be lower-right or upper-left, not '" + name + "'");
+}
+
+std::int64_t WholeNumber(const char* name, const py::handle& value, std::int64_t least,
+                         std::int64_t most) {
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr()))
+    throw py::type_error(std::string(name) + " must be a whole number, not " + TypeName(value));
+  const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!number) throw py::error_already_set();
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow != 0 || n < least || n > most)
+    RaiseValueError(std::string(name) + " must be from " + std::to_string(least) + " to " +
+                    std::to_string(most) + ", not " + std::string(py::str(number)));
+  return n;
+}
+
+Board BoardFrom(const py::handle& position) {
+  if (py::isinstance<py::str>(position)) return ParsedBoard(position.cast<std::string>());
+  if (py::isinstance<py::bytes>(position) || !py::hasattr(position, "__iter__"))
+    throw py::type_error("a position is a string of 16 numbers or a sequence of them, not " +
+                         TypeName(position));
+  // Four rows of four, as a (4, 4) array or nested lists: read as the
+  // tool reads a grid, which names the row and column of a fault.
+  const py::list items = py::reinterpret_steal<py::list>(PySequence_List(position.ptr()));
+  if (!items) throw py::error_already_set();
+  if (!items.empty() && IsRow(items[0])) {
+    std::string text;
+    for (const py::handle row : items) {
+      if (!IsRow(row))
+        throw py::type_error("a position of rows holds sequences of numbers, not " + TypeName(row));
+      (text += text.empty() ? "" : "\n") += NumbersText(row);
+    }
+    return ParsedBoard(text);
+  }
+  return ParsedBoard(NumbersText(items));
+}
+
+std::vector<Board> BoardsFrom(const py::handle& positions) {
+  // The caller's array as it is: contiguous, of its own dtype.
+  py::array array = py::array::ensure(positions, py::array::c_style);
+  if (!array) throw py::error_already_set();
+  const bool rows16 = array.ndim() == 2 && array.shape(1) == 16;
+  const bool grids = array.ndim() == 3 && array.shape(1) == 4 && array.shape(2) == 4;
+  if (!rows16 && !grids)
+    RaiseValueError("positions must be an array of shape (N, 16) or (N, 4, 4), not " +
+                    ShapeText(array));
+  std::vector<Board> boards(static_cast<std::size_t>(array.shape(0)));
+  const char kind = array.dtype().kind();
+  const auto size = array.dtype().itemsize();
+  if (kind == 'i' && size == 1)
+    ReadRows<std::int8_t>(array, boards);
+  else if (kind == 'i' && size == 2)
+    ReadRows<std::int16_t>(array, boards);
+  else if (kind == 'i' && size == 4)
+    ReadRows<std::int32_t>(array, boards);
+  else if (kind == 'i' && size == 8)
+    ReadRows<std::int64_t>(array, boards);
+  else if (kind == 'u' && size == 1)
+    ReadRows<std::uint8_t>(array, boards);
+  else if (kind == 'u' && size == 2)
+    ReadRows<std::uint16_t>(array, boards);
+  else if (kind == 'u' && size == 4)
+    ReadRows<std::uint32_t>(array, boards);
+  else if (kind == 'u' && size == 8)
+    ReadRows<std::uint64_t>(array, boards);
+  else
+    throw py::type_error("positions must be an array of integers, not of " +
+                         std::string(py::str(array.dtype())));
+  return boards;
+}
+
+int UsableCores() {
+  int cores = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+  if (cores <= 0) cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (const std::optional<int> limit = CgroupCpuLimit()) cores = std::min(cores, *limit);
+  return std::max(cores, 1);
+}
+
+}  // namespace tessarion::python
