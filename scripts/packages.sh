@@ -10,6 +10,10 @@ window_packages=(qt6-base-dev libgl-dev)
 # The Python module (for Debian's python3), and what its tests add.
 python_packages=(python3-dev pybind11-dev python3-numpy)
 python_test_packages=(python3-pytest)
+# The page: the engine in WebAssembly (scripts/web.sh), and the browser that
+# its test drives.
+web_packages=(emscripten)
+web_test_packages=(chromium chromium-driver python3-selenium)
 
 install_missing() {
   local missing=() p
