@@ -72,6 +72,7 @@ function render() {
   holeCursor.hidden = !(state.editing && blank === state.cursor);
   place(holeCursor, blank);
   boardElement.classList.toggle("editing", state.editing);
+  boardElement.dataset.position = state.board.join(" ");
   $("edit").setAttribute("aria-pressed", String(state.editing));
   if (document.activeElement !== $("position")) $("position").value = state.board.join(" ");
   $("undo").disabled = state.busy || state.undo.length === 0;
@@ -236,9 +237,6 @@ async function setPosition(text) {
 $("position-form").addEventListener("submit", (event) => {
   event.preventDefault();
   setPosition($("position").value);
-});
-$("position").addEventListener("blur", () => {
-  if (!$("position-error").textContent) $("position").value = state.board.join(" ");
 });
 
 document.addEventListener("paste", (event) => {
