@@ -147,7 +147,7 @@ export async function forgetStoredTables() {
 
 // Solves the position with the heuristic, after loading (or building) its
 // tables. Resolves to {outcome, length, moves, blankMoves, nodes,
-// milliseconds, solutions, allBlankMoves}: outcome "solved", "unsolvable"
+// milliseconds, nanoseconds, solutions, allBlankMoves}: outcome "solved", "unsolvable"
 // (length -1) or "aborted"; moves are the tiles to slide in the order of
 // play, blankMoves the same as moves of the blank (U, D, L, R).
 export async function solve(position, options = {}) {
@@ -176,6 +176,7 @@ export async function solve(position, options = {}) {
     blankMoves: result.blankMoves[0] || "",
     nodes: result.nodes,
     milliseconds: result.milliseconds,
+    nanoseconds: result.nanoseconds,
     solutions: result.solutions,
     allBlankMoves: result.blankMoves,
   };

@@ -5,7 +5,8 @@ the tool's length, moves and nodes with each heuristic (the tables built in
 the browser), that the tables are kept, read back after a reload and built
 anew when the stored copy is damaged or cut, that "Abort" stops a long
 search, that a playback ends on the goal, that bad input is refused with a
-message, that the keyboard works and that a screenshot shows the board.
+message, that the keyboard works, that a screenshot shows the board, and
+that a full storage is said while the tables work from memory.
 
     page_test.py PAGE_DIR TESSARION_CLI TABLE_FOLDER OUTPUT_DIR
 
@@ -384,6 +385,23 @@ class PageTest(unittest.TestCase):
                 self.assertGreater(tile / len(pixels), 0.5, name)
                 self.assertGreater(digits / len(pixels), 0.02, name)
         self.driver.set_window_size(1100, 900)
+
+    def test_8_full_storage_is_said_and_the_tables_work_from_memory(self):
+        self.open()
+        self.call("tessarion.forgetStoredTables()")
+        origin = self.server.url.rstrip("/")
+        self.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
+                                    {"origin": origin, "quotaSize": 1000000})
+        try:
+            self.open()
+            self.driver.find_element("css selector", "input[name=heuristic][value=wd636]").click()
+            self.wait_for("/p1015: [a-z]/.test(document.getElementById('table-status').textContent)", 120)
+            self.assertIn("p16: built, in memory only.", self.text("table-status"))
+            self.assertIn("could not be kept in this browser (the browser's storage for this page is full)",
+                          self.text("storage"))
+            self.assert_same_as_tool("wd636")
+        finally:
+            self.driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin", {"origin": origin})
 
 
 def main():
