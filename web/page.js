@@ -82,10 +82,11 @@ function render() {
   askReadouts();
 }
 
-function notice(text) {
+// A short notice under the board; one that `stays` is there until the next.
+function notice(text, stays = false) {
   $("notice").textContent = text;
   clearTimeout(notice.timer);
-  if (text) notice.timer = setTimeout(() => ($("notice").textContent = ""), 3000);
+  if (text && !stays) notice.timer = setTimeout(() => ($("notice").textContent = ""), 3000);
 }
 
 // Every change of the board or the goal goes through here, so that undo
@@ -430,7 +431,9 @@ async function askReadouts() {
     element.textContent = value < 0 ? "–" : value;
     element.title = value < 0 ? "tables not loaded" : `at least ${value} moves`;
   });
-  if (!result.solvable) notice(`This position cannot reach the goal with the ${goalNames[state.goal]}.`);
+  const unsolvable = `This position cannot reach the goal with the ${goalNames[state.goal]}.`;
+  if (!result.solvable) notice(unsolvable, true);
+  else if ($("notice").textContent === unsolvable) notice("");
 }
 
 // ---------------------------------------------------------------- solving
