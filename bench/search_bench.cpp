@@ -6,7 +6,8 @@
 //                [--seed S] [--tables DIR] [--threads T] [--layout shared|private|auto]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
-// takes the walking-distance search about as long; random draws N positions
+// takes the walking-distance search about as long (--count N takes the first
+// N of either); random draws N positions
 // (100 by default) from the seeded generator; hard holds the two 80-move
 // positions and the 20 longest of 2000 random ones, and checks every length
 // (the pattern databases finish it in seconds to minutes; --count N takes
@@ -98,8 +99,11 @@ int main(int argc, char** argv) {
   };
   std::vector<Position> positions;
   if (set == "manhattan" || set == "wd") {
+    // The whole set unless --count asks for fewer.
     const auto addAll = [&](const auto& list) {
-      for (const char* text : list) positions.push_back({*ParsePosition(text).board});
+      for (const char* text : list)
+        if (static_cast<int>(positions.size()) < count)
+          positions.push_back({*ParsePosition(text).board});
     };
     if (set == "manhattan")
       addAll(kManhattanSet);

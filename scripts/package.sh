@@ -6,7 +6,8 @@
 # (warnings are shown; an error fails). The package is left in the top
 # folder, and its name is printed last. The library's package
 # libtessarion-dev and the Python module's python3-tessarion are left beside
-# it, checked by lintian alike.
+# it, checked by lintian alike. Where emscripten is installed, the page
+# (scripts/web.sh) is built and packaged under /usr/share/tessarion/web.
 #
 # Usage: scripts/package.sh [extra cmake options...]
 #   TESSARION_PACKAGE_DIR   the build folder (default build-package)
@@ -15,6 +16,12 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 install_missing "${build_packages[@]}" "${window_packages[@]}" "${python_packages[@]}" \
   dpkg-dev file lintian appstream
+
+# The page goes into the package (/usr/share/tessarion/web) where emscripten
+# is installed to build it.
+if command -v em++ >/dev/null 2>&1; then
+  bash scripts/web.sh --no-serve >/dev/null
+fi
 
 build_dir=${TESSARION_PACKAGE_DIR:-build-package}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARION_NATIVE=OFF \

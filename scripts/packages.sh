@@ -11,6 +11,10 @@ window_packages=(qt6-base-dev libgl-dev)
 # and Dask's distributed scheduler for the test of a batch on a local cluster.
 python_packages=(python3-dev pybind11-dev python3-numpy)
 python_test_packages=(python3-pytest python3-distributed)
+# The page: the engine in WebAssembly (scripts/web.sh), and the browser that
+# its test drives.
+web_packages=(emscripten)
+web_test_packages=(chromium chromium-driver python3-selenium)
 
 install_missing() {
   local missing=() p

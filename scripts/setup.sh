@@ -4,7 +4,8 @@
 # TESSARION_BUILD_DIR).
 #   scripts/setup.sh [extra cmake options...]
 #       everything: the programs, the Python module, the tests (GoogleTest,
-#       pytest) and the benchmarks
+#       pytest), the benchmarks, and the page in WebAssembly (scripts/web.sh)
+#       with the browser its test drives
 #   scripts/setup.sh --programs
 #       only the window and the command-line tool, with the window's desktop
 #       integration (the Wayland platform, the GTK theme); an already configured
@@ -39,4 +40,11 @@ else
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON "$@" >/dev/null
   cmake --build "$build_dir" --parallel "$(nproc)"
+  # The page and the browser its tests drive; where they cannot be
+  # installed, the web tests say so and are skipped.
+  if install_missing "${web_packages[@]}" "${web_test_packages[@]}"; then
+    bash scripts/web.sh --no-serve >/dev/null
+  else
+    echo "The page is not built: emscripten or Chromium could not be installed (the web tests are skipped)."
+  fi
 fi

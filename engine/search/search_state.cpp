@@ -5,7 +5,11 @@
 
 namespace tessarion {
 
+#if defined(__EMSCRIPTEN__)
+SolveSession DefaultSession;  // no constexpr std::vector there (search_state.h)
+#else
 constinit SolveSession DefaultSession;
+#endif
 
 SolveControl DefaultControl;
 

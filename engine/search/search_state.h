@@ -39,7 +39,12 @@ struct SearchStateRecord {
 
 // One solve's records, and what it works on while it runs.
 struct SolveSession {
+#if defined(__EMSCRIPTEN__)
+  // The libc++ of emscripten (the page, web/) has no constexpr std::vector.
+  SolveSession() = default;
+#else
   constexpr SolveSession() = default;
+#endif
   SolveSession(const SolveSession&) = delete;
   SolveSession& operator=(const SolveSession&) = delete;
 

@@ -163,9 +163,12 @@ class RegionNames {
 #if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
     return unsigned(_pext_u64(x, 0x1111111111111111ull));
 #else
-    unsigned packed = 0;
-    for (int c = 0; c < 16; ++c) packed |= unsigned(x >> (4 * c) & 1) << c;
-    return packed;
+    // The bits close up in four folds, each halving the gaps between them
+    // (WebAssembly and processors without BMI2 have no pext).
+    x = (x | x >> 3) & 0x0303030303030303ull;
+    x = (x | x >> 6) & 0x000F000F000F000Full;
+    x = (x | x >> 12) & 0x000000FF000000FFull;
+    return unsigned((x | x >> 24) & 0xFFFFu);
 #endif
   }
 
