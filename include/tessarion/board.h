@@ -55,8 +55,8 @@ struct ParsedPosition {
 // 0..15, a number (or the blank) given twice, or a count other than 16. Text
 // laid out as a grid, four lines of four numbers, names the cell of a fault
 // by its row and column ("'x' is not a number (row 3, column 2)"); other
-// text by the place of the number ("number 1 appears twice (numbers 1 and
-// 2)").
+// text by the places among the 16 entries ("number 1 appears twice
+// (entries 1 and 2)").
 ParsedPosition ParsePosition(std::string_view text);
 
 // "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.
