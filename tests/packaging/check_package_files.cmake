@@ -49,6 +49,12 @@ foreach(file ${files})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+# The sample positions stand on their own: they name no folder of the
+# source tree.
+file(READ ${PREFIX}/share/doc/tessarion/examples/positions.txt examples)
+if(examples MATCHES "bench/")
+  message(FATAL_ERROR "examples/positions.txt names a folder of the source tree")
+endif()
 if(WINDOW)
   file(STRINGS ${PREFIX}/share/applications/tessarion.desktop entry)
   foreach(line "Type=Application" "Exec=tessarion" "Icon=tessarion")
