@@ -1,13 +1,18 @@
 // Tessarion: the window. --help and --version answer on standard output
 // without opening it (and without a display); other arguments are Qt's own.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <utility>
 
 #include <QApplication>
+#include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <QtGlobal>
 
 #include "main_window.h"
 #include "tessarion/tables.h"
@@ -37,9 +42,38 @@ const char* InformationAskedFor(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return kUsage;
     if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0)
-      return "tessarion (Tessarion " TESSARION_VERSION ")\n";
+      return "tessarion (Tessarion) " TESSARION_VERSION "\n";
   }
   return nullptr;
+}
+
+// While the application object is made: Qt's messages are held back, and
+// its fatal one (no platform plugin could start, that is no display could
+// be reached) becomes one line that says what to do, and exit status 1.
+QtMessageHandler qtHandler = nullptr;
+QList<std::pair<QtMsgType, QString>> heldMessages;
+QMessageLogContext noContext;
+
+void HoldQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    heldMessages.append({type, message});
+    return;
+  }
+  if (!message.contains(QLatin1String("platform plugin"))) {
+    qtHandler(type, context, message);
+    return;
+  }
+  const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+  std::fprintf(stderr,
+               "tessarion: no display to open the window on (%s); run it in a desktop session, "
+               "or use tessarion-cli, which needs none\n",
+               display.isEmpty() && wayland.isEmpty()
+                   ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                   : ("cannot reach " +
+                      (display.isEmpty() ? "WAYLAND_DISPLAY=" + wayland : "DISPLAY=" + display))
+                         .constData());
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -56,7 +90,11 @@ int main(int argc, char** argv) {
     std::cout << answer << std::flush;
     return std::cout ? 0 : 1;
   }
+  qtHandler = qInstallMessageHandler(HoldQtMessages);
   QApplication application(argc, argv);
+  qInstallMessageHandler(qtHandler);
+  for (const auto& [type, message] : heldMessages) qtHandler(type, noContext, message);
+  heldMessages.clear();
   QApplication::setApplicationName(QStringLiteral("Tessarion"));
   QApplication::setApplicationVersion(QStringLiteral(TESSARION_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("tessarion"));

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,10 +29,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "search/search_state.h"
 #include "tables/pattern_database.h"
@@ -48,6 +54,11 @@ constexpr int kMemoLeft = 17;
 constexpr int kMemoTop = 287;
 constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
 constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
+// The least size of the window, which then scrolls, and what a window
+// manager's frame takes around it.
+constexpr int kLeastWidth = 240;
+constexpr int kLeastHeight = 160;
+constexpr QSize kWindowFrame(16, 48);
 
 // A read-out: the program writes it; the user can select and copy its text
 // but not change it.
@@ -96,8 +107,65 @@ RadioGroup::RadioGroup(const QString& caption, const QStringList& items, const Q
   for (int i = 0; i < items.size(); ++i) {
     auto* button = new QRadioButton(items[i], this);
     button->setGeometry(9, itemTops[i], 0, 17);
+    button->installEventFilter(this);
     buttons_->addButton(button, i);
   }
+  connect(buttons_, &QButtonGroup::idToggled, this, &RadioGroup::UpdateTabStop);
+  UpdateTabStop();
+}
+
+void RadioGroup::UpdateTabStop() {
+  const int chosen = ItemIndex();
+  for (int i = 0; i < Count(); ++i)
+    Button(i)->setFocusPolicy(i == chosen || chosen < 0 ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool RadioGroup::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::FocusIn) {
+    // Tab into the group lands on the chosen item.
+    const auto reason = static_cast<QFocusEvent*>(e)->reason();
+    const int chosen = ItemIndex();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && chosen >= 0 &&
+        watched != Button(chosen) && Button(chosen)->isEnabled())
+      Button(chosen)->setFocus(reason);
+    return QGroupBox::eventFilter(watched, e);
+  }
+  if (e->type() != QEvent::KeyPress) return QGroupBox::eventFilter(watched, e);
+  const auto* key = static_cast<QKeyEvent*>(e);
+  if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+    // Tab leaves the group from any item, also one the arrows focused.
+    const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+    QWidget* w = forward ? Button(Count() - 1) : Button(0);
+    for (int guard = 0; guard < 1000; ++guard) {
+      w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (w->parentWidget() != this && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+          w->isVisible() && w->window() == window()) {
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        break;
+      }
+    }
+    return true;
+  }
+  int step = 0;
+  switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    default: return QGroupBox::eventFilter(watched, e);
+  }
+  if (key->modifiers() & ~Qt::KeypadModifier) return QGroupBox::eventFilter(watched, e);
+  // Qt's radio buttons would choose the next item when the focused one is
+  // chosen: a build question, or a new board, from a key meant to look.
+  // Here the key moves the focus to the next enabled item, up to the ends.
+  const int from = buttons_->id(static_cast<QAbstractButton*>(watched));
+  for (int i = from + step; from >= 0 && i >= 0 && i < Count(); i += step) {
+    if (Button(i)->isEnabled()) {
+      Button(i)->setFocus(Qt::ShortcutFocusReason);
+      break;
+    }
+  }
+  return true;
 }
 
 void RadioGroup::resizeEvent(QResizeEvent* e) {
@@ -147,11 +215,33 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
   QApplication::setFont(font);
   setFont(font);
 
+  // The controls stand at the layout's places on a surface of the layout's
+  // size at least, in a scroll area: a window smaller than the layout (a
+  // small screen, large scaling) scrolls to every control.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("FormScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  scroll->setWidgetResizable(true);
+  scroll->viewport()->setAutoFillBackground(false);
+  client_ = new QWidget;
+  client_->setObjectName(QStringLiteral("FormClient"));
+  client_->setMinimumSize(kClientWidth, kClientHeight);
+  scroll->setWidget(client_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
+  setMinimumSize(kLeastWidth, kLeastHeight);
   move(0, 0);
-  resize(kClientWidth, kClientHeight);
-  // The layout's size is the least that shows every control whole.
-  setMinimumSize(kClientWidth, kClientHeight);
+  // The layout's size, or less when the screen has less room.
+  QSize size(kClientWidth, kClientHeight);
+  if (const QScreen* shown = screen()) {
+    const QSize room = shown->availableGeometry().size() - kWindowFrame;
+    if (!room.isEmpty()) size = size.boundedTo(room).expandedTo(minimumSize());
+  }
+  resize(size);
   CreateControls();
+  client_->installEventFilter(this);
   // Group captions sit on the frame's top line, as the layout expects.
   setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 6px; }"
@@ -170,9 +260,10 @@ GoalOrientation TForm1::SelectedGoal() const {
 }
 
 void TForm1::CreateControls() {
-  Label5 = MakeLabel("Label5", QStringLiteral("Searchdepth"), {537, 55, 61, 13}, this);
-  Label1 = MakeLabel("Label1", QStringLiteral("Elapsed time (ms)"), {536, 81, 84, 13}, this);
-  Label3 = MakeLabel("Label3", QStringLiteral("Nodes generated"), {537, 107, 83, 13}, this);
+  Panel1->setParent(client_);
+  Label5 = MakeLabel("Label5", QStringLiteral("Searchdepth"), {537, 55, 61, 13}, client_);
+  Label1 = MakeLabel("Label1", QStringLiteral("Elapsed time (ms)"), {536, 81, 84, 13}, client_);
+  Label3 = MakeLabel("Label3", QStringLiteral("Nodes generated"), {537, 107, 83, 13}, client_);
 
   Panel1->setGeometry(17, 13, 262, 261);
   Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -189,12 +280,12 @@ void TForm1::CreateControls() {
     heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
   QList<int> heuristicTops;
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
-  Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, this);
+  Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
   Heuristic->setGeometry(293, 11, 182, 132);
   Heuristic->SetItemIndex(1);
 
-  Memo = new QPlainTextEdit(this);
+  Memo = new QPlainTextEdit(client_);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setGeometry(kMemoLeft, kMemoTop, 740, 188);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -213,55 +304,55 @@ void TForm1::CreateControls() {
     if (followLog_) bar->setValue(maximum);
   });
 
-  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, this);
+  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, client_);
 
   Type = new RadioGroup(
       QStringLiteral("Goal State"),
       {QStringLiteral("Blank in upper left corner"), QStringLiteral("Blank in lower right corner")},
-      {16, 37}, this);
+      {16, 37}, client_);
   Type->setObjectName(QStringLiteral("Type"));
   Type->setGeometry(293, 154, 222, 63);
   Type->SetItemIndex(1);
 
-  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, this);
+  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, client_);
   ApplySolution =
-      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, this);
+      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, client_);
   ApplySolution->setEnabled(false);
 
-  Time = MakeEdit("Time", {633, 78, 110, 21}, this);
-  Nodes = MakeEdit("Nodes", {633, 103, 110, 21}, this);
+  Time = MakeEdit("Time", {633, 78, 110, 21}, client_);
+  Nodes = MakeEdit("Nodes", {633, 103, 110, 21}, client_);
 
   SolNum = new RadioGroup(QStringLiteral("Compute"),
                           {QStringLiteral("One solution"), QStringLiteral("All solutions")},
-                          {15, 33}, this);
+                          {15, 33}, client_);
   SolNum->setObjectName(QStringLiteral("SolNum"));
   SolNum->setGeometry(642, 219, 101, 55);
   SolNum->SetItemIndex(0);
 
-  ManhattanDist = MakeEdit("ManhattanDist", {476, 21, 39, 21}, this);
-  WalkingDist = MakeEdit("WalkingDist", {476, 45, 39, 21}, this);
-  _78Dist = MakeEdit("_78Dist", {476, 118, 39, 21}, this);
-  WD663Dist = MakeEdit("WD663Dist", {476, 93, 39, 21}, this);
-  WD555Dist = MakeEdit("WD555Dist", {476, 69, 39, 21}, this);
-  Searchdepth = MakeEdit("Searchdepth", {633, 52, 110, 21}, this);
+  ManhattanDist = MakeEdit("ManhattanDist", {476, 21, 39, 21}, client_);
+  WalkingDist = MakeEdit("WalkingDist", {476, 45, 39, 21}, client_);
+  _78Dist = MakeEdit("_78Dist", {476, 118, 39, 21}, client_);
+  WD663Dist = MakeEdit("WD663Dist", {476, 93, 39, 21}, client_);
+  WD555Dist = MakeEdit("WD555Dist", {476, 69, 39, 21}, client_);
+  Searchdepth = MakeEdit("Searchdepth", {633, 52, 110, 21}, client_);
 
-  Memo1 = new QPlainTextEdit(this);
+  Memo1 = new QPlainTextEdit(client_);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(537, 33, 185, 89);
   Memo1->hide();
-  Button2 = MakeButton("Button2", QStringLiteral("Button2"), {647, 145, 75, 25}, this);
+  Button2 = MakeButton("Button2", QStringLiteral("Button2"), {647, 145, 75, 25}, client_);
   Button2->hide();
-  Label2 = MakeLabel("Label2", QString(), {750, 620, 0, 0}, this);
+  Label2 = MakeLabel("Label2", QString(), {750, 620, 0, 0}, client_);
   Label2->setEnabled(false);
   Label2->hide();
 
-  TableProgress = new QProgressBar(this);
+  TableProgress = new QProgressBar(client_);
   TableProgress->setObjectName(QStringLiteral("TableProgress"));
   TableProgress->setGeometry(537, 150, 206, 20);
   TableProgress->setRange(0, 1000);
   TableProgress->setFormat(QStringLiteral("%p%"));
   TableProgress->hide();
-  TableProgressText = MakeLabel("TableProgressText", QString(), {537, 174, 206, 30}, this);
+  TableProgressText = MakeLabel("TableProgressText", QString(), {537, 174, 206, 30}, client_);
   TableProgressText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   TableProgressText->hide();
 
@@ -321,11 +412,19 @@ void TForm1::AddToolTips() {
        QStringLiteral("One solution: the search ends at the first shortest solution, which "
                       "\"Apply Solution\" can play. All solutions: every shortest solution is "
                       "written into the log.")},
-      {Searchdepth, QStringLiteral("The bound of the search while it runs; afterwards the number "
-                                   "of moves of the solution.")},
       {Time, QStringLiteral("The time the last search took, in milliseconds.")},
       {Nodes, QStringLiteral("The positions the last search generated.")}};
   for (const auto& [control, tip] : tips) control->setToolTip(WrappedTip(tip));
+  ShowSearchdepthTip();
+}
+
+void TForm1::ShowSearchdepthTip() {
+  Searchdepth->setToolTip(WrappedTip(
+      SolNum->ItemIndex() == 0
+          ? QStringLiteral("The bound of the search while it runs; afterwards the number of "
+                           "moves of the solution.")
+          : QStringLiteral("The bound of the search while it runs; afterwards the number of "
+                           "moves of the shortest solutions, which the log lists.")));
 }
 
 void TForm1::SetTabOrder() {
@@ -373,6 +472,20 @@ void TForm1::CreateActions() {
                             {QKeySequence::Copy}, &TForm1::CopySelectionOrSolution);
   undoAction_->setEnabled(false);
   redoAction_->setEnabled(false);
+  // Shift+F10 and the Menu key open the context menu of the board or the
+  // log: on the board at the blank, in the log at its cursor.
+  auto* menuKey = new QShortcut(this);
+  menuKey->setKeys({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+  connect(menuKey, &QShortcut::activated, this, [this] {
+    if (Memo->hasFocus()) {
+      Q_EMIT Memo->customContextMenuRequested(Memo->cursorRect().center());
+    } else if (Panel1->hasFocus()) {
+      int blank = 0;
+      while (blank < 15 && Board[blank] != 0) ++blank;
+      Q_EMIT Panel1->customContextMenuRequested(
+          QPoint((blank % 4) * 64 + 34, (blank / 4) * 64 + 34));
+    }
+  });
 }
 
 void TForm1::ShowBoardMenu(const QPoint& pos) {
@@ -429,9 +542,10 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::FormActivate() {
   if (startupStarted_) return;
   startupStarted_ = true;
-  BeginTableWork();
-  tableName_ = QStringLiteral("Loading tables");
-  ShowTableText(QStringLiteral("starting"));
+  std::vector<TableId> all;
+  for (const TableInfo& t : kTables) all.push_back(t.id);
+  BeginTableWork(PlanFor(all, false));
+  ShowTableText(0, QStringLiteral("starting"), QStringLiteral("Loading tables"));
   const bool ok = Guarded([] { InitialiseTables(); });
   EndTableWork();
   if (!ok) std::exit(EXIT_FAILURE);  // everything else needs the tables
@@ -462,10 +576,12 @@ void TForm1::FormCloseQuery(bool& canClose) {
   std::_Exit(0);
 }
 
-void TForm1::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  Memo->setGeometry(kMemoLeft, kMemoTop, qMax(0, width() - kMemoLeft - kMemoRightMargin),
-                    qMax(0, height() - kMemoTop - kMemoBottomMargin));
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+  // The log is anchored to all four sides of the controls' surface.
+  if (watched == client_ && e->type() == QEvent::Resize)
+    Memo->setGeometry(kMemoLeft, kMemoTop, qMax(0, client_->width() - kMemoLeft - kMemoRightMargin),
+                      qMax(0, client_->height() - kMemoTop - kMemoBottomMargin));
+  return QWidget::eventFilter(watched, e);
 }
 
 void TForm1::RefreshDisplay() {
@@ -577,14 +693,22 @@ QStringList TForm1::MemoLines() const {
   return Memo->toPlainText().split(QLatin1Char('\n'));
 }
 
-void TForm1::BeginTableWork() {
-  ++tableWork_;
+void TForm1::BeginTableWork(TableWorkPlan plan) {
+  if (tableWork_++ == 0) {
+    plan_ = std::move(plan);
+    workClock_.start();
+  }
   UpdateCommands();
+}
+
+TableWorkPlan TForm1::PlanFor(std::span<const TableId> tables, bool build) {
+  return TableWorkPlan::For(tables, build,
+                            [](TableId id) { return DefaultTables().Inspect(id).Ok(); });
 }
 
 void TForm1::EndTableWork() {
   if (--tableWork_ > 0) return;
-  progressOf_.reset();
+  plan_ = {};
   TableProgress->hide();
   TableProgressText->hide();
   // A table just loaded or built has its read-out at once (the start-up
@@ -596,17 +720,10 @@ void TForm1::EndTableWork() {
 }
 
 void TForm1::ShowTableProgress(const tessarion::TableProgress& progress) {
-  const double fraction = qBound(0.0, progress.fraction, 1.0);
-  // A new table or a new step of its work starts its own estimate.
-  const std::pair<TableId, TablePhase> work{progress.table, progress.phase};
-  if (progressOf_ != work) {
-    progressOf_ = work;
-    progressClock_.start();
-    const std::string_view file = Table(progress.table).file;
-    tableName_ = QStringLiteral("Table ") +
-                 QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()));
-  }
-  TableProgress->setValue(qRound(fraction * 1000));
+  // The share and the time left are those of the whole work (a build of
+  // the 7-8 pair: generating and saving both tables), by the time each
+  // step takes.
+  const double done = plan_.Advance(progress);
   QString step;
   switch (progress.phase) {
     case TablePhase::kReading: step = QStringLiteral("reading"); break;
@@ -614,25 +731,31 @@ void TForm1::ShowTableProgress(const tessarion::TableProgress& progress) {
     case TablePhase::kSaving: step = QStringLiteral("saving"); break;
     case TablePhase::kVerifying: step = QStringLiteral("checking"); break;
   }
-  const qint64 elapsed = progressClock_.elapsed();
   QString left = QStringLiteral("estimating the time left");
-  if (fraction >= 1)
+  if (done >= 1) {
     left = QStringLiteral("finishing");
-  else if (fraction >= 0.02 && elapsed >= 1000) {
-    const qint64 seconds = qRound64(elapsed * (1 - fraction) / fraction / 1000);
-    left = seconds > 0 ? QStringLiteral("about %1 left").arg(MinutesAndSeconds(seconds))
-                       : QStringLiteral("almost done");
+  } else if (const std::optional<long long> seconds = plan_.SecondsLeft(workClock_.elapsed())) {
+    left = *seconds > 0 ? QStringLiteral("about %1 left").arg(MinutesAndSeconds(*seconds))
+                        : QStringLiteral("almost done");
   }
-  ShowTableText(step + QStringLiteral(", ") + left);
+  const std::string_view file = Table(progress.table).file;
+  ShowTableText(
+      done, left,
+      QStringLiteral("Table %1: %2")
+          .arg(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())), step));
 }
 
-void TForm1::ShowTableText(const QString& state) {
-  // Second line: the folder of the table files, shortened in the middle
-  // when it is long (the tooltip has it whole).
-  const QString folder = TableProgressText->fontMetrics().elidedText(
-      QStringLiteral("in ") + TableFolderText(), Qt::ElideMiddle, TableProgressText->width());
-  TableProgressText->setText(tableName_ + QStringLiteral(": ") + state + QLatin1Char('\n') +
-                             folder);
+void TForm1::ShowTableText(double done, const QString& left, const QString& state) {
+  // The bar: the share done and the time left. The label: what is done now,
+  // and the folder of the table files, each shortened in the middle when it
+  // is long (the tooltip has the folder whole).
+  TableProgress->setValue(qRound(qBound(0.0, done, 1.0) * 1000));
+  TableProgress->setFormat(QStringLiteral("%p% \u00b7 ") + left);
+  const QFontMetrics metrics = TableProgressText->fontMetrics();
+  const int width = TableProgressText->width();
+  TableProgressText->setText(
+      metrics.elidedText(state, Qt::ElideRight, width) + QLatin1Char('\n') +
+      metrics.elidedText(QStringLiteral("in ") + TableFolderText(), Qt::ElideMiddle, width));
   TableProgress->show();
   TableProgressText->show();
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 #include "board_view.h"
 #include "form_events.h"
 #include "model/board.h"
+#include "table_work_plan.h"
 #include "tables/startup.h"
 
 class QAction;
@@ -39,6 +41,8 @@ namespace tessarion::app {
 class UserQuestions;
 
 // A radio group: a titled frame with one exclusive radio button per item.
+// The arrow keys only move the focus between the items; Space (or a click)
+// chooses the focused one. Tab stops at the chosen item alone.
 class RadioGroup : public QGroupBox {
  public:
   // `itemTops`: the top edge of each item's button inside the frame.
@@ -54,8 +58,12 @@ class RadioGroup : public QGroupBox {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Only the chosen item takes the focus from Tab.
+  void UpdateTabStop();
+
   QButtonGroup* buttons_;
 };
 
@@ -181,7 +189,7 @@ class TForm1 : public QWidget {
   bool event(QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   // What a step of Undo and Redo restores: the board and its goal.
@@ -204,6 +212,8 @@ class TForm1 : public QWidget {
   void SetTabOrder();
   // Says what the read-outs, the buttons, the groups and the board are for.
   void AddToolTips();
+  // The tip of Searchdepth, which follows the choice of "Compute".
+  void ShowSearchdepthTip();
   void ShowMemoMenu(const QPoint& pos);
   void ShowBoardMenu(const QPoint& pos);
 
@@ -233,18 +243,27 @@ class TForm1 : public QWidget {
   void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
   void AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
   void FallBackToWalkingDistance();
-  // What a build question adds below its text: how long the build takes and
-  // where its tables go, or that they cannot be saved and why.
-  static QString BuildQuestionDetail(const QString& buildTime);
-  void BeginTableWork();
+  // What a build question adds below its text: how long building `tables`
+  // takes on this computer and where they go, or that they cannot be saved
+  // and why. Lines that name a folder start with it.
+  static QString BuildQuestionDetail(std::span<const TableId> tables);
+  static QString BuildTimeText(std::span<const TableId> tables);
+  // Table work starts and ends; `plan` says what it will do, for its
+  // progress.
+  void BeginTableWork(TableWorkPlan plan = {});
   void EndTableWork();
-  void ShowTableText(const QString& state);
+  // The plan of loading (`build` false) or building `tables`.
+  static TableWorkPlan PlanFor(std::span<const TableId> tables, bool build);
+  // The progress bar's share and text, and the label's first line.
+  void ShowTableText(double done, const QString& left, const QString& state);
   // Runs `work`; a failure it throws is shown to the user. Returns whether
   // `work` ran to its end.
   bool Guarded(const std::function<void()>& work);
 
   UserQuestions* questions_;
   FormEvents events_;
+  // The surface that holds the controls, inside the window's scroll area.
+  QWidget* client_ = nullptr;
   bool startupStarted_ = false;
   bool startupFinished_ = false;
   bool solveRunning_ = false;
@@ -265,11 +284,9 @@ class TForm1 : public QWidget {
   QAction* copySolutionAction_ = nullptr;
   int memoLineCount_ = 0;
   bool followLog_ = true;
-  // The table work the progress shows: its table and phase (none before
-  // the first report) and the clock of its estimate.
-  QString tableName_;
-  std::optional<std::pair<TableId, TablePhase>> progressOf_;
-  QElapsedTimer progressClock_;
+  // The table work the progress shows, and the clock of its estimate.
+  TableWorkPlan plan_;
+  QElapsedTimer workClock_;
 };
 
 // Points the window's tables at the folder that the command-line tool uses

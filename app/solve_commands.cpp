@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 
 #include "main_window.h"
 #include "model/random_board.h"
@@ -27,9 +28,6 @@ const QString kAbortCaption = QStringLiteral("Abort");
 const QString kSolveCaption = QStringLiteral("Solve!");
 
 const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
-// What the builds take (see the README's table of heuristics).
-const QString kSmallBuildTime = QStringLiteral("a few seconds");
-const QString kLargeBuildTime = QStringLiteral("about a minute");
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
@@ -137,8 +135,8 @@ void TForm1::HeuristicClick() {
 void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
   if (TableLoaded(heuristic.tables[0])) return;
-  if (questions_->Confirm(this, question, BuildQuestionDetail(kSmallBuildTime))) {
-    BeginTableWork();
+  if (questions_->Confirm(this, question, BuildQuestionDetail(heuristic.Tables()))) {
+    BeginTableWork(PlanFor(heuristic.Tables(), true));
     Guarded([&] {
       for (TableId id : heuristic.Tables()) {
         const TileGroup g = GroupOf(id);
@@ -161,7 +159,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
       return;
     }
   if (DefaultTables().Ready(heuristic.kind)) return;
-  if (!questions_->Confirm(this, question, BuildQuestionDetail(kLargeBuildTime))) {
+  if (!questions_->Confirm(this, question, BuildQuestionDetail(pair))) {
     FallBackToWalkingDistance();
     return;
   }
@@ -171,7 +169,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
   std::sort(order.begin(), order.end(),
             [](TableId a, TableId b) { return Table(a).bytes > Table(b).bytes; });
   std::vector<TableOutcome> outcomes;
-  BeginTableWork();
+  BeginTableWork(PlanFor(order, true));
   const bool ran = Guarded([&] { outcomes = DefaultTables().Build(order, DefaultEvents()); });
   EndTableWork();
   if (!ran) return;
@@ -195,24 +193,41 @@ void TForm1::FallBackToWalkingDistance() {
   Heuristic->SetItemIndex(kWalkingDistanceItem);
 }
 
-QString TForm1::BuildQuestionDetail(const QString& buildTime) {
-  const QString folder = TableFolderText();
+QString TForm1::BuildTimeText(std::span<const TableId> tables) {
+  // The plan's weights are seconds on two cores; generating goes faster
+  // with more.
+  double seconds = 0;
+  const double cores = qMax(2, QThread::idealThreadCount());
+  const TableWorkPlan plan = PlanFor(tables, true);
+  for (const TableWorkPlan::Step& step : plan.Steps())
+    seconds += step.phase == TablePhase::kGenerating ? step.weight * 2 / cores : step.weight;
+  if (seconds < 10) return QStringLiteral("a few seconds");
+  if (seconds < 90) return QStringLiteral("about %1 seconds").arg(qRound(seconds / 10) * 10);
+  return QStringLiteral("about %1 minutes").arg(qMax(2, qRound(seconds / 60)));
+}
+
+QString TForm1::BuildQuestionDetail(std::span<const TableId> tables) {
+  // The question is the design's, written for the computers of its day:
+  // this corrects its time and, where the folder cannot be written, its
+  // promise to save. The folder stands on a line of its own.
+  const QString time = QStringLiteral("On this computer: %1").arg(BuildTimeText(tables));
   const QString problem = TableFolderProblem();
   if (!problem.isEmpty())
-    return QStringLiteral(
-               "The tables cannot be saved: %1. They would be kept in memory only, until the "
-               "program ends, and built again after every start. Set TESSARION_TABLES to a "
-               "folder you can write in to keep them.")
-        .arg(problem);
-  return QStringLiteral(
-             "Building takes %1 on a current computer. The tables are saved in %2 "
-             "and read from there at later starts.")
-      .arg(buildTime, folder);
+    return time + QStringLiteral(
+                      ", but nothing can be saved:\n%1\nThe tables are kept until the program "
+                      "ends and built again at every start; set TESSARION_TABLES to a folder "
+                      "you can write in to keep them.")
+                      .arg(problem);
+  return time + QStringLiteral(
+                    ".\nThe tables are saved in the folder\n%1\nand read from there at later "
+                    "starts.")
+                    .arg(TableFolderText());
 }
 
 void TForm1::SolNumClick() {
   // A running solve takes the new mode at its next goal leaf.
   DefaultControl.solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
+  ShowSearchdepthTip();
   // "One solution" enables "Apply Solution" when the last solution belongs to
   // the board; a running solve sets it when it ends.
   UpdateCommands();

@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace tessarion::app {
 
@@ -18,7 +19,17 @@ bool MessageBoxQuestions::Confirm(QWidget* parent, const QString& text, const QS
   QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
                   parent);
   box.setDefaultButton(QMessageBox::Yes);
-  box.setInformativeText(detail);
+  // The lines as they are; a line that names a folder (it starts with it)
+  // is never broken, so that the folder reads whole.
+  QStringList lines;
+  for (const QString& line : detail.split(QLatin1Char('\n')))
+    lines << (line.startsWith(QLatin1Char('/'))
+                  ? QStringLiteral("<span style=\"white-space:pre\">%1</span>")
+                        .arg(line.toHtmlEscaped())
+                  : line.toHtmlEscaped());
+  const QString html =
+      QStringLiteral("<p>") + lines.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+  box.setInformativeText(html);
   return box.exec() == QMessageBox::Yes;
 }
 

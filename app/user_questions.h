@@ -17,8 +17,8 @@ class UserQuestions {
   // "Do you really want to quit?" with Yes and No. True for Yes.
   virtual bool ConfirmQuit(QWidget* parent) = 0;
   // A question with an empty title, the question icon, Yes and No, and
-  // `detail` below it in smaller print when not empty. True for Yes; any
-  // other way of closing the box is No.
+  // `detail` (plain text, lines apart) below it when not empty. True for
+  // Yes; any other way of closing the box is No.
   virtual bool Confirm(QWidget* parent, const QString& text, const QString& detail) = 0;
   // A failure: empty title, the error icon and OK.
   virtual void ShowError(QWidget* parent, const QString& text) = 0;

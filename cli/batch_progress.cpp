@@ -1,5 +1,7 @@
 #include "batch_progress.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -24,7 +26,7 @@ std::string Duration(double seconds) {
 }  // namespace
 
 BatchProgress::BatchProgress(std::optional<std::int64_t> total, std::chrono::seconds lineEvery)
-    : total_(total), lineEvery_(lineEvery) {}
+    : total_(total), lineEvery_(lineEvery), typed_(!total && isatty(STDIN_FILENO) == 1) {}
 
 BatchProgress::~BatchProgress() { ClearStatusLine(); }
 
@@ -34,6 +36,7 @@ void BatchProgress::Advance() {
 }
 
 void BatchProgress::Tick() {
+  if (typed_) return;
   const bool terminal = StatusLineWanted();
   if (!terminal && lineEvery_.count() == 0) return;
   const auto now = Clock::now();

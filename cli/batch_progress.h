@@ -2,7 +2,9 @@
 // positions per second and the time left. On the status line when standard
 // error is a terminal, from the first second on; otherwise, when asked for,
 // as a line on standard error every so often, so that a log shows that the
-// run is alive.
+// run is alive. Nothing shows while the positions are typed: when their
+// number is not known and standard input is a terminal, a line drawn there
+// would run into the text being typed.
 #pragma once
 
 #include <chrono>
@@ -30,6 +32,7 @@ class BatchProgress {
   using Clock = std::chrono::steady_clock;
   std::optional<std::int64_t> total_;
   std::chrono::seconds lineEvery_;
+  bool typed_;
   std::int64_t done_ = 0;
   Clock::time_point start_ = Clock::now();
   Clock::time_point nextDraw_ = start_ + std::chrono::seconds(1);

@@ -9,6 +9,7 @@
 #include "job.h"
 #include "options.h"
 #include "output.h"
+#include "status_line.h"
 #include "stream_events.h"
 #include "table_setup.h"
 #include "tessarion/tessarion.h"
@@ -29,10 +30,10 @@ const CommandHelp kBenchHelp = {
     "positions side by side, 1 to 256 (default 1), and adds the wall-clock time.\n"
     "--verbose prints every solve's log lines.\n"
     "\n"
-    "Progress shows on standard error: on a status line when it is a terminal,\n"
-    "otherwise as a line every 5 seconds. Standard output gets the result line\n"
-    "only: \"N positions, NODES nodes, T ms\" (\"... T ms of search, W ms on J\n"
-    "jobs\" with more than one job).\n"};
+    "Progress shows on standard error: on a status line when it is a terminal\n"
+    "(first the reading of the tables), otherwise as a line every 5 seconds.\n"
+    "Standard output gets the result line only: \"N positions, NODES nodes, T ms\"\n"
+    "(\"... T ms of search, W ms on J jobs\" with more than one job).\n"};
 
 int BenchCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
@@ -55,7 +56,14 @@ int BenchCommand(const std::vector<std::string>& args) {
   // An interrupt cuts the solves short, even one that finds the output blocked.
   SetInterruptNote("aborted");
   TableSet tables{TableFolderInUse(parsed.Value("--tables"))};
-  if (!PrepareTables(tables, heuristic)) return kExitFailure;
+  // Tables that are not in the page cache yet take seconds to read (the 7-8
+  // pair up to a quarter of a minute): the status line says so meanwhile.
+  if (!Heuristic(heuristic).Tables().empty())
+    ShowStatusLine("reading the " + std::string(HeuristicName(heuristic)) + " tables in " +
+                   DescribeFolder(tables.Folder()));
+  const bool ready = PrepareTables(tables, heuristic);
+  ClearStatusLine();
+  if (!ready) return kExitFailure;
   PositionGenerator generator(seed, goal);
   const bool verbose = parsed.Has("--verbose");
   std::atomic<std::int64_t> nanoseconds = 0;

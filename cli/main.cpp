@@ -66,7 +66,8 @@ const CommandHelp kHelpHelp = {"help", "tessarion-cli help [COMMAND]",
                                "\n"
                                "Prints the general help, or the details of COMMAND, as\n"
                                "'tessarion-cli COMMAND --help' and 'tessarion-cli --help COMMAND'\n"
-                               "do.\n"};
+                               "do. Words after COMMAND go along: 'help tables build' is\n"
+                               "'tables build --help'.\n"};
 
 struct Command {
   const char* name;
@@ -98,10 +99,6 @@ int Help(const std::vector<std::string>& args) {
     std::cout << UsageText(kUsage);
     return kExitOk;
   }
-  if (args.size() > 1) {
-    UsageError(kHelpHelp, "help takes one command");
-    return kExitUsage;
-  }
   if (args[0] == "--help" || args[0] == "-h") {
     std::cout << kHelpHelp.usage;
     return kExitOk;
@@ -110,6 +107,18 @@ int Help(const std::vector<std::string>& args) {
   if (!asked) {
     UsageError(kHelpHelp,
                "no command '" + Printable(args[0]) + "'" + DidYouMean(args[0], CommandNames()));
+    return kExitUsage;
+  }
+  // `help tables build`: the help of what follows the command, as
+  // `tables build --help` gives it.
+  if (args.size() > 1 && asked->run) {
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    rest.emplace_back("--help");
+    SetCommandName(args[0]);
+    return asked->run(rest);
+  }
+  if (args.size() > 1) {
+    UsageError(kHelpHelp, "help takes one command");
     return kExitUsage;
   }
   std::cout << UsageText(asked->help->usage);
@@ -125,7 +134,7 @@ int Run(std::vector<std::string> args) {
   args.erase(args.begin());
   if (command == "--help" || command == "-h" || command == "help") return Help(args);
   if (command == "--version" || command == "-V") {
-    std::cout << "tessarion-cli (Tessarion " << tessarion::Version() << ")\n";
+    std::cout << "tessarion-cli (Tessarion) " << tessarion::Version() << "\n";
     return kExitOk;
   }
   const Command* found = FindCommand(command);

@@ -105,7 +105,9 @@ std::string DidYouMean(std::string_view word, const std::vector<std::string_view
   for (const std::string_view k : known) {
     const std::string_view target = WithoutDashes(k);
     const std::size_t distance = EditDistance(bare, target);
-    const std::size_t allowed = target.size() <= 4 ? 1 : 2;
+    // A single letter is one edit from any other: only its other case is
+    // near it.
+    const std::size_t allowed = bare.size() == 1 ? 0 : target.size() <= 4 ? 1 : 2;
     if (distance <= allowed && (!nearest || distance < best)) nearest = k, best = distance;
   }
   if (!nearest && bare.size() >= 2) {

@@ -127,7 +127,9 @@ bool FolderUsable(const TableSet& tables, const Selection& set) {
   // What interrupted builds left takes room too.
   tables.RemoveLeftovers();
   struct statvfs space {};
-  if (statvfs(WhereTheRoomIs(folder.path).c_str(), &space) == 0) {
+  // A file system that counts no blocks (/proc, /sys) tells nothing of its
+  // room: making the folder there says what is wrong.
+  if (statvfs(WhereTheRoomIs(folder.path).c_str(), &space) == 0 && space.f_blocks > 0) {
     const std::uintmax_t free = std::uintmax_t(space.f_bavail) * space.f_frsize;
     if (free < needed) {
       std::string need = Size(needed), have = Size(free);

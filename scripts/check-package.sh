@@ -98,7 +98,7 @@ in_root() { chroot "$root" "$@"; }
 
 step "apt-get install ./$(basename "$deb") (dependencies only, no recommended packages)"
 cp "$deb" "$root/root/"
-in_root apt-get update -qq
+DEBIAN_FRONTEND=noninteractive in_root apt-get update -qq
 before=$(in_root dpkg-query -W -f='${Package}\n' | wc -l)
 start=$SECONDS
 DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -qq --no-install-recommends \

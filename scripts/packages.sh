@@ -39,9 +39,21 @@ MESSAGE
     as_root=(sudo)
   fi
   echo "Installing: ${missing[*]}"
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Quiet: apt's lines and dpkg's (which -qq leaves) go to a log that is
+  # shown when something fails.
+  local log status=0
+  log=$(mktemp)
+  {
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  } >"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    tail -n 30 "$log" >&2
+    echo "Installing ${missing[*]} failed (apt-get's last lines above)." >&2
+  fi
+  rm -f "$log"
+  return "$status"
 }
 
 # The compiler cache keys paths relative to the top folder, so that another

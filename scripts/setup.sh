@@ -31,11 +31,19 @@ install_missing "${packages[@]}"
 
 build_dir=${TESSARION_BUILD_DIR:-build}
 if $programs_only; then
+  # No Python module in a folder of its own (pybind11 may be installed all
+  # the same); a folder configured by test.sh has it, and it is built too,
+  # so that `cmake --install` finds everything it installs.
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DTESSARION_BUILD_TESTS=OFF -DTESSARION_BUILD_BENCH=OFF "$@" >/dev/null
+      -DTESSARION_BUILD_TESTS=OFF -DTESSARION_BUILD_BENCH=OFF -DTESSARION_BUILD_PYTHON=OFF \
+      "$@" >/dev/null
   fi
-  cmake --build "$build_dir" --parallel "$(nproc)" --target tessarion tessarion-cli
+  targets=(tessarion tessarion-cli)
+  if [[ $'\n'$(cmake --build "$build_dir" --target help) == *$'\n'tessarion_python:* ]]; then
+    targets+=(tessarion_python)
+  fi
+  cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 else
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON "$@" >/dev/null

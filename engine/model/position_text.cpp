@@ -143,7 +143,7 @@ ParsedPosition ParsePosition(std::string_view text) {
         result.error += " (" + Cell(first) + " and " + Cell(token) + ")";
       else
         result.error +=
-            " (numbers " + std::to_string(seenAt[value]) + " and " + std::to_string(count) + ")";
+            " (entries " + std::to_string(seenAt[value]) + " and " + std::to_string(count) + ")";
       return result;
     }
     seenAt[value] = count;

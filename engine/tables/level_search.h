@@ -143,6 +143,18 @@ class RegionNames {
     }
   }
 
+  // The regions of all masks together: with K! orders of the tiles on each
+  // set of cells, the states a search expands (every one once).
+  std::int64_t Count() const {
+    std::int64_t count = 0;
+    for (const std::uint64_t names : names_) {
+      unsigned seen = 0;
+      for (int c = 0; c < 16; ++c) seen |= 1u << ((names >> (4 * c)) & 15);
+      count += std::popcount(seen & 0x7FFFu);
+    }
+    return count;
+  }
+
   // The name of the region of `cell` (free) in the free cells `free`.
   unsigned Name(unsigned free, int cell) const {
     return unsigned(names_[std::size_t(index_(free))] >> (4 * cell)) & 15;
@@ -329,6 +341,8 @@ class LevelSearch {
   }
 
   std::int32_t Size() const { return size_; }
+  // The states the search expands, one level after the other.
+  std::int64_t States() const { return regions_.Count() * kOrders; }
 
   // The goal placement, tiles first..last on cells first..last in order, its
   // blank region (around cell 0) on the frontier of level 1.
@@ -683,13 +697,23 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     for (auto& w : work) total += ((*w).*member).load(std::memory_order_relaxed);
     return total;
   };
-  // Every level scans the whole table once, so the time of a build grows
-  // about evenly with the levels done; the share of the levels expected
-  // (the group's largest entry, and the last pass) is its progress.
-  const double levels = double(LargestTableEntry(group) + 1);
-  int levelsDone = 0;
+  // Progress is the share of the work done. Most of a level's time goes
+  // into the states it finds (the levels differ by orders of magnitude);
+  // the rest into its scan of every placement's word, which costs about a
+  // 320th of a state a byte of the word, and the first level touches the
+  // work memory for the first time, about four scans more (measured on the
+  // 7 and 8 tile tables). Every state is found once: the whole work is the
+  // states, a scan per level (the group's largest entry, and the last pass)
+  // and the first touch.
+  constexpr double kScanCost = double(sizeof(typename LevelSearch<K>::Word)) / 320;
+  constexpr double kFirstTouchScans = 4;
+  const double scan = kScanCost * double(size);
+  const double totalWork =
+      double(search.States()) + scan * (double(LargestTableEntry(group) + 1) + kFirstTouchScans);
+  double workDone = scan * kFirstTouchScans;
   auto progress = [&](double withinLevel) {
-    context.Progress(std::min(1.0, (levelsDone + withinLevel) / levels));
+    const double found = double(sum(&ThreadWork::sharedStates));
+    context.Progress(std::min(1.0, (workDone + found + withinLevel * scan) / totalWork));
   };
   // Entry 0 is held back until the table is complete, so that a half-built
   // table never tests as present.
@@ -705,7 +729,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
             },
             [&](int t) { search.FinishLevel(*work[std::size_t(t)]); }, progress))
       return false;
-    ++levelsDone;
+    workDone += double(sum(&ThreadWork::sharedStates)) + scan;
     if (table[0] != 0) {
       firstEntry = table[0];
       table[0] = 0;
@@ -721,7 +745,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     }
   }
   if (ok) {
-    // The last level's entries; progress stays at the placements reached.
+    // The last level's entries: a pass of its own.
     for (auto& w : work) search.StartLevel(*w, depth + 1);
     if (!ForEachChunk(
             size, threads, context,

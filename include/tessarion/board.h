@@ -58,8 +58,8 @@ struct ParsedPosition {
 // a grid of another shape, a token that is not a number or has a sign, a
 // number outside 0..15, a count other than 16, or a number (or the blank)
 // given twice. A grid names the cell of a fault by its row and column
-// ("'x' is not a number (row 3, column 2)"); other text the place of the
-// number ("number 1 appears twice (numbers 1 and 2)").
+// ("'x' is not a number (row 3, column 2)"); other text the places among
+// the 16 entries ("number 1 appears twice (entries 1 and 2)").
 ParsedPosition ParsePosition(std::string_view text);
 
 // "1 2 3 4 5 ... 0": the board's 16 numbers in reading order.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,12 +88,15 @@ void TestHeuristicChoice::declined() {
 
   QTest::mouseClick(form.Heuristic->Button(item), Qt::LeftButton);
 
-  // One question, which names the folder the tables would be saved in; No
-  // falls back to the walking distance and builds nothing. The focus stays
-  // on the item chosen.
+  // One question; below the design's text, the time on this computer as
+  // its correction, and the folder the tables would be saved in, on a line
+  // of its own. No falls back to the walking distance and builds nothing.
+  // The focus stays on the item chosen.
   QCOMPARE(questions.questions, QStringList{question});
   QCOMPARE(questions.details.size(), 1);
-  QVERIFY2(questions.details[0].contains(TForm1::TableFolderText()),
+  const QStringList detail = questions.details[0].split(QLatin1Char('\n'));
+  QVERIFY2(detail.value(0).startsWith(QStringLiteral("On this computer: ")) &&
+               detail.contains(TForm1::TableFolderText()),
            qPrintable(questions.details[0]));
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
   QVERIFY(form.Heuristic->Button(item)->hasFocus());
@@ -103,9 +107,10 @@ void TestHeuristicChoice::declined() {
 }
 
 void TestHeuristicChoice::keyboardReachesEveryItem() {
-  // Down and Up choose the next item when the one focused is chosen, and
-  // only focus it otherwise; Space chooses the focused item. A declined
-  // build leaves the focus on its item, so the keys go on from there.
+  // The arrow keys only move the focus, from the chosen item too, and stop
+  // at the ends; Space chooses the focused item. A declined build leaves
+  // the focus on its item, so the keys go on from there. Tab, into the
+  // group from either side, lands on the chosen item.
   TForm1& form = window_->form;
   ScriptedQuestions& questions = window_->questions;
   questions.questions.clear();
@@ -113,17 +118,39 @@ void TestHeuristicChoice::keyboardReachesEveryItem() {
   form.Heuristic->Button(1)->setFocus();
   struct Key {
     Qt::Key key;
-    int focused;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* focused;
     const char* question;  // nullptr: none
   };
-  const Key keys[] = {{Qt::Key_Down, 2, kAsk555},  {Qt::Key_Down, 3, nullptr},
-                      {Qt::Key_Space, 3, kAsk636}, {Qt::Key_Down, 4, nullptr},
-                      {Qt::Key_Space, 4, kAsk78},  {Qt::Key_Up, 3, nullptr}};
+  QRadioButton* const item[] = {form.Heuristic->Button(0), form.Heuristic->Button(1),
+                                form.Heuristic->Button(2), form.Heuristic->Button(3),
+                                form.Heuristic->Button(4)};
+  const Key keys[] = {
+      {Qt::Key_Down, {}, item[2], nullptr},
+      {Qt::Key_Down, {}, item[3], nullptr},
+      {Qt::Key_Space, {}, item[3], kAsk636},
+      {Qt::Key_Down, {}, item[4], nullptr},
+      {Qt::Key_Down, {}, item[4], nullptr},
+      {Qt::Key_Space, {}, item[4], kAsk78},
+      {Qt::Key_Up, {}, item[3], nullptr},
+      {Qt::Key_Up, {}, item[2], nullptr},
+      {Qt::Key_Up, {}, item[1], nullptr},
+      {Qt::Key_Up, {}, item[0], nullptr},
+      {Qt::Key_Up, {}, item[0], nullptr},
+      {Qt::Key_Right, {}, item[1], nullptr},
+      {Qt::Key_Left, {}, item[0], nullptr},
+      {Qt::Key_Tab, {}, form.Memo, nullptr},
+      {Qt::Key_Backtab, Qt::ShiftModifier, item[1], nullptr},
+      {Qt::Key_Backtab, Qt::ShiftModifier, form.Panel1, nullptr},
+      {Qt::Key_Tab, {}, item[1], nullptr},
+      {Qt::Key_Down, {}, item[2], nullptr},
+      {Qt::Key_Space, {}, item[2], kAsk555},
+  };
   for (const Key& k : keys) {
     questions.questions.clear();
-    QTest::keyClick(QApplication::focusWidget(), k.key);
+    QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
     QCOMPARE(questions.questions, k.question ? QStringList{k.question} : QStringList{});
-    QVERIFY(form.Heuristic->Button(k.focused)->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), k.focused);
     QCOMPARE(form.Heuristic->ItemIndex(), 1);
   }
 }
@@ -145,11 +172,15 @@ void TestHeuristicChoice::unwritableFolderSaid() {
   SetDefaultTableFolder({});
   blocker.remove();
 
+  // Said once, as the correction of the design's "saved to your hard
+  // disk", with the folder at the start of its line.
   QCOMPARE(questions.questions, QStringList{kAsk636});
   const QString detail = questions.details.value(0);
-  QVERIFY2(detail.contains(QStringLiteral("cannot be saved")) &&
-               detail.contains(blocker.fileName() + QStringLiteral(" is not a folder")) &&
-               detail.contains(QStringLiteral("built again after every start")),
+  QVERIFY2(detail.startsWith(QStringLiteral("On this computer: ")) &&
+               detail.contains(QStringLiteral(", but nothing can be saved:\n") +
+                               blocker.fileName() + QStringLiteral(" is not a folder\n")) &&
+               detail.contains(QStringLiteral("built again at every start")) &&
+               detail.count(QStringLiteral("saved")) == 1,
            qPrintable(detail));
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
 }

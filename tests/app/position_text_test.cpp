@@ -4,13 +4,16 @@
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "form_fixture.h"
 
@@ -35,6 +38,8 @@ class TestPositionText : public QObject {
   void copy();
   void copyTheLogsSelection();
   void shortcutsShownInMenus();
+  void menuKeys_data();
+  void menuKeys();
 
  private:
   std::unique_ptr<WindowUnderTest> window_;
@@ -73,7 +78,7 @@ void TestPositionText::paste_data() {
                                 << "number 17 is outside 0 to 15";
   QTest::newRow("twice") << "1 1 3 4 5 6 7 8 9 10 11 12 13 14 15 0"
                          << ""
-                         << "number 1 appears twice (numbers 1 and 2)";
+                         << "number 1 appears twice (entries 1 and 2)";
   QTest::newRow("too few") << "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"
                            << ""
                            << "expected 16 numbers, got 15";
@@ -194,6 +199,46 @@ void TestPositionText::shortcutsShownInMenus() {
   form.ManhattanDist->setFocus();
   QTest::keySequence(form.ManhattanDist, QKeySequence::Paste);
   QCOMPARE(form.Board, MakeBoard(kTwentyMoves));
+}
+
+void TestPositionText::menuKeys_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QString>("firstCommand");
+  QTest::newRow("board, Shift+F10")
+      << "Panel1" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Undo";
+  QTest::newRow("board, Menu key") << "Panel1" << int(Qt::Key_Menu) << 0 << "Undo";
+  QTest::newRow("log, Shift+F10") << "Memo" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Copy";
+  QTest::newRow("log, Menu key") << "Memo" << int(Qt::Key_Menu) << 0 << "Copy";
+}
+
+void TestPositionText::menuKeys() {
+  // The keys that open a context menu from the keyboard open the board's
+  // and the log's.
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QString, firstCommand);
+  QWidget* widget = window_->form.findChild<QWidget*>(control);
+  QVERIFY(widget);
+  widget->setFocus();
+  QStringList shown;
+  QTimer closer;
+  closer.setInterval(20);
+  connect(&closer, &QTimer::timeout, this, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) shown << action->text();
+      menu->close();
+    }
+  });
+  closer.start();
+  QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 2000);
+  closer.stop();
+  QCOMPARE(shown.value(0), firstCommand);
+  QVERIFY2(shown.contains(QStringLiteral("Paste position")), qPrintable(shown.join(u',')));
 }
 
 }  // namespace tessarion::app::testing

@@ -1,7 +1,8 @@
 // The window as it opens: every control with its tooltip, the tile pictures,
-// the tab order, the fonts of its dialogs and menus, its least size with the
-// log growing with the window, the log following new lines (a selection in it
-// staying as it is), and the read-outs of the start position.
+// the tab order, the fonts of its dialogs and menus, scrolling below the
+// layout's size and the log growing with the window, the log following new
+// lines (a selection in it staying as it is), and the read-outs of the start
+// position.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -143,7 +145,9 @@ void TestStartState::controls() {
   QWidget* control = Control(name);
   QVERIFY(control);
   QVERIFY(control->inherits(kind.toLatin1()));
-  QCOMPARE(control->parentWidget(), form_);
+  // On the surface that the window's scroll area holds, at its layout place.
+  QCOMPARE(control->parentWidget(), form_->findChild<QWidget*>(QStringLiteral("FormClient")));
+  QCOMPARE(control->window(), form_);
   if (auto* label = qobject_cast<QLabel*>(control)) {
     // A label widens itself to show its whole text.
     QCOMPARE(label->pos(), geometry.topLeft());
@@ -244,7 +248,8 @@ void TestStartState::tabOrder() {
   for (int guard = 0; guard < 200 && visited.size() < 19; ++guard, w = w->nextInFocusChain()) {
     QWidget* named = w;
     if (qobject_cast<QRadioButton*>(w)) named = w->parentWidget();
-    if (named->parentWidget() != form_ || w->focusPolicy() == Qt::NoFocus) continue;
+    if (named->parentWidget() != form_->Panel1->parentWidget() || w->focusPolicy() == Qt::NoFocus)
+      continue;
     if (visited.isEmpty() || visited.last() != named->objectName()) visited << named->objectName();
     if (visited.size() > 1 && named == form_->Panel1) break;
   }
@@ -264,10 +269,28 @@ void TestStartState::memoFollowsTheWindow() {
 }
 
 void TestStartState::minimumSize() {
-  // The layout's size is the least that shows every control whole.
-  QCOMPARE(form_->minimumSize(), QSize(767, 487));
-  form_->resize(500, 300);
-  QCOMPARE(form_->size(), QSize(767, 487));
+  // Below the layout's size (a small screen, large scaling) the window
+  // scrolls to every control, which keeps its place and size.
+  form_->resize(400, 250);
+  QCOMPARE(form_->size(), QSize(400, 250));
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
+  auto* scroll = form_->findChild<QScrollArea*>();
+  QVERIFY(scroll);
+  QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+  QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+  for (QWidget* control :
+       {static_cast<QWidget*>(form_->_78Dist), static_cast<QWidget*>(form_->SolNum),
+        static_cast<QWidget*>(form_->ButtonSolve)}) {
+    const QPoint center = control->geometry().center();
+    scroll->ensureVisible(center.x(), center.y(), control->width() / 2 + 1,
+                          control->height() / 2 + 1);
+    const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+    QVERIFY2(scroll->viewport()->rect().contains(shown), control->objectName().toLatin1());
+  }
+  QVERIFY(form_->minimumWidth() <= 320 && form_->minimumHeight() <= 240);
+  form_->resize(767, 487);
+  QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+  QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
   QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
 }
 
@@ -348,37 +371,47 @@ void TestStartState::logSelectionStays() {
 void TestStartState::toolTips_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("says");
+  QTest::addColumn<int>("compute");  // the item of SolNum chosen
   // Each read-out names the heuristic whose item it stands beside.
   QTest::newRow("ManhattanDist") << "ManhattanDist"
-                                 << "Manhattan Distance";
+                                 << "Manhattan Distance" << 0;
   QTest::newRow("WalkingDist") << "WalkingDist"
-                               << "Walking Distance (WD)";
+                               << "Walking Distance (WD)" << 0;
   QTest::newRow("WD555Dist") << "WD555Dist"
-                             << "WD+555";
+                             << "WD+555" << 0;
   QTest::newRow("WD663Dist") << "WD663Dist"
-                             << "WD+636";
+                             << "WD+636" << 0;
   QTest::newRow("_78Dist") << "_78Dist"
-                           << "78 Pattern";
+                           << "78 Pattern" << 0;
   QTest::newRow("Panel1") << "Panel1"
-                          << "arrow keys";
+                          << "arrow keys" << 0;
   QTest::newRow("ButtonSolve") << "ButtonSolve"
-                               << "\"Abort\"";
+                               << "\"Abort\"" << 0;
   QTest::newRow("BRandom") << "BRandom"
-                           << "random";
+                           << "random" << 0;
   QTest::newRow("ApplySolution") << "ApplySolution"
-                                 << "\"Stop\"";
+                                 << "\"Stop\"" << 0;
   QTest::newRow("Type") << "Type"
-                        << "Ctrl+Z";
+                        << "Ctrl+Z" << 0;
   QTest::newRow("SolNum") << "SolNum"
-                          << "All solutions";
+                          << "All solutions" << 0;
+  // The depth shown after a solve: of the one solution, or of all of them.
+  QTest::newRow("Searchdepth, one solution") << "Searchdepth"
+                                             << "the number of moves of the solution." << 0;
+  QTest::newRow("Searchdepth, all solutions")
+      << "Searchdepth"
+      << "the number of moves of the shortest solutions, which the log lists." << 1;
 }
 
 void TestStartState::toolTips() {
   QFETCH(QString, name);
   QFETCH(QString, says);
+  QFETCH(int, compute);
   QWidget* control = Control(name);
   QVERIFY(control);
+  form_->SolNum->SetItemIndex(compute);
   const QString tip = QTextDocumentFragment::fromHtml(control->toolTip()).toPlainText();
+  form_->SolNum->SetItemIndex(0);
   QVERIFY2(tip.contains(says), qPrintable(tip));
   // The read-outs beside the heuristics say what the number is and, for a
   // pattern database, what -1 means.

@@ -41,8 +41,8 @@ TEST(PositionFormsCli, AcceptedAndRefusedFormsInABatch) {
       {"a number out of range", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 17 15\n",
        "1: error: number 17 is outside 0 to 15\n", "line 1: number 17 is outside 0 to 15\n"},
       {"two blanks", "1 2 3 4 5 6 7 8 9 10 11 12 13 0 _ 15\n",
-       "1: error: the blank appears twice (numbers 14 and 15)\n",
-       "line 1: the blank appears twice (numbers 14 and 15)\n"},
+       "1: error: the blank appears twice (entries 14 and 15)\n",
+       "line 1: the blank appears twice (entries 14 and 15)\n"},
       {"a single row of four", "1 2 3 4\n", "1: error: expected 16 numbers, got 4\n",
        "line 1: expected 16 numbers, got 4\n"},
       {"a grid cut short by a blank line", "1 2 3 4\n5 6 7 8\n\n" + kLine,
@@ -139,6 +139,22 @@ TEST(PositionFormsCli, TheProgressCountsAGridAsOnePosition) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(Lines(r.out).size(), 5u) << r.out;
   EXPECT_NE(r.err.find("\r2 / 5 positions"), std::string::npos) << r.err;
+}
+
+// Positions typed at a terminal get no progress line: it would be drawn
+// into the line being typed. (Here the typing pauses past the first
+// second, after which a batch from elsewhere shows its progress.)
+TEST(PositionFormsCli, NoProgressWhilePositionsAreTyped) {
+  CliRun run;
+  run.input = kLine + kLine + kLine;
+  run.errTerminal = true;
+  run.in = CliRun::In::kTerminal;
+  run.signalAfterOut = "1: 1 move";
+  run.pauseMs = 1200;
+  const CliResult r = RunCli({"solve", "--format", "line", "--jobs", "1"}, run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1: 1 move: 15\n2: 1 move: 15\n3: 1 move: 15\n");
+  EXPECT_EQ(r.err.find("positions"), std::string::npos) << r.err;
 }
 
 TEST(PositionFormsCli, PositionsInTheArguments) {

@@ -38,7 +38,8 @@ const fs::path& NobodysHome() {
   return home.path();
 }
 
-void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::path& home) {
+void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::path& home,
+                const std::string& program) {
   dup2(inFd, 0);
   dup2(outFd, 1);
   dup2(errFd, 2);
@@ -71,9 +72,11 @@ void SetUpChild(const CliRun& run, int inFd, int outFd, int errFd, const fs::pat
   }
   if (run.noNewThreads) {
     constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-      _exit(kCannotLimit);
+    if (geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+        _exit(kCannotLimit);
+      if (access(program.c_str(), X_OK) != 0) _exit(kNobodyCannotRun);
+    }
     // After the change of user: the limit then holds the process to the
     // processes that user has, at least this one.
     const rlimit limit{1, 1};
@@ -135,7 +138,16 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
     termios raw{};
     if (errFd < 0 || tcgetattr(errFd, &raw) != 0) return {};
     cfmakeraw(&raw);
+    if (run.in == CliRun::In::kTerminal) {
+      // Typed lines come whole, and Ctrl-D at the start of one ends them.
+      raw.c_lflag |= ICANON;
+      raw.c_cc[VEOF] = 4;
+    }
     tcsetattr(errFd, TCSANOW, &raw);
+    if (run.in == CliRun::In::kTerminal) {
+      close(inFd);
+      inFd = open(ptsname(terminal), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
   }
   const auto errText = [&] {
     if (terminal < 0) return ReadFile(errPath);
@@ -152,7 +164,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   const fs::path& home = NobodysHome();
   const pid_t pid = fork();
   if (pid == 0) {
-    SetUpChild(run, inFd, outFd, errFd, home);
+    SetUpChild(run, inFd, outFd, errFd, home, argv[0]);
     execv(cargv[0], cargv.data());
     _exit(127);
   }
@@ -168,6 +180,10 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
         terminalText.append(piece, static_cast<std::size_t>(got));
       }
     });
+  }
+  if (run.in == CliRun::In::kTerminal) {
+    const std::string typed = run.input + "\x04";
+    if (write(terminal, typed.data(), typed.size()) < 0) ADD_FAILURE() << "terminal";
   }
   if (run.in == CliRun::In::kOpenPipe) {
     // The input, then a pipe that stays open: the tool waits for more.

@@ -28,8 +28,11 @@ struct CliRun {
   // Variables to set; an empty value unsets the variable.
   std::vector<std::pair<std::string, std::string>> environment;
 
-  enum class In { kText, kClosed, kDirectory, kOpenPipe };
-  In in = In::kText;  // kOpenPipe: `input`, then a pipe left open
+  enum class In { kText, kClosed, kDirectory, kOpenPipe, kTerminal };
+  // kOpenPipe: `input`, then a pipe left open; kTerminal: the terminal of
+  // standard error (which must be one), where `input` is typed line by line
+  // and ended with Ctrl-D
+  In in = In::kText;
   enum class Out { kFile, kClosed, kFull, kBrokenPipe, kStuckPipe };
   // kBrokenPipe: a pipe nobody reads, SIGPIPE ignored; kStuckPipe: a pipe
   // that stays open and is never read (what goes there is lost)
@@ -61,6 +64,9 @@ struct CliRun {
 };
 
 inline constexpr int kCannotLimit = 126;
+// With `noNewThreads` as root: user nobody may not run the tool (a folder
+// above the build is closed to others, as /root is).
+inline constexpr int kNobodyCannotRun = 125;
 
 CliResult RunCli(const std::vector<std::string>& args, const CliRun& run);
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "");

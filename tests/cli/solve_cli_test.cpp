@@ -142,7 +142,7 @@ TEST(SolveCli, BatchGoesOnAfterBadLinesAndJsonRecordsFollowTheLines) {
   EXPECT_NE(out[0].find("\"length\":20"), std::string::npos);
   EXPECT_EQ(out[1], "{\"line\":4,\"error\":\"expected 16 numbers, got 3\"}");
   EXPECT_EQ(out[2], "{\"line\":5,\"error\":\"number 17 is outside 0 to 15\"}");
-  EXPECT_EQ(out[3], "{\"line\":6,\"error\":\"number 1 appears twice (numbers 1 and 2)\"}");
+  EXPECT_EQ(out[3], "{\"line\":6,\"error\":\"number 1 appears twice (entries 1 and 2)\"}");
   EXPECT_EQ(out[4], "{\"line\":7,\"error\":\"longer than 4096 characters\"}");
   EXPECT_NE(out[5].find("\"line\":8,"), std::string::npos);
   EXPECT_NE(out[5].find("\"length\":1"), std::string::npos);
@@ -389,6 +389,9 @@ TEST(SolveCliJobs, WithoutThreadsTheCallingThreadDoesTheWork) {
     limited.noNewThreads = true;
     const CliResult r = RunCli(c.args, limited);
     if (r.status == kCannotLimit) GTEST_SKIP() << "no process limit here";
+    if (r.status == kNobodyCannotRun)
+      GTEST_SKIP() << "user nobody cannot run the tool here (a folder above the build, such as "
+                      "/root, is closed to others)";
     const CliResult free = RunCli(c.args, batch);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(free.status, c.status);

@@ -253,15 +253,36 @@ TEST_F(TablesCliTest, StatusAndVerifyListWhatEndedBuildsLeft) {
   close(held);
 }
 
+// Under a file, or on a file system that has no room to speak of (/proc,
+// where the free room is 0 bytes of 0), the folder is what is wrong.
 TEST_F(TablesCliTest, AFolderThatCannotBeMadeIsRefusedBeforeAnyTable) {
   std::ofstream(folder_.path() / "plain") << "x";
-  const CliResult r =
-      RunCli({"tables", "build", "pdb78", "--tables", (folder_.path() / "plain" / "t").string()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "tessarion-cli tables build: folder " +
-                       (folder_.path() / "plain" / "t").string() +
-                       " cannot be created: Not a directory\n");
+  const std::string underAFile = (folder_.path() / "plain" / "t").string();
+  const std::pair<std::string, std::string> cases[] = {
+      {underAFile, "folder " + underAFile + " cannot be created: Not a directory"},
+      {"/proc/nope", "folder /proc/nope cannot be created: No such file or directory"},
+  };
+  for (const auto& [folder, err] : cases) {
+    const CliResult r = RunCli({"tables", "build", "pdb78", "--tables", folder});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tessarion-cli tables build: " + err + "\n");
+  }
+}
+
+// A benchmark on a terminal says that it reads the tables, which can take
+// seconds, before its progress starts; the line is gone at the end.
+TEST_F(TablesCliTest, BenchSaysItReadsTheTables) {
+  ASSERT_EQ(Tables({"build", "wd555"}).status, 0);
+  CliRun run;
+  run.errTerminal = true;
+  const CliResult r = RunCli({"bench", "--count", "2", "--seed", "1", "--heuristic", "wd555",
+                              "--tables", folder_.path().string()},
+                             run);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("reading the wd555 tables in " + Quoted(folder_.path())), std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("\r")) << r.err;
 }
 
 // A folder where every table of the set is in place needs nothing built, so

@@ -42,6 +42,15 @@ TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
        "tessarion-cli bench: unknown option --all\n"
        "Usage: tessarion-cli bench [OPTIONS]\n"
        "Run 'tessarion-cli help bench' for more.\n"},
+      // A single letter is near any other: only its other case is named.
+      {{"solve", "-x", kTwenty},
+       "tessarion-cli solve: unknown option -x\n"
+       "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
+       "Run 'tessarion-cli help solve' for more.\n"},
+      {{"solve", "-H", kTwenty},
+       "tessarion-cli solve: unknown option -H; did you mean -h?\n"
+       "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
+       "Run 'tessarion-cli help solve' for more.\n"},
       {{"random", "3"},
        "tessarion-cli random: unexpected argument '3'\n"
        "Usage: tessarion-cli random [--count N] [--seed S] [--goal G] [--moves K]\n"
@@ -102,10 +111,16 @@ TEST(UsageCli, HelpForEveryCommandAndVersion) {
       EXPECT_EQ(other.err, "");
     }
   }
+  // The help of a subcommand, as `tables build --help` gives it.
+  const CliResult tablesBuild = RunCli({"help", "tables", "build"});
+  EXPECT_EQ(tablesBuild.status, 0) << tablesBuild.err;
+  EXPECT_EQ(tablesBuild.out, RunCli({"tables", "build", "--help"}).out);
+  EXPECT_NE(tablesBuild.out.find("tables build"), std::string::npos);
+  // NAME (PACKAGE) VERSION, as GNU programs print it.
   const CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(std::regex_match(version.out,
-                               std::regex("tessarion-cli \\(Tessarion \\d+\\.\\d+\\.\\d+\\)\n")))
+                               std::regex("tessarion-cli \\(Tessarion\\) \\d+\\.\\d+\\.\\d+\n")))
       << version.out;
   EXPECT_EQ(RunCli({"-V"}).out, version.out);
 }

@@ -18,8 +18,12 @@ import pytest
 
 EIGHTY = [0, 12, 9, 13, 15, 11, 10, 14, 3, 7, 2, 5, 4, 8, 6, 1]
 
+# numpy is imported before the work starts: the first solve_many imports it
+# otherwise, and a signal that lands inside that import is not one inside
+# the search.
 CHILD = textwrap.dedent("""
     import sys, time
+    import numpy
     import tessarion
 
     def started(*progress):

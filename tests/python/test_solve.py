@@ -83,7 +83,7 @@ def test_readout_of_the_heuristics_without_tables():
     "call, message",
     [
         (lambda: tessarion.solve("1 2 3"), "expected 16 numbers, got 3"),
-        (lambda: tessarion.solve([1] * 16), r"number 1 appears twice \(numbers 1 and 2\)"),
+        (lambda: tessarion.solve([1] * 16), r"number 1 appears twice \(entries 1 and 2\)"),
         (lambda: tessarion.solve("1 2 x"), "'x' is not a number"),
         (lambda: tessarion.solve(list(range(15)) + [17]), "number 17 is outside 0 to 15"),
         (lambda: tessarion.solve(TWENTY, heuristic="pdb"),
