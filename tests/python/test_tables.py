@@ -196,8 +196,10 @@ def test_a_table_file_changed_under_a_batch_raises(tmp_path):
     tables.load("wd555")
     positions = tessarion.random_positions(3000, 4)   # about a minute of search
     caught = []
+    starting = threading.Event()
 
     def batch():
+        starting.set()
         try:
             tessarion.solve_many(positions, "wd555", tables=tables, jobs=2)
         except tessarion.TablesChanged as error:
@@ -205,6 +207,7 @@ def test_a_table_file_changed_under_a_batch_raises(tmp_path):
 
     worker = threading.Thread(target=batch)
     worker.start()
+    starting.wait()
     time.sleep(0.5)
     flip_byte(tmp_path / "p610")
     worker.join(120)
