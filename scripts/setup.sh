@@ -45,8 +45,11 @@ if $programs_only; then
   fi
   cmake --build "$build_dir" --parallel "$(nproc)" --target "${targets[@]}"
 else
+  # The Python module as soon as its packages are there, also in a folder
+  # that run.sh made without it.
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON "$@" >/dev/null
+    -DTESSARION_BUILD_TESTS=ON -DTESSARION_BUILD_BENCH=ON -DTESSARION_BUILD_PYTHON=AUTO \
+    "$@" >/dev/null
   cmake --build "$build_dir" --parallel "$(nproc)"
   # The page and the browser its tests drive; where they cannot be
   # installed, the web tests say so and are skipped.

@@ -30,8 +30,10 @@ struct RecordedBuild {
   double p17Saving;
 };
 
-// Two cores shared with two compilers and other builds (load 9 to 11):
-// the build had 26 % of the processor time.
+// Two cores shared with two compilers and other builds at a steady load of
+// 9 to 11: the build had 26 % of the processor time (133 s, where it takes
+// 67 s of two idle cores). (Where the load grows during a build, the time
+// left grows with it: no estimate from the work done can know that.)
 const RecordedBuild kLoaded = {
     "two cores, load 10",
     {{0.0, 0.000},   {6.3, 0.010},   {6.9, 0.012},   {7.8, 0.015},   {8.7, 0.017},   {10.5, 0.019},

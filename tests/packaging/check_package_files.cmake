@@ -64,6 +64,31 @@ if(WINDOW)
   endforeach()
 endif()
 
+# The control data of the three packages (from CPack's settings, without
+# building them): a synopsis of its own each (the first line of the
+# description), the window's optional plugins recommended and the tool's
+# bash completion suggested by the programs' package alone.
+include(${BUILD_DIR}/CPackConfig.cmake)
+set(synopses)
+foreach(description CPACK_DEBIAN_PACKAGE_DESCRIPTION CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+                    CPACK_DEBIAN_PYTHON_DESCRIPTION)
+  if(DEFINED ${description})
+    string(REGEX REPLACE "\n.*" "" synopsis "${${description}}")
+    list(APPEND synopses "${synopsis}")
+  endif()
+endforeach()
+set(distinct ${synopses})
+list(REMOVE_DUPLICATES distinct)
+if(NOT synopses STREQUAL distinct OR CPACK_PACKAGE_DESCRIPTION_SUMMARY MATCHES "solver")
+  message(FATAL_ERROR "the packages share a synopsis: ${synopses}")
+endif()
+if(CPACK_DEBIAN_PACKAGE_RECOMMENDS OR CPACK_DEBIAN_DEVELOPMENT_PACKAGE_RECOMMENDS OR
+   CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS OR CPACK_DEBIAN_PACKAGE_SUGGESTS OR
+   NOT CPACK_DEBIAN_UNSPECIFIED_PACKAGE_SUGGESTS STREQUAL "bash-completion" OR
+   (WINDOW AND NOT CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS MATCHES "qt6-wayland"))
+  message(FATAL_ERROR "recommends and suggests are not the programs' package's alone")
+endif()
+
 # One version: the tool, the man pages and the release of the metainfo.
 execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE said)
 if(NOT said STREQUAL "tessarion-cli (Tessarion) ${VERSION}\n")
