@@ -314,8 +314,8 @@ async function chooseHeuristic(index) {
       missing &&
       !confirm(
         `${info.label} needs ${megabytes(bytes)} of tables. Building them in this tab takes ` +
-          "several minutes and about 2 GB of memory, and keeping them takes as much of this " +
-          "browser's storage. Continue?",
+          "a quarter of an hour or more and up to 5 GB of memory, and keeping them takes as " +
+          "much of this browser's storage. Continue?",
       )
     ) {
       document.querySelector(`input[name="heuristic"][value="${heuristicInfo(previous).name}"]`).checked = true;
