@@ -348,7 +348,7 @@ async function prepareTables(index) {
     } else {
       const lines = result.tables.map(describeTable);
       ok = result.tables.every((t) => t.state === "ok");
-      $("table-status").textContent = lines.join(" ");
+      $("table-status").textContent = lines.join("\n");
     }
   } catch (error) {
     $("table-status").textContent = `The tables could not be made: ${error.message}`;
