@@ -314,8 +314,8 @@ async function chooseHeuristic(index) {
       missing &&
       !confirm(
         `${info.label} needs ${megabytes(bytes)} of tables. Building them in this tab takes ` +
-          "several minutes and about 2 GB of memory, and keeping them takes as much of this " +
-          "browser's storage. Continue?",
+          "a quarter of an hour or more and up to 5 GB of memory, and keeping them takes as " +
+          "much of this browser's storage. Continue?",
       )
     ) {
       document.querySelector(`input[name="heuristic"][value="${heuristicInfo(previous).name}"]`).checked = true;
@@ -348,7 +348,7 @@ async function prepareTables(index) {
     } else {
       const lines = result.tables.map(describeTable);
       ok = result.tables.every((t) => t.state === "ok");
-      $("table-status").textContent = lines.join(" ");
+      $("table-status").textContent = lines.join("\n");
     }
   } catch (error) {
     $("table-status").textContent = `The tables could not be made: ${error.message}`;

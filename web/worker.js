@@ -17,7 +17,7 @@ let stopFlag = null;
 let catalogue = null;
 
 // Progress of a search, sent a few times a second at most.
-const search = { depth: 0, nodes: 0, pumps: 0, lastSent: 0 };
+const search = { depth: 0, nodes: 0, lastSent: 0 };
 
 function post(message) {
   self.postMessage(message);
@@ -43,13 +43,11 @@ const ready = TessarionEngine({
   };
   module.onIteration = (bound, nodes) => {
     search.nodes = nodes;
-    search.pumps = 0;
     sendProgress(true);
   };
   // Every million nodes of a search (the count is then a whole number of
   // millions), every few milliseconds of table work; 1 stops the work.
   module.onPump = () => {
-    search.pumps += 1;
     search.nodes = (Math.floor(search.nodes / 1e6) + 1) * 1e6;
     sendProgress(false);
     return stopFlag && Atomics.load(stopFlag, 0) === 1 ? 1 : 0;
@@ -185,7 +183,6 @@ async function forgetTables() {
 function startWork() {
   search.depth = 0;
   search.nodes = 0;
-  search.pumps = 0;
   search.lastSent = 0;
   if (stopFlag) Atomics.store(stopFlag, 0, 0);
 }

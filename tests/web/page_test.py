@@ -255,6 +255,16 @@ class PageTest(unittest.TestCase):
                                          ("ok", True, True), table)
                 self.assert_same_as_tool(heuristic)
         self.assertIn("generating", self.driver.execute_script("return tableEvents"))
+        # Every optimal solution, for the other goal.
+        position = "1 2 6 3 4 9 7 5 12 14 8 15 13 10 11 0"
+        expected = json.loads(subprocess.run(
+            [self.cli, "solve", "--all", "--json", "--heuristic", "wd636", "--goal", "upper-left",
+             "--tables", self.tables, position], check=True, capture_output=True, text=True).stdout)
+        got = self.call("tessarion.solve(args[0], {heuristic: 'wd636', goal: 'upper-left', "
+                        "allSolutions: true})", position)
+        self.assertGreater(len(expected["solutions"]), 1)
+        self.assertEqual((got["length"], got["solutions"], got["nodes"]),
+                         (expected["length"], expected["solutions"], expected["nodes"]))
 
     def test_2_tables_kept_read_back_and_rebuilt_when_damaged(self):
         self.open()
