@@ -21,11 +21,6 @@ Board ToInternalBoard(const Board& board, GoalOrientation orientation) {
   return internal;
 }
 
-int UserTileOfLabel(int label, GoalOrientation orientation) {
-  const int tile = SnakeOrder[static_cast<std::size_t>(label & 15)];
-  return orientation == GoalOrientation::kLowerRight ? (16 - tile) % 16 : tile;
-}
-
 Board MirrorBoard(const Board& board) {
   Board m{};
   for (int s = 0; s < 16; ++s) m[s] = MirrorMap[static_cast<std::size_t>(board[MirrorMap[s]] & 15)];

@@ -52,9 +52,6 @@ constexpr Board IdentityBoard() {
 // internal labels). The argument is not changed.
 Board ToInternalBoard(const Board& board, GoalOrientation orientation);
 
-// Internal label x -> the user's tile number under the orientation.
-int UserTileOfLabel(int label, GoalOrientation orientation);
-
 // The board reflected about the main diagonal, every label passed through
 // MirrorMap as well. Applying it twice gives the board back.
 Board MirrorBoard(const Board& board);

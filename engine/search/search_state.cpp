@@ -1,6 +1,7 @@
 #include "search/search_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace tessarion {
@@ -14,7 +15,8 @@ constinit SolveSession DefaultSession;
 SolveControl DefaultControl;
 
 namespace {
-int boundCap = kLongestSolution;
+// Lowered by tests only; read by every solve, on any thread.
+std::atomic<int> boundCap{kLongestSolution};
 EventSink* defaultEvents = nullptr;
 }  // namespace
 

@@ -67,8 +67,6 @@ void ReleaseLargeTables() {
   DefaultTables().Release(TableId::k8to15);
 }
 
-bool TablesInitialised() { return initialised; }
-
 void ResetTablesForTesting() {
   for (const TableInfo& t : kTables) DefaultTables().Release(t.id);
   initialised = false;

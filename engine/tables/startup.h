@@ -32,7 +32,6 @@ void ReleaseLargeTables();
 // (the 7-8 pair only when its memory could be had). Runs once; later calls
 // do nothing.
 void InitialiseTables();
-bool TablesInitialised();
 
 // Releases every default table and forgets the start-up, so that a test can
 // run it again under other conditions. Not for use while a search runs.
