@@ -480,12 +480,16 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   const bool known = FileIdentity::Of(file.fd, before);
   // A file that somebody holds open for writing could change through a
   // mapping without any time moving: it is copied, and the copy checked.
-  if (!known || WritersOf(file.fd) != Writers::kNone) {
+  const std::int8_t* mapping = nullptr;
+  // The caller reads a private copy instead, checked as it is read.
+  const auto copyInstead = [&] {
+    UnmapTableFile(mapping, size);
     close(file.fd);
     mapped.copyInstead = true;
     return Refused(group, TableState::kOk, file.bytes, {});
-  }
-  const std::int8_t* mapping = MapTableFile(file.fd, size);
+  };
+  if (!known || WritersOf(file.fd) != Writers::kNone) return copyInstead();
+  mapping = MapTableFile(file.fd, size);
   const int mapError = errno;
   if (mapping == nullptr) {
     close(file.fd);
@@ -497,13 +501,8 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   }
   if (gather == Gather::kInHugePages) {
     GatherInHugePages(mapping, file.fd, size);
-    if (HugePageShare(mapping, size) < kEnoughHugePages) {
-      // Small pages would slow the searches down: a private copy.
-      UnmapTableFile(mapping, size);
-      close(file.fd);
-      mapped.copyInstead = true;
-      return Refused(group, TableState::kOk, file.bytes, {});
-    }
+    // Small pages would slow the searches down: a private copy.
+    if (HugePageShare(mapping, size) < kEnoughHugePages) return copyInstead();
   }
   events.Log("reading from file " + name);
   const auto refuse = [&](TableState state, std::string fault) {
@@ -521,11 +520,9 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   FileIdentity after;
   if (!FileIdentity::Of(file.fd, after) || !(after == before)) {
     // Written while it was checked: what was checked may not be what it
-    // holds. A private copy is checked as it is read.
+    // holds.
     events.Log("file " + name + " changed while it was read; it is read again");
-    refuse(TableState::kOk, {});
-    mapped.copyInstead = true;
-    return Refused(group, TableState::kOk, file.bytes, {});
+    return copyInstead();
   }
   events.Log(" done");
   mapped.mapping = mapping;
