@@ -38,6 +38,21 @@ namespace tessarion::python {
 
 namespace {
 
+// Runs `job(false)` on up to jobCount - 1 threads of their own and
+// `job(true)` on the calling thread, then waits for them all. Fewer jobs
+// than asked for where the system gives no thread: the ones that started
+// share the work.
+template <class Job>
+void RunJobs(std::size_t jobCount, Job& job) {
+  std::vector<std::thread> helpers;
+  try {
+    for (std::size_t j = 1; j < jobCount; ++j) helpers.emplace_back(job, false);
+  } catch (const std::system_error&) {
+  }
+  job(true);
+  for (std::thread& t : helpers) t.join();
+}
+
 // The tool's limits of --threads, --jobs and random --moves, with 0 for
 // "as many as there are".
 constexpr int kMostThreads = 64;
@@ -273,14 +288,7 @@ Batch SolveMany(const py::handle& positions, const std::string& heuristic, const
           if (calling) check.CheckNowAndThen();
         }
       };
-      std::vector<std::thread> helpers;
-      try {
-        for (std::size_t j = 1; j < jobCount; ++j) helpers.emplace_back(job, false);
-      } catch (const std::system_error&) {
-        // Fewer jobs than asked for: the ones that started share the work.
-      }
-      job(true);
-      for (std::thread& t : helpers) t.join();
+      RunJobs(jobCount, job);
     });
   }
   check.Rethrow();
@@ -358,13 +366,7 @@ py::array_t<std::int8_t> ReadoutMany(const py::handle& positions, const std::str
           if (calling) check.Check();
         }
       };
-      std::vector<std::thread> helpers;
-      try {
-        for (std::size_t j = 1; j < jobCount; ++j) helpers.emplace_back(job, false);
-      } catch (const std::system_error&) {
-      }
-      job(true);
-      for (std::thread& t : helpers) t.join();
+      RunJobs(jobCount, job);
       return 0;
     });
   }
