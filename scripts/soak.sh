@@ -113,7 +113,11 @@ cp "$cache"/p15 "$cache"/p610 "$cache"/p1115 "$tables"
 "$cli" solve --json --jobs 2 --heuristic wd555 --tables "$tables" "$work/positions" \
   >"$work/out" 2>"$work/err" &
 pid=$!
-sleep 2
+# The changes come once the batch is solving: its first lines are out.
+for ((i = 0; i < 600; i++)); do
+  if [ -s "$work/out" ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+  sleep 0.5
+done
 chmod 400 "$tables/p610"
 touch -a "$tables/p15"
 ln "$tables/p15" "$work/p15-link"
@@ -130,7 +134,7 @@ printed=$(grep -c '"line"' "$work/out" || true)
 expected="tessarion-cli solve: line $((printed + 1)): table file $tables/p15 changed while the search read it; nothing more is solved"
 if [ "$status" != 1 ] || [ "$(cat "$work/err")" != "$expected" ]; then
   fail "batch over a changed table: status $status: $(head -c 300 "$work/err")"
-elif [ "$(grep -o '"line":[0-9]*' "$work/out" | cut -d: -f2 | tr '\n' ' ')" != "$(seq -s ' ' 1 "$printed") " ]; then
+elif [ "$(grep -o '"line":[0-9]*' "$work/out" | cut -d: -f2 | tr '\n' ' ')" != "$(seq 1 "$printed" | tr '\n' ' ')" ]; then
   fail "batch over a changed table: the lines printed are not 1 to $printed"
 else
   echo "batch over changed tables: $printed lines, then stopped"
