@@ -12,7 +12,6 @@
 #include <QTextCursor>
 
 #include "main_window.h"
-#include "model/random_board.h"
 #include "tessarion/board.h"
 #include "user_questions.h"
 
@@ -80,7 +79,7 @@ void TForm1::TypeClick() {
 void TForm1::BRandomClick() {
   if (!BoardEditable()) return;
   tessarion::Board board = Board;
-  RandomBoard(board, SelectedGoal());
+  engine_.RandomBoard(board, SelectedGoal());
   ChangeBoard(board);
 }
 

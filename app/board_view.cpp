@@ -1,5 +1,7 @@
 #include "board_view.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -23,6 +25,18 @@ constexpr int kTileOrigin = 2;
 constexpr int kSlideStep = 8;
 constexpr int kSlideTicks = 8;
 constexpr int kNoticeMilliseconds = 2500;
+
+// The way a tile goes on the screen (0 left, 1 right, 2 up, 3 down) when the
+// blank makes `move`: the other way.
+int ScreenDirectionOfTile(BlankMove move) {
+  switch (move) {
+    case BlankMove::kUp: return 3;
+    case BlankMove::kDown: return 2;
+    case BlankMove::kLeft: return 1;
+    case BlankMove::kRight: return 0;
+  }
+  return 0;
+}
 
 const char* const kTileMimeType = "application/x-tessarion-tile";
 
@@ -96,28 +110,13 @@ void BoardView::PlaceTiles() {
 bool BoardView::StartSlide(int c) {
   if (c < 0 || c > 15) return false;
   const int t = board_[c];
-  if (t == 0) return false;
-  int target;
-  if (c < 15 && (c + 1) % 4 != 0 && board_[c + 1] == 0) {
-    target = c + 1;
-    SlideDirection = 1;
-  } else if (c > 0 && c % 4 != 0 && board_[c - 1] == 0) {
-    target = c - 1;
-    SlideDirection = 0;
-  } else if (c - 4 >= 0 && board_[c - 4] == 0) {
-    target = c - 4;
-    SlideDirection = 2;
-  } else if (c + 4 < 16 && board_[c + 4] == 0) {
-    target = c + 4;
-    SlideDirection = 3;
-  } else {
-    return false;
-  }
+  const std::optional<BlankMove> move = BlankMoveOf(board_, t);
+  if (!move) return false;
+  SlideDirection = ScreenDirectionOfTile(*move);
   // The board takes the move at once; the picture follows on the ticks. A
   // slide that is already running goes on with its count.
   SlidingTile = TileImages[t];
-  board_[target] = static_cast<std::int8_t>(t);
-  board_[c] = 0;
+  SlideTile(board_, t);
   if (!Timer1->isActive()) Timer1->start();
   return true;
 }
@@ -149,18 +148,11 @@ void BoardView::Timer1Timer() {
 }
 
 bool BoardView::SlideByKey(int direction) {
-  const int blank = CellOfTile(0);
-  const int row = blank / 4;
-  const int column = blank % 4;
-  // The tile that moves lies on the blank's other side.
-  int cell = -1;
-  switch (direction) {
-    case 0: cell = column < 3 ? blank + 1 : -1; break;
-    case 1: cell = column > 0 ? blank - 1 : -1; break;
-    case 2: cell = row < 3 ? blank + 4 : -1; break;
-    default: cell = row > 0 ? blank - 4 : -1; break;
-  }
-  return cell >= 0 && StartSlide(cell);
+  // The tile goes the way of the key; the blank the other way.
+  constexpr BlankMove kBlankMoveOfKey[] = {BlankMove::kRight, BlankMove::kLeft, BlankMove::kDown,
+                                           BlankMove::kUp};
+  const int tile = TileMovedBy(board_, kBlankMoveOfKey[direction & 3]);
+  return tile != 0 && StartSlide(CellOfTile(tile));
 }
 
 void BoardView::Refuse(const QString& reason) {

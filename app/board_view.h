@@ -11,7 +11,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "model/board.h"
+#include "tessarion/board.h"
 
 class QMimeData;
 

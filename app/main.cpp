@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TESSARION_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("tessarion"));
   try {
-    tessarion::app::UseTheTableFolderRule();
     tessarion::app::TForm1 Form1;
+    Form1.UseTheTableFolderRule();
     Form1.show();
     application.exec();
   } catch (const std::exception& e) {

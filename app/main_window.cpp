@@ -38,8 +38,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "search/search_state.h"
-#include "tables/pattern_database.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
 
@@ -249,11 +247,10 @@ TForm1::TForm1(UserQuestions* questions, QWidget* parent)
   CreateActions();
   SetTabOrder();
   AddToolTips();
-  SetDefaultEvents(&events_);
   FormCreate();
 }
 
-TForm1::~TForm1() { SetDefaultEvents(nullptr); }
+TForm1::~TForm1() = default;
 
 GoalOrientation TForm1::SelectedGoal() const {
   return static_cast<GoalOrientation>(Type->ItemIndex());
@@ -480,8 +477,7 @@ void TForm1::CreateActions() {
     if (Memo->hasFocus()) {
       Q_EMIT Memo->customContextMenuRequested(Memo->cursorRect().center());
     } else if (Panel1->hasFocus()) {
-      int blank = 0;
-      while (blank < 15 && Board[blank] != 0) ++blank;
+      const int blank = Panel1->CellOfTile(0);
       Q_EMIT Panel1->customContextMenuRequested(
           QPoint((blank % 4) * 64 + 34, (blank / 4) * 64 + 34));
     }
@@ -546,7 +542,7 @@ void TForm1::FormActivate() {
   for (const TableInfo& t : kTables) all.push_back(t.id);
   BeginTableWork(PlanFor(all, false));
   ShowTableText(0, QStringLiteral("starting"), QStringLiteral("Loading tables"));
-  const bool ok = Guarded([] { InitialiseTables(); });
+  const bool ok = Guarded([this] { engine_.InitialiseTables(); });
   EndTableWork();
   if (!ok) std::exit(EXIT_FAILURE);  // everything else needs the tables
   startupFinished_ = true;
@@ -595,7 +591,7 @@ void TForm1::RefreshReadOuts() {
   static_assert(std::size(fields) == kHeuristics.size());
   for (const HeuristicInfo& h : kHeuristics)
     fields[static_cast<int>(h.kind)]->setText(
-        QString::number(Readout(h.kind, Board, SelectedGoal())));
+        QString::number(engine_.Readout(h.kind, Board, SelectedGoal())));
   // Where the tables are, for whoever looks for their files.
   const QString folder = QStringLiteral("Table files: %1").arg(TableFolderText());
   Heuristic->setToolTip(folder);
@@ -632,16 +628,16 @@ void TForm1::KeepFocusOffDisabled(QWidget* focused) {
   if (focused && focused != Panel1 && !focused->isEnabled()) Panel1->setFocus(Qt::OtherFocusReason);
 }
 
-void UseTheTableFolderRule() { SetDefaultTableFolder(ChooseTableFolder()); }
+void TForm1::UseTheTableFolderRule() { engine_.SetTableFolder(ChooseTableFolder()); }
 
-QString TForm1::TableFolderText() {
-  const std::filesystem::path& folder = DefaultTables().Folder().path;
+QString TForm1::TableFolderText() const {
+  const std::filesystem::path& folder = engine_.Tables().Folder().path;
   return QDir::toNativeSeparators(
       folder.empty() ? QDir::currentPath()
                      : QDir(QString::fromStdString(folder.string())).absolutePath());
 }
 
-QString TForm1::TableFolderProblem() {
+QString TForm1::TableFolderProblem() const {
   QString existing = TableFolderText();
   while (!QFileInfo::exists(existing)) {
     const QString above = QFileInfo(existing).path();
@@ -701,9 +697,9 @@ void TForm1::BeginTableWork(TableWorkPlan plan) {
   UpdateCommands();
 }
 
-TableWorkPlan TForm1::PlanFor(std::span<const TableId> tables, bool build) {
+TableWorkPlan TForm1::PlanFor(std::span<const TableId> tables, bool build) const {
   return TableWorkPlan::For(tables, build,
-                            [](TableId id) { return DefaultTables().Inspect(id).Ok(); });
+                            [this](TableId id) { return engine_.Tables().Inspect(id).Ok(); });
 }
 
 void TForm1::EndTableWork() {

@@ -21,11 +21,11 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "Pruntables.h"
 #include "board_view.h"
 #include "form_events.h"
-#include "model/board.h"
 #include "table_work_plan.h"
-#include "tables/startup.h"
+#include "tessarion/tessarion.h"
 
 class QAction;
 class QButtonGroup;
@@ -175,12 +175,19 @@ class TForm1 : public QWidget {
   UserQuestions& Questions() { return *questions_; }
   // The goal chosen in Type.
   GoalOrientation SelectedGoal() const;
+  // The window's operations on the engine: its tables, solves and
+  // generator.
+  Pruntables& Engine() { return engine_; }
+  // Points the window's tables at the folder that the command-line tool uses
+  // in the same surroundings (the rule of ChooseTableFolder). The start-up
+  // calls it before the window is shown.
+  void UseTheTableFolderRule();
   // The folder the table files are read from and saved to, absolute.
-  static QString TableFolderText();
+  QString TableFolderText() const;
   // Why table files cannot be saved in that folder, or empty when they can.
   // Makes nothing: a folder still to be made counts by the nearest folder
   // above it, where the first save would make it.
-  static QString TableFolderProblem();
+  QString TableFolderProblem() const;
 
   // The drag payload that names a tile image of this window.
   static QMimeData* TileMimeData(int tile) { return BoardView::TileMimeData(tile); }
@@ -246,14 +253,14 @@ class TForm1 : public QWidget {
   // What a build question adds below its text: how long building `tables`
   // takes on this computer and where they go, or that they cannot be saved
   // and why. Lines that name a folder start with it.
-  static QString BuildQuestionDetail(std::span<const TableId> tables);
+  QString BuildQuestionDetail(std::span<const TableId> tables) const;
   static QString BuildTimeText(std::span<const TableId> tables);
   // Table work starts and ends; `plan` says what it will do, for its
   // progress.
   void BeginTableWork(TableWorkPlan plan = {});
   void EndTableWork();
   // The plan of loading (`build` false) or building `tables`.
-  static TableWorkPlan PlanFor(std::span<const TableId> tables, bool build);
+  TableWorkPlan PlanFor(std::span<const TableId> tables, bool build) const;
   // The progress bar's share and text, and the label's first line.
   void ShowTableText(double done, const QString& left, const QString& state);
   // Runs `work`; a failure it throws is shown to the user. Returns whether
@@ -262,6 +269,7 @@ class TForm1 : public QWidget {
 
   UserQuestions* questions_;
   FormEvents events_;
+  Pruntables engine_{events_};
   // The surface that holds the controls, inside the window's scroll area.
   QWidget* client_ = nullptr;
   bool startupStarted_ = false;
@@ -288,10 +296,5 @@ class TForm1 : public QWidget {
   TableWorkPlan plan_;
   QElapsedTimer workClock_;
 };
-
-// Points the window's tables at the folder that the command-line tool uses
-// in the same surroundings (the rule of ChooseTableFolder). The window's
-// start-up calls it before the form is made.
-void UseTheTableFolderRule();
 
 }  // namespace tessarion::app

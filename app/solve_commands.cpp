@@ -13,11 +13,6 @@
 #include <QThread>
 
 #include "main_window.h"
-#include "model/random_board.h"
-#include "search/driver.h"
-#include "search/report.h"
-#include "search/search_state.h"
-#include "tables/pattern_database.h"
 #include "user_questions.h"
 
 namespace tessarion::app {
@@ -27,13 +22,41 @@ namespace {
 const QString kAbortCaption = QStringLiteral("Abort");
 const QString kSolveCaption = QStringLiteral("Solve!");
 
-const QString kNoMemoryFor78 = QString::fromUtf8(kOutOfMemoryMessage);
+const QString kNoMemoryFor78 = QStringLiteral(
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.");
+
+// What the window asks before it builds the tables of a heuristic.
+QString BuildQuestion(HeuristicKind kind) {
+  switch (kind) {
+    case HeuristicKind::kWdPdb555:
+      return QStringLiteral(
+          "The first time you use this heuristcs some tables of about 1.5 MB will be created "
+          "and saved to your hard disk. This will take about 1 minute.\nContinue?");
+    case HeuristicKind::kWdPdb636:
+      return QStringLiteral(
+          "The first time you use this heuristcs some tables of about 12 MB will be created "
+          "and saved to your hard disk. This will take a few minutes.\nContinue?");
+    case HeuristicKind::kPdb78:
+      return QStringLiteral(
+          "The first time you use this heuristcs some tables of about 570 MB will be created "
+          "and saved to your hard disk. This will take several hours!\nWith this heuristics, "
+          "random puzzles will be solved within less than 0.005s on average.\nContinue?");
+    default: break;
+  }
+  // A heuristic of later days: its tables and their size, in the same words.
+  std::size_t bytes = 0;
+  for (const TableId id : tessarion::Heuristic(kind).Tables()) bytes += Table(id).bytes;
+  return QStringLiteral(
+             "The first time you use this heuristcs some tables of about %1 MB will be created "
+             "and saved to your hard disk.\nContinue?")
+      .arg(qMax<qint64>(1, qRound64(static_cast<double>(bytes) / 1e6)));
+}
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
-QString Dashes() {
-  return QString::fromUtf8(DashLine().data(), static_cast<qsizetype>(DashLine().size()));
-}
+// The line that frames a run in the log.
+QString Dashes() { return QString(170, QLatin1Char('-')); }
 
 // The positions a list of moves passes through from `start`, `start` first.
 // A move whose tile has no blank beside it ends the list.
@@ -41,15 +64,7 @@ std::vector<tessarion::Board> PositionsOnTheWay(tessarion::Board board,
                                                 const std::vector<int>& moves) {
   std::vector<tessarion::Board> path{board};
   for (int tile : moves) {
-    int cell = 0;
-    int blank = 0;
-    while (cell < 16 && board[cell] != tile) ++cell;
-    while (blank < 16 && board[blank] != 0) ++blank;
-    const bool beside = cell < 16 && blank < 16 &&
-                        ((cell / 4 == blank / 4 && (cell - blank == 1 || blank - cell == 1)) ||
-                         cell - blank == 4 || blank - cell == 4);
-    if (!beside) break;
-    std::swap(board[cell], board[blank]);
+    if (!SlideTile(board, tile)) break;
     path.push_back(board);
   }
   return path;
@@ -60,7 +75,7 @@ std::vector<tessarion::Board> PositionsOnTheWay(tessarion::Board board,
 void TForm1::ButtonSolveClick() {
   // A. This click came through the running solve's event handling: stop it.
   if (QString(ButtonSolve->text()).remove(QLatin1Char('&')) == kAbortCaption) {
-    SearchState.AbortFlag = 1;
+    engine_.Control().abort = true;
     ButtonSolve->setText(kSolveCaption);
     AddMemoLine(QStringLiteral("aborted"));
     return;
@@ -81,15 +96,15 @@ void TForm1::ButtonSolveClick() {
   Time->clear();
   Nodes->clear();
   positionBeingSolved_ = Board;
-  DefaultControl.solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
+  engine_.Control().solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
 
   // B4-B6.
   AddMemoLine(QString());
   AddMemoLine(Dashes());
   int rc = 0;
   const bool ran = Guarded([&] {
-    rc = SolveBoard(*positionBeingSolved_, SelectedGoal(),
-                    static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+    rc = engine_.SolveBoard(*positionBeingSolved_, SelectedGoal(),
+                            static_cast<HeuristicKind>(Heuristic->ItemIndex()));
   });
 
   // B7. The statistics.
@@ -99,16 +114,17 @@ void TForm1::ButtonSolveClick() {
     Time->setText(QStringLiteral("-----"));
     Nodes->setText(QStringLiteral("-----"));
     Searchdepth->setText(QStringLiteral("unsolvable"));
-  } else if (SearchState.AbortFlag == 0) {
-    Time->setText(
-        QString::number(ElapsedMilliseconds(SearchState.StartTime, SearchState.StopTime)));
-    Nodes->setText(QString::number(SearchState.NodeCount));
+  } else if (const SolveResult::Outcome outcome = engine_.LastResult().outcome;
+             outcome != SolveResult::Outcome::kAborted &&
+             outcome != SolveResult::Outcome::kTablesChanged) {
+    Time->setText(QString::number(engine_.LastResult().Milliseconds()));
+    Nodes->setText(QString::number(engine_.LastResult().nodes));
     Searchdepth->setText(
         QString::number(ShownDepth(rc, static_cast<SolutionMode>(SolNum->ItemIndex()))));
     AddMemoLine(Dashes());
     // The last solution reported, in the order of play, with the positions
     // it passes through.
-    const auto& solutions = DefaultSession.result.solutions;
+    const auto& solutions = engine_.LastResult().solutions;
     const std::vector<int> moves = solutions.empty() ? std::vector<int>{} : solutions.back();
     solution_ = Solution{SelectedGoal(), moves, PositionsOnTheWay(*positionBeingSolved_, moves)};
   }
@@ -124,8 +140,7 @@ void TForm1::HeuristicClick() {
   const HeuristicInfo& heuristic =
       tessarion::Heuristic(static_cast<HeuristicKind>(Heuristic->ItemIndex()));
   if (heuristic.tableCount == 0) return;  // no files needed
-  const QString question = QString::fromUtf8(
-      heuristic.buildQuestion.data(), static_cast<qsizetype>(heuristic.buildQuestion.size()));
+  const QString question = BuildQuestion(heuristic.kind);
   if (Table(heuristic.tables[0]).large)
     AskAndBuildLargeTables(heuristic, question);
   else
@@ -134,14 +149,11 @@ void TForm1::HeuristicClick() {
 
 void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
-  if (TableLoaded(heuristic.tables[0])) return;
+  if (engine_.TableLoaded(heuristic.tables[0])) return;
   if (questions_->Confirm(this, question, BuildQuestionDetail(heuristic.Tables()))) {
     BeginTableWork(PlanFor(heuristic.Tables(), true));
     Guarded([&] {
-      for (TableId id : heuristic.Tables()) {
-        const TileGroup g = GroupOf(id);
-        LoadOrBuildPatternDatabase(PatternTable(id), g.first, g.last, false);
-      }
+      for (TableId id : heuristic.Tables()) engine_.LoadOrBuildPatternDatabase(id, false);
     });
     EndTableWork();
     Heuristic->Button(kWalkingDistanceItem)->setFocus();
@@ -153,12 +165,12 @@ void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QStrin
 void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
   const std::span<const TableId> pair = heuristic.Tables();
   for (TableId id : pair)
-    if (TableAbsent(id)) {
+    if (engine_.TableAbsent(id)) {
       questions_->ShowError(this, kNoMemoryFor78);
       FallBackToWalkingDistance();
       return;
     }
-  if (DefaultTables().Ready(heuristic.kind)) return;
+  if (engine_.Tables().Ready(heuristic.kind)) return;
   if (!questions_->Confirm(this, question, BuildQuestionDetail(pair))) {
     FallBackToWalkingDistance();
     return;
@@ -170,7 +182,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
             [](TableId a, TableId b) { return Table(a).bytes > Table(b).bytes; });
   std::vector<TableOutcome> outcomes;
   BeginTableWork(PlanFor(order, true));
-  const bool ran = Guarded([&] { outcomes = DefaultTables().Build(order, DefaultEvents()); });
+  const bool ran = Guarded([&] { outcomes = engine_.BuildTables(order); });
   EndTableWork();
   if (!ran) return;
   bool failed = false;
@@ -180,7 +192,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
   }
   if (failed) {
     // A failed build leaves the pair unusable for the rest of the process.
-    ReleaseLargeTables();
+    engine_.ReleaseLargeTables();
     FallBackToWalkingDistance();
   }
 }
@@ -206,7 +218,7 @@ QString TForm1::BuildTimeText(std::span<const TableId> tables) {
   return QStringLiteral("about %1 minutes").arg(qMax(2, qRound(seconds / 60)));
 }
 
-QString TForm1::BuildQuestionDetail(std::span<const TableId> tables) {
+QString TForm1::BuildQuestionDetail(std::span<const TableId> tables) const {
   // The question is the design's, written for the computers of its day:
   // this corrects its time and, where the folder cannot be written, its
   // promise to save. The folder stands on a line of its own.
@@ -226,7 +238,7 @@ QString TForm1::BuildQuestionDetail(std::span<const TableId> tables) {
 
 void TForm1::SolNumClick() {
   // A running solve takes the new mode at its next goal leaf.
-  DefaultControl.solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
+  engine_.Control().solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
   ShowSearchdepthTip();
   // "One solution" enables "Apply Solution" when the last solution belongs to
   // the board; a running solve sets it when it ends.
@@ -239,19 +251,18 @@ void TForm1::RunBenchmark(int count) {
   if (solveRunning_ || tableWork_ > 0 || !startupFinished_) return;
   solveRunning_ = true;
   solution_.reset();
-  std::int64_t total = 0;
-  const std::int64_t frequency = PerformanceFrequency();
+  std::int64_t nanoseconds = 0;
   const bool ran = Guarded([&] {
     for (int i = 0; i < count; ++i) {
       tessarion::Board board{};
-      RandomBoard(board, SelectedGoal());
-      SolveBoard(board, SelectedGoal(), static_cast<HeuristicKind>(Heuristic->ItemIndex()));
-      total += SearchState.StopTime - SearchState.StartTime;
+      engine_.RandomBoard(board, SelectedGoal());
+      engine_.SolveBoard(board, SelectedGoal(), static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+      nanoseconds += engine_.LastResult().nanoseconds;
     }
   });
   solveRunning_ = false;
   UpdateCommands();
-  if (ran) AddMemoLine(QString::number(total * 1000 / frequency));
+  if (ran) AddMemoLine(QString::number(nanoseconds / 1'000'000));
 }
 
 }  // namespace tessarion::app

@@ -13,6 +13,7 @@
 #include "position_input.h"
 #include "table_folder.h"
 #include "table_setup.h"
+#include "tessarion/table_entries.h"
 #include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
@@ -50,7 +51,7 @@ using Unusable = std::vector<std::pair<const HeuristicInfo*, std::vector<Unusabl
 Unusable LoadAvailableTables(TableSet& tables) {
   for (const TableInfo& t : kTables) {
     try {
-      tables.Reserve(t.id);
+      ReserveTableEntries(tables, t.id);
     } catch (const std::bad_alloc&) {
       // Said as "no memory" when the heuristic's tables are looked at.
     }

@@ -97,7 +97,7 @@ void WriteLines(std::ostream& out, const SolveResult& result, const Board& board
     return;
   }
   if (result.outcome == Outcome::kNoSolutionWithinCap) {
-    out << prefix << "no solution within " << kLongestSolution << " moves\n";
+    out << prefix << "no solution within " << kBoundCap << " moves\n";
     return;
   }
   for (const std::vector<int>& tiles : result.solutions) {
@@ -106,6 +106,9 @@ void WriteLines(std::ostream& out, const SolveResult& result, const Board& board
     out << '\n';
   }
 }
+
+// The line of 170 dashes that frames a run in the log, as in the window's.
+const std::string kDashLine(170, '-');
 
 // Solves one position and writes its result to `out` (the log lines too in
 // the log format); `line` is its input line in a batch, 0 otherwise. Returns
@@ -119,7 +122,7 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
 
   // The lines the window's log gets around a solve.
   events.Log("");
-  events.Log(DashLine());
+  events.Log(kDashLine);
   SolveRequest request;
   request.board = board;
   request.goal = settings.goal;
@@ -135,7 +138,7 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
                    " changed while the search read it; nothing more is solved");
   const bool solvable = result.outcome != Outcome::kUnsolvable;
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
-  if (solvable) events.Log(DashLine());
+  if (solvable) events.Log(kDashLine);
 
   if (settings.format == OutputFormat::kLine) {
     WriteLines(out, result, board, line, settings);
@@ -145,10 +148,10 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
     if (!solvable)
       out << "unsolvable\n";
     else if (!withinCap)
-      out << "no solution within " << kLongestSolution << " moves\n";
+      out << "no solution within " << kBoundCap << " moves\n";
     else
       out << "depth: " << result.length << "   nodes: " << result.nodes
-          << "   time: " << result.milliseconds << " ms\n";
+          << "   time: " << result.Milliseconds() << " ms\n";
     return true;
   }
 
@@ -183,7 +186,7 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
       out << ']';
     }
   }
-  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.milliseconds << "}\n";
+  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.Milliseconds() << "}\n";
   return true;
 }
 

@@ -158,8 +158,8 @@ bool BuildTable(TableId id, TableSet& tables, StreamEvents& events) {
   if (outcome.state == TableState::kAborted || Interrupted()) ExitInterrupted();
   if (outcome.state == TableState::kOutOfMemory) {
     Error() << outcome.message << '\n';
-    // The window's words for the 7-8 pair, then what it takes on this system.
-    if (outcome.message == kOutOfMemoryMessage)
+    // For the 7-8 pair, what it takes on this system.
+    if (Table(id).large)
       Error() << "On this system the 7-8 tables need "
               << (Table(TableId::k1to7).bytes + Table(TableId::k8to15).bytes + (1 << 20) - 1) /
                      (1 << 20)

@@ -134,7 +134,7 @@ std::string TablesChangedMessage(HeuristicKind kind, const std::shared_ptr<Table
 }
 
 std::string CapMessage() {
-  return "no solution within " + std::to_string(kLongestSolution) +
+  return "no solution within " + std::to_string(kBoundCap) +
          " moves: the tables give bounds that are too high";
 }
 
@@ -274,7 +274,7 @@ Batch SolveMany(const py::handle& positions, const std::string& heuristic, const
             if (r.outcome == Outcome::kSolved || r.outcome == Outcome::kUnsolvable) {
               lengths[i] = r.length;
               nodes[i] = r.nodes;
-              milliseconds[i] = r.milliseconds;
+              milliseconds[i] = r.Milliseconds();
               solutionCounts[i] = static_cast<std::uint32_t>(r.solutions.size());
               if (moves) found[i] = std::move(r.solutions);
             }
@@ -400,8 +400,9 @@ py::array_t<std::uint8_t> RandomPositionsArray(const py::handle& countArgument,
 
 py::tuple SolutionState(const Solution& s) {
   const SolveResult& r = s.result;
-  return py::make_tuple(static_cast<int>(r.outcome), r.length, r.solutions, r.nodes, r.milliseconds,
-                        r.nanoseconds, s.withIterations ? py::cast(s.iterations) : py::none());
+  return py::make_tuple(static_cast<int>(r.outcome), r.length, r.solutions, r.nodes,
+                        r.Milliseconds(), r.nanoseconds,
+                        s.withIterations ? py::cast(s.iterations) : py::none());
 }
 
 Solution SolutionFromState(const py::tuple& state) {
@@ -414,7 +415,6 @@ Solution SolutionFromState(const py::tuple& state) {
   s.result.length = state[1].cast<int>();
   s.result.solutions = state[2].cast<std::vector<std::vector<int>>>();
   s.result.nodes = state[3].cast<std::uint64_t>();
-  s.result.milliseconds = state[4].cast<std::int64_t>();
   s.result.nanoseconds = state[5].cast<std::int64_t>();
   s.withIterations = !state[6].is_none();
   if (s.withIterations) s.iterations = state[6].cast<std::vector<std::pair<int, std::uint64_t>>>();
@@ -495,7 +495,7 @@ PYBIND11_MODULE(_tessarion, m) {
           "nodes", [](const Solution& s) { return s.result.nodes; },
           "Nodes generated; the same on any number of threads.")
       .def_property_readonly(
-          "milliseconds", [](const Solution& s) { return s.result.milliseconds; },
+          "milliseconds", [](const Solution& s) { return s.result.Milliseconds(); },
           "Time of the search.")
       .def_property_readonly(
           "iterations",
@@ -511,7 +511,7 @@ PYBIND11_MODULE(_tessarion, m) {
                ", length=" + std::to_string(s.result.length) +
                ", solutions=" + std::to_string(s.result.solutions.size()) +
                ", nodes=" + std::to_string(s.result.nodes) +
-               ", milliseconds=" + std::to_string(s.result.milliseconds) + ")";
+               ", milliseconds=" + std::to_string(s.result.Milliseconds()) + ")";
       });
 
   py::class_<Batch>(m, "Batch", R"(The results of solve_many(), one entry per position.

@@ -322,7 +322,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessarion_solve(const char* position, int goal,
       .Key("nodes")
       .Number(double(result.nodes))
       .Key("milliseconds")
-      .Number(double(result.milliseconds))
+      .Number(double(result.Milliseconds()))
       .Key("nanoseconds")
       .Number(double(result.nanoseconds))
       .Raw("}")

@@ -4,14 +4,6 @@
 
 namespace tessarion {
 
-namespace {
-RandomSource processSource;
-}
-
-void SeedRandom(std::uint32_t seed) { processSource = RandomSource(seed); }
-
-int RandomNumber() { return processSource.Next(); }
-
 Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& source) {
   for (int i = 0; i < 16; ++i) board[i] = static_cast<std::int8_t>(i);
   for (int n = 16; n >= 2; --n) std::swap(board[n - 1], board[source.Next() % n]);
@@ -25,17 +17,15 @@ Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& sour
   return board;
 }
 
-Board& RandomBoard(Board& board, GoalOrientation orientation) {
-  return RandomBoard(board, orientation, processSource);
-}
-
 PositionGenerator::PositionGenerator(std::uint32_t seed, GoalOrientation goal)
     : state_(seed), goal_(goal) {}
 
-Board PositionGenerator::Next() {
+Board PositionGenerator::Next() { return Next(goal_); }
+
+Board PositionGenerator::Next(GoalOrientation goal) {
   RandomSource source(state_);
   Board board{};
-  RandomBoard(board, goal_, source);
+  RandomBoard(board, goal, source);
   state_ = source.State();
   return board;
 }

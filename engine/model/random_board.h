@@ -28,11 +28,4 @@ class RandomSource {
 // goal of `orientation` reachable. Returns the board.
 Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& source);
 
-// The process's generator, which the window's "Random" draws from.
-void SeedRandom(std::uint32_t seed);
-// Its next number, 0..32767.
-int RandomNumber();
-// RandomBoard with the process's generator.
-Board& RandomBoard(Board& board, GoalOrientation orientation);
-
 }  // namespace tessarion

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,8 +9,8 @@
 #include "search/iterations.h"
 #include "search/parallel_iteration.h"
 #include "search/report.h"
-#include "tables/startup.h"
 #include "tables/walking_distance.h"
+#include "tessarion/table_entries.h"
 
 namespace tessarion {
 
@@ -37,7 +36,7 @@ void CheckKind(HeuristicKind kind, const TableSet& tables) {
   const HeuristicInfo& h = Heuristic(kind);
   if (h.walkingDistance) EnsureWalkingDistanceTable();
   for (TableId id : h.Tables())
-    if (tables.Entries(id) == nullptr)
+    if (TableEntries(tables, id) == nullptr)
       throw std::invalid_argument("the tables of " + std::string(h.name) + " are not there");
 }
 
@@ -56,13 +55,13 @@ void FillResult(SolveSession& session, int returned) {
     r.outcome = SolveResult::Outcome::kSolved;
   r.length = r.solutions.empty() ? -1 : static_cast<int>(r.solutions.front().size());
   if (r.outcome == SolveResult::Outcome::kSolved) {
-    r.milliseconds = ElapsedMilliseconds(s.StartTime, s.StopTime);
     // Whole seconds and the rest apart: the ticks times 10^9 pass 2^63
     // after nine seconds.
     const std::int64_t ticks = s.StopTime - s.StartTime;
     const std::int64_t frequency = PerformanceFrequency();
     r.nanoseconds =
         ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
+    r.finalBound = returned;
   }
 }
 
@@ -89,7 +88,7 @@ int RunIterations(SolveSession& session, const Board& internal) {
   s.Bound = 2 - BlankCell(internal) % 2;
   std::uint64_t lastIterationNodes = 0;
   for (;;) {
-    if (s.Bound > BoundCap()) {
+    if (s.Bound > std::clamp(session.request->boundCap, 1, kBoundCap)) {
       // MoveStack has no room for a longer path: end with what was reported.
       // Finding nothing is a result too, and only as good as the tables.
       s.StopTime = PerformanceCounter();
@@ -113,10 +112,6 @@ int RunIterations(SolveSession& session, const Board& internal) {
 }  // namespace
 
 void SetSplitThresholdForTesting(std::uint64_t nodes) { splitNodes = nodes; }
-
-int ShownDepth(int solveResult, SolutionMode mode) {
-  return solveResult == 0 ? 0 : solveResult - (mode == SolutionMode::kAll ? 2 : 0);
-}
 
 int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
                EventSink& events) {
@@ -157,41 +152,5 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   FillResult(session, returned);
   return returned;
 }
-
-int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
-  SolveRequest request;
-  request.board = board;
-  request.goal = orientation;
-  request.heuristic = kind;
-  request.control = &DefaultControl;
-  return SolveBoard(DefaultSession, request, DefaultTables(), DefaultEvents());
-}
-
-SolveResult Solve(const SolveRequest& request, const TableSet& tables, EventSink& events) {
-  if (IsHeuristicKind(request.heuristic) && !tables.Ready(request.heuristic))
-    throw std::invalid_argument("the " + std::string(Heuristic(request.heuristic).name) +
-                                " tables are not loaded");
-  const auto session = std::make_unique<SolveSession>();
-  SolveBoard(*session, request, tables, events);
-  return std::move(session->result);
-}
-
-SolveResult Solve(const SolveRequest& request, EventSink& events) {
-  static const TableSet none{TableFolder{}};
-  return Solve(request, none, events);
-}
-
-std::string_view OutcomeWord(SolveResult::Outcome outcome) {
-  switch (outcome) {
-    case SolveResult::Outcome::kSolved: return "solved";
-    case SolveResult::Outcome::kUnsolvable: return "unsolvable";
-    case SolveResult::Outcome::kAborted: return "aborted";
-    case SolveResult::Outcome::kNoSolutionWithinCap: return "no solution within the bound cap";
-    case SolveResult::Outcome::kTablesChanged: return "tables changed";
-  }
-  return "";
-}
-
-const char* Version() { return TESSARION_VERSION; }
 
 }  // namespace tessarion

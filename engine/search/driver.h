@@ -21,7 +21,7 @@ inline constexpr int kNoSolutionWithinCap = -2;
 // goal position itself (a solution of no moves, nothing searched);
 // otherwise the bound of the last iteration that ran: the optimal length in
 // one-solution mode, usually the optimal length + 2 in all-solutions mode.
-// When the bound would pass BoundCap(), the run ends with what has been
+// When the bound would pass the request's bound cap, the run ends with what has been
 // reported: all-solutions mode returns the reported length + 2, a run that
 // reported nothing returns kNoSolutionWithinCap. The session's result holds
 // the same as data.
@@ -31,16 +31,6 @@ inline constexpr int kNoSolutionWithinCap = -2;
 // the same solutions).
 int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
                EventSink& events);
-
-// The window's solve: the board in the window's numbering, in the window's
-// session, with DefaultControl (its solution mode and abort), the default
-// table set and the default events.
-int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
-
-// The depth the window shows after a solve that returned `solveResult` in
-// `mode`: the result less 2 in all-solutions mode, since that mode ends in a
-// later iteration; 0 for the goal position, where no iteration ran.
-int ShownDepth(int solveResult, SolutionMode mode);
 
 // An iteration is shared among the search threads when the one before it
 // entered at least this many nodes (20000 by default); tests lower it to

@@ -23,6 +23,7 @@
 #include "search/walking_distance_bound.h"
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
+#include "tessarion/table_entries.h"
 #include "tessarion/tables.h"
 
 namespace tessarion {
@@ -229,7 +230,7 @@ auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const 
   GroupValues<G>& v = node.groups;
   for (int k = 0; k < G; ++k) {
     const TileGroup g = grouping.groups[k];
-    const std::int8_t* table = tables.Entries(grouping.tables[k]);
+    const std::int8_t* table = TableEntries(tables, grouping.tables[k]);
     context.table[k] = table;
     v.rank[k] = RankGroup(internal, g.first, g.last);
     v.mirroredRank[k] = RankGroup(mirrored, g.first, g.last);

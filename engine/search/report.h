@@ -2,11 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/board.h"
 #include "search/search_state.h"
 
 namespace tessarion {
+
+// The line of 170 dashes that frames each solution in the log.
+std::string_view DashLine();
 
 // Turns the path on the session's MoveStack (length a >= 0) into the user's
 // tiles: writes the session's solution moves and length, adds the solution

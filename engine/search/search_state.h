@@ -1,10 +1,7 @@
 // The state of a solve: the search state that the driver, the searches and
 // the solution report share, the last solution, the request it works on and
-// the events it sends, and what it found, as data.
-//
-// The window solves in the one process-wide session, whose records carry the
-// names `SearchState`, `SolutionMoves` and `SolutionLength`; every other
-// caller solves in a session of its own (Solve makes one per call).
+// the events it sends, and what it found, as data. Every solve has a session
+// of its own (Solve makes one per call).
 #pragma once
 
 #include <atomic>
@@ -15,15 +12,15 @@
 
 namespace tessarion {
 
-inline constexpr int kMoveStackSize = kLongestSolution + 1;
+inline constexpr int kMoveStackSize = kBoundCap + 1;
 
 struct SearchStateRecord {
   // Nodes entered below the root, summed over all iterations of a solve.
   std::uint64_t NodeCount = 0;
   // 1 once the solutions of this solve are found.
   std::int32_t FoundFlag = 0;
-  // 1 when the solve must stop: set by the window, or from the request's
-  // control at the walks' regular checks; read by every thread.
+  // 1 when the solve must stop: set from the request's control at the
+  // walks' regular checks, or when a table changed; read by every thread.
   std::atomic<std::int32_t> AbortFlag{0};
   // Move limit of the iteration in progress.
   std::int32_t Bound = 0;
@@ -39,12 +36,7 @@ struct SearchStateRecord {
 
 // One solve's records, and what it works on while it runs.
 struct SolveSession {
-#if defined(__EMSCRIPTEN__)
-  // The libc++ of emscripten (the page, web/) has no constexpr std::vector.
   SolveSession() = default;
-#else
-  constexpr SolveSession() = default;
-#endif
   SolveSession(const SolveSession&) = delete;
   SolveSession& operator=(const SolveSession&) = delete;
 
@@ -76,25 +68,6 @@ struct SolveSession {
     return state.AbortFlag.load(std::memory_order_relaxed) != 0;
   }
 };
-
-// The window's session and the names of its records.
-extern SolveSession DefaultSession;
-inline SearchStateRecord& SearchState = DefaultSession.state;
-inline std::int32_t (&SolutionMoves)[kMoveStackSize] = DefaultSession.solutionMoves;
-inline std::int32_t& SolutionLength = DefaultSession.solutionLength;
-
-// Where the operations the window calls (SolveBoard, InitialiseTables, the
-// load-or-build operations) send their events, and the control of the
-// window's solves (its solution mode follows "Compute"). Nothing until the
-// window installs its sink.
-void SetDefaultEvents(EventSink* events);
-EventSink& DefaultEvents();
-extern SolveControl DefaultControl;
-
-// The largest bound a solve may run: kLongestSolution, the last index of
-// MoveStack. Tests may lower it.
-int BoundCap();
-void SetBoundCap(int cap);
 
 // A high-resolution counter and its ticks per second.
 std::int64_t PerformanceCounter();

@@ -19,12 +19,10 @@
 #include <system_error>
 #include <thread>
 
-#include "search/search_state.h"
 #include "tables/catalogue.h"
 #include "tables/file_identity.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
-#include "tables/startup.h"
 #include "tables/table_check.h"
 #include "tables/table_digest.h"
 #include "tables/table_memory.h"
@@ -646,23 +644,6 @@ std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& table
                   });
   SortByPath(removed);
   return removed;
-}
-
-void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
-  const std::filesystem::path& folder = DefaultTables().Folder().path;
-  const TileGroup group{first, last};
-  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok() || loadOnly) return;
-  if (BuildTableFile(folder, group, table, false, DefaultEvents(), nullptr).state ==
-      TableState::kOutOfMemory)
-    throw std::bad_alloc();
-}
-
-int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, bool loadOnly) {
-  const std::filesystem::path& folder = DefaultTables().Folder().path;
-  const TileGroup group{first, last};
-  if (ReadTableFile(folder, group, table, DefaultEvents(), nullptr).Ok()) return 0;
-  if (loadOnly) return -1;
-  return BuildTableFile(folder, group, table, true, DefaultEvents(), nullptr).Ok() ? 0 : -1;
 }
 
 std::string_view TableFolderSourceWord(TableFolderSource source) {

@@ -87,6 +87,12 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
 std::string CheckMapping(const std::int8_t* mapping, TileGroup group, EventSink& events,
                          const std::atomic<bool>* abort, bool& stopped);
 
+// The message of an outcome kOutOfMemory of the 7-8 pair's build when its
+// work memory cannot be had: the words the window's design gives it.
+inline constexpr const char* kOutOfMemoryMessage =
+    "You do not have enough memory to use this heuristics.\n"
+    "You must have at least Windows 64 bit with 6 GB of RAM.";
+
 // Builds the group's table into `table` and saves it. Log lines: "generating
 // table pNN" (before the work memory is taken in the small form, after it in
 // the large form of the 7-8 pair), the level lines, then "saving file pNN"
@@ -106,16 +112,5 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group
 // them; a symlink never is.
 std::vector<LeftoverFile> FindLeftoverFiles(const std::filesystem::path& folder);
 std::vector<LeftoverFile> RemoveLeftoverFiles(const std::filesystem::path& folder);
-
-// The window's operations, over the default table set's folder and the
-// default events (search_state.h).
-// Reads the table of tiles first..last (up to 6 tiles) from its file into
-// `table` (GroupTableSize bytes), or, unless `loadOnly`, builds and saves it.
-// Throws std::bad_alloc when the work memory cannot be had.
-void LoadOrBuildPatternDatabase(std::int8_t* table, int first, int last, bool loadOnly);
-// The same for 7 and 8 tiles. Returns 0 when the table was read or built,
-// -1 when it is missing and `loadOnly` is set, when the work memory cannot be
-// had, or when the build fails its check.
-int LoadOrBuildLargePatternDatabase(std::int8_t* table, int first, int last, bool loadOnly);
 
 }  // namespace tessarion

@@ -252,17 +252,6 @@ void TableSet::Reserve(TableId table) {
     slot.memory = static_cast<std::int8_t*>(AllocateTableMemory(TableBytes(table)));
 }
 
-std::int8_t* TableSet::Writable(TableId table) {
-  Slot& slot = (*slots_)[table];
-  if (slot.mapping) {
-    auto* memory = static_cast<std::int8_t*>(AllocateTableMemory(TableBytes(table)));
-    std::memcpy(memory, slot.mapping, TableBytes(table));
-    Unmap(slot, table);
-    slot.memory = memory;
-  }
-  return slot.memory;
-}
-
 void TableSet::Release(TableId table) {
   Slot& slot = (*slots_)[table];
   Unmap(slot, table);

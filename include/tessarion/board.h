@@ -92,6 +92,9 @@ class PositionGenerator {
   // A uniformly random position that can reach the goal (the window's
   // "Random").
   Board Next();
+  // The same for another goal: the draws are those of Next(), whatever the
+  // goal, only the repair of an odd shuffle depends on it.
+  Board Next(GoalOrientation goal);
   // The goal after `moves` random moves of the blank, each to a neighbouring
   // cell other than the one it just left: at most `moves` moves from the
   // goal ('tessarion-cli random --moves K').

@@ -106,8 +106,6 @@ struct HeuristicInfo {
   int testedCount = 0;
   std::array<TableId, 3> tested = {};
   bool readoutAtLeastWalkingDistance = false;
-  // What the window asks before it builds the tables.
-  std::string_view buildQuestion = {};
 
   constexpr std::span<const TableId> Tables() const {
     return {tables.data(), static_cast<std::size_t>(tableCount)};
@@ -135,10 +133,7 @@ inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
      .tables = {TableId::k1to5, TableId::k6to10, TableId::k11to15},
      .testedCount = 2,
      .tested = {TableId::k1to5, TableId::k6to10},
-     .readoutAtLeastWalkingDistance = true,
-     .buildQuestion = "The first time you use this heuristcs some tables of about 1.5 MB will be "
-                      "created and saved to your hard disk. This will take about 1 minute.\n"
-                      "Continue?"},
+     .readoutAtLeastWalkingDistance = true},
     {.kind = HeuristicKind::kWdPdb636,
      .name = "wd636",
      .label = "WD+636 Pattern Database",
@@ -147,21 +142,14 @@ inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
      .tables = {TableId::k1to6, TableId::k7to9, TableId::k10to15},
      .testedCount = 2,
      .tested = {TableId::k1to6, TableId::k10to15},
-     .readoutAtLeastWalkingDistance = true,
-     .buildQuestion = "The first time you use this heuristcs some tables of about 12 MB will be "
-                      "created and saved to your hard disk. This will take a few minutes.\n"
-                      "Continue?"},
+     .readoutAtLeastWalkingDistance = true},
     {.kind = HeuristicKind::kPdb78,
      .name = "pdb78",
      .label = "78 Pattern Database",
      .tableCount = 2,
      .tables = {TableId::k1to7, TableId::k8to15},
      .testedCount = 2,
-     .tested = {TableId::k1to7, TableId::k8to15},
-     .buildQuestion =
-         "The first time you use this heuristcs some tables of about 570 MB will be created and "
-         "saved to your hard disk. This will take several hours!\nWith this heuristics, random "
-         "puzzles will be solved within less than 0.005s on average.\nContinue?"},
+     .tested = {TableId::k1to7, TableId::k8to15}},
 }};
 inline constexpr int kHeuristicKindCount = static_cast<int>(kHeuristics.size());
 
@@ -193,7 +181,6 @@ constexpr bool RowsInOrder() {
     const HeuristicInfo& h = kHeuristics[i];
     if (static_cast<std::size_t>(h.kind) != i) return false;
     if ((h.readout == ReadoutRule::kPatternTables) != (h.tableCount > 0)) return false;
-    if (h.tableCount > 0 && h.buildQuestion.empty()) return false;
     // The groups of a heuristic split the tiles 1..15 between them.
     int tiles = 0;
     for (const TableId id : h.Tables())

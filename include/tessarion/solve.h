@@ -13,6 +13,10 @@
 
 namespace tessarion {
 
+// The largest bound a search runs (no position needs more than 80 moves),
+// and so the longest solution it can find.
+inline constexpr int kBoundCap = 83;
+
 // One optimal solution, or every optimal solution.
 enum class SolutionMode : int { kOne = 0, kAll = 1 };
 
@@ -36,6 +40,10 @@ struct SolveRequest {
   int threads = 0;
   // The solution mode when there is no control.
   SolutionMode solutions = SolutionMode::kOne;
+  // The largest bound the search runs, 1 to kBoundCap: a run that would
+  // pass it ends with the solutions it has reported (outcome
+  // kNoSolutionWithinCap when there are none).
+  int boundCap = kBoundCap;
   // The caller's control of the running solve, if any.
   SolveControl* control = nullptr;
 };
@@ -58,12 +66,20 @@ struct SolveResult {
   // user's numbering, in the order of play.
   std::vector<std::vector<int>> solutions;
   // Nodes generated (the positions the search stepped to, the root not
-  // counted), and the whole milliseconds from the start of the
-  // iterations to the end of the search (0 unless solved); the same span in
-  // nanoseconds.
+  // counted).
   std::uint64_t nodes = 0;
-  std::int64_t milliseconds = 0;
+  // The time from the start of the iterations to the end of the search (0
+  // unless solved).
   std::int64_t nanoseconds = 0;
+  // Solved: the bound at which the search ended. That is the length in
+  // one-solution mode; in all-solutions mode the length + 2, the iteration
+  // whose first goal leaf showed that no more solutions of the length
+  // remain (or that the bound cap would have passed); 0 for the goal
+  // position. -1 for the other outcomes.
+  int finalBound = -1;
+
+  // The time in whole milliseconds, truncated.
+  std::int64_t Milliseconds() const { return nanoseconds / 1'000'000; }
 };
 
 // "solved", "unsolvable", "aborted", "no solution within the bound cap",
@@ -82,13 +98,6 @@ SolveResult Solve(const SolveRequest& request, const TableSet& tables,
                   EventSink& events = NoEvents());
 // The same for the heuristics that read no tables.
 SolveResult Solve(const SolveRequest& request, EventSink& events = NoEvents());
-
-// The line of 170 dashes that frames runs and solutions in the log.
-std::string_view DashLine();
-
-// The longest solution a solve looks for: no position needs more than 80
-// moves.
-inline constexpr int kLongestSolution = 83;
 
 // The lower bound of a heuristic for a position, as the window shows it
 // beside the heuristic: -1 when the tables it reads are not loaded.

@@ -89,13 +89,6 @@ struct TableOutcome {
 // machine (it grows with the number of cores).
 std::size_t BuildWorkBytes(TableId table);
 
-// What the window tells the user when there is no memory for the 7-8 tables
-// or their build; the message of an outcome kOutOfMemory of the 7-8 pair's
-// build when its work memory cannot be had.
-inline constexpr const char* kOutOfMemoryMessage =
-    "You do not have enough memory to use this heuristics.\n"
-    "You must have at least Windows 64 bit with 6 GB of RAM.";
-
 // A temporary file that an interrupted save left in a table folder
 // ("p815.<pid>.tmp"), with its size.
 struct LeftoverFile {
@@ -190,17 +183,6 @@ class TableSet {
   // Whether every table of the heuristic is loaded (true for those without
   // tables).
   bool Ready(HeuristicKind kind) const;
-  // The table's entries, GroupTableSize bytes in rank order; nullptr when it
-  // has no memory. Memory that Reserve gave and nothing loaded reads 0.
-  const std::int8_t* Entries(TableId table) const;
-
-  // Gives the table zero-filled memory now, for a caller that must know at
-  // once whether the system has it. Throws std::bad_alloc when it has not.
-  void Reserve(TableId table);
-  // The table's entries in memory of this process that the caller may
-  // write (a shared table is copied there first); nullptr when it has no
-  // memory. Throws std::bad_alloc when the copy cannot be had.
-  std::int8_t* Writable(TableId table);
   // Forgets the table and frees its memory.
   void Release(TableId table);
 
@@ -213,6 +195,12 @@ class TableSet {
   std::vector<LeftoverFile> RemoveLeftovers() const;
 
  private:
+  // The raw memory of the tables (tessarion/table_entries.h).
+  friend const std::int8_t* TableEntries(const TableSet& tables, TableId table);
+  friend void ReserveTableEntries(TableSet& tables, TableId table);
+  const std::int8_t* Entries(TableId table) const;
+  void Reserve(TableId table);
+
   struct Slots;
   TableFolder folder_;
   TableLayout layout_;

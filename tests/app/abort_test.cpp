@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include "form_fixture.h"
-#include "search/search_state.h"
 
 namespace tessarion::app::testing {
 
@@ -112,7 +111,7 @@ void TestAbort::abortFromATimer() {
   bool isNumber = false;
   QVERIFY(form.Searchdepth->text().toInt(&isNumber) > 0);
   QVERIFY(isNumber);
-  QVERIFY(SearchState.NodeCount > 0);
+  QVERIFY(form.Engine().LastResult().nodes > 0);
   // Back to idle; an aborted run has no solution to apply.
   QCOMPARE(form.ButtonSolve->text(), QStringLiteral("Solve!"));
   QVERIFY(form.BRandom->isEnabled());

@@ -224,7 +224,7 @@ void TestBoardEditing::goalState() {
   QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12")));
 
   form.Type->Button(0)->click();
-  QCOMPARE(form.Board, IdentityBoard());
+  QCOMPARE(form.Board, GoalBoard(GoalOrientation::kUpperLeft));
   QVERIFY(ImagesOnTheirCells(form));
   QCOMPARE(form.ManhattanDist->text(), QStringLiteral("0"));
 
@@ -239,7 +239,7 @@ void TestBoardEditing::random() {
     form.Type->SetItemIndex(goal);
     QTest::mouseClick(form.BRandom, Qt::LeftButton);
     QVERIFY(IsPermutation(form.Board));
-    QCOMPARE(InversionParity(ToInternalBoard(form.Board, static_cast<GoalOrientation>(goal))), 0);
+    QVERIFY(IsSolvable(form.Board, static_cast<GoalOrientation>(goal)));
     QVERIFY(ImagesOnTheirCells(form));
   }
 }
@@ -336,7 +336,7 @@ void TestBoardEditing::undoRedoAcrossARandom() {
   form.Type->Button(0)->click();
   QVERIFY(!form.CanRedo());
   QTest::keySequence(&form, redo);
-  QCOMPARE(form.Board, IdentityBoard());
+  QCOMPARE(form.Board, GoalBoard(GoalOrientation::kUpperLeft));
   QTest::keySequence(&form, undo);
   QCOMPARE(form.Board, clicked);
 }

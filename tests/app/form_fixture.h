@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "main_window.h"
-#include "model/board.h"
+#include "tessarion/board.h"
 #include "user_questions.h"
 
 class QMimeData;

@@ -21,7 +21,6 @@
 
 #include "form_fixture.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::app::testing {
@@ -96,7 +95,7 @@ void TestHeuristicChoice::declined() {
   QCOMPARE(questions.details.size(), 1);
   const QStringList detail = questions.details[0].split(QLatin1Char('\n'));
   QVERIFY2(detail.value(0).startsWith(QStringLiteral("On this computer: ")) &&
-               detail.contains(TForm1::TableFolderText()),
+               detail.contains(window_->form.TableFolderText()),
            qPrintable(questions.details[0]));
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
   QVERIFY(form.Heuristic->Button(item)->hasFocus());
@@ -163,13 +162,13 @@ void TestHeuristicChoice::unwritableFolderSaid() {
   QFile blocker(window_->folder.Path() + QStringLiteral("/not-a-folder"));
   QVERIFY(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  SetDefaultTableFolder(
+  form.Engine().SetTableFolder(
       {(blocker.fileName() + QStringLiteral("/tables")).toStdString(), TableFolderSource::kGiven});
   questions.questions.clear();
   questions.details.clear();
   questions.confirmAnswer = false;
   form.Heuristic->Button(3)->click();
-  SetDefaultTableFolder({});
+  form.Engine().SetTableFolder({});
   blocker.remove();
 
   // Said once, as the correction of the design's "saved to your hard
@@ -245,8 +244,8 @@ void TestHeuristicChoice::accepted() {
     QCOMPARE(QFileInfo(window_->folder.Path() + '/' + name).size(), 524160);
   }
   QVERIFY(log.indexOf(QRegularExpression(QStringLiteral("^depth: 1   count:  \\d+$"))) > 0);
-  QVERIFY(TableLoaded(TableId::k1to5) && TableLoaded(TableId::k6to10) &&
-          TableLoaded(TableId::k11to15));
+  QVERIFY(form.Engine().TableLoaded(TableId::k1to5) && form.Engine().TableLoaded(TableId::k6to10) &&
+          form.Engine().TableLoaded(TableId::k11to15));
   // The read-out of the start board shows at once.
   QCOMPARE(form.WD555Dist->text(), QStringLiteral("0"));
   QCOMPARE(form.WD663Dist->text(), QStringLiteral("-1"));
@@ -288,7 +287,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk636});
   QCOMPARE(questions.errors, QStringList{"There is not enough memory to do this."});
   QCOMPARE(form.Heuristic->ItemIndex(), 3);
-  QVERIFY(!TableLoaded(TableId::k1to6));
+  QVERIFY(!form.Engine().TableLoaded(TableId::k1to6));
   QVERIFY(form.ButtonSolve->isEnabled());
 
   // 7-8: the memory message; both tables are given up for good.
@@ -298,7 +297,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk78});
   QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
-  QVERIFY(TableAbsent(TableId::k1to7) && TableAbsent(TableId::k8to15));
+  QVERIFY(form.Engine().TableAbsent(TableId::k1to7) && form.Engine().TableAbsent(TableId::k8to15));
   QVERIFY(!window_->folder.Has(QStringLiteral("p815")));
 
   // From now on the message comes at once, every time.

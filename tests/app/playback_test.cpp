@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include "form_fixture.h"
-#include "search/search_state.h"
 
 namespace tessarion::app::testing {
 
@@ -79,7 +78,7 @@ bool TestPlayback::WaitForPlayback() {
 
 void TestPlayback::nothingToPlay() {
   TForm1& form = window_->form;
-  QCOMPARE(SolutionLength, 0);
+  QCOMPARE(form.Engine().LastResult().length, 0);
   QVERIFY(!form.ApplySolution->isEnabled());
   const Board before = form.Board;
   form.ApplySolutionClick();
@@ -119,7 +118,7 @@ void TestPlayback::playsToTheGoal() {
   disconnect(counter);
 
   QCOMPARE(form.Board, GoalBoard(static_cast<GoalOrientation>(goal)));
-  QCOMPARE(slides, SolutionLength);
+  QCOMPARE(slides, form.Engine().LastResult().length);
   for (int c = 0; c < 16; ++c)
     if (form.Board[c] != 0) QCOMPARE(form.TileImages[form.Board[c]]->pos(), CellOrigin(c));
   QCOMPARE(form.ManhattanDist->text(), QStringLiteral("0"));

@@ -7,8 +7,6 @@
 #include <QTest>
 
 #include "form_fixture.h"
-#include "model/random_board.h"
-#include "search/report.h"
 
 namespace tessarion::app::testing {
 
@@ -62,8 +60,7 @@ void TestSolve::solve_data() {
   QTest::addColumn<QString>("nodes");
   QTest::addColumn<QString>("depth");
 
-  const QString dashes =
-      QString::fromUtf8(DashLine().data(), static_cast<qsizetype>(DashLine().size()));
+  const QString dashes = QString(170, QLatin1Char('-'));
   const QString twentyMoves = QStringLiteral(
       "| 15 | 14 | 13 | 9 | 11 | 6 | 5 | 13 | 14 | 15 | 10 | 11 | 6 | 5 | 9 | 10 | 11 | 7 | 8 | "
       "12 | ");
@@ -146,7 +143,7 @@ void TestSolve::benchmarkReportsItsOwnBoard() {
   const Board shown = form.Board;
   const qsizetype before = form.MemoLines().size();
 
-  SeedRandom(3);
+  form.Engine().SeedRandom(3);
   form.RunBenchmark(1);
 
   // The reported moves solve the benchmark's random board, not the one shown.
@@ -156,9 +153,7 @@ void TestSolve::benchmarkReportsItsOwnBoard() {
   QVERIFY(lines.last().toLongLong(&isNumber) >= 0);
   QVERIFY(isNumber);
   QVERIFY(lines[lines.size() - 2].startsWith(QStringLiteral("| ")));
-  SeedRandom(3);
-  Board board{};
-  RandomBoard(board, kLowerRight);
+  Board board = PositionGenerator(3, kLowerRight).Next();
   QVERIFY(PlayMoveLine(board, lines[lines.size() - 2]));
   QCOMPARE(board, GoalBoard(kLowerRight));
   QCOMPARE(form.Board, shown);

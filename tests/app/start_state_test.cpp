@@ -426,7 +426,7 @@ void TestStartState::tableFolderShown() {
   // The heuristics' tooltip names the folder of the table files, absolute.
   const QString tip = form_->Heuristic->toolTip();
   QVERIFY2(tip.contains(QDir::toNativeSeparators(folder_->Path())), qPrintable(tip));
-  QVERIFY(QDir::isAbsolutePath(TForm1::TableFolderText()));
+  QVERIFY(QDir::isAbsolutePath(window_->form.TableFolderText()));
 }
 
 void TestStartState::readOuts_data() {

@@ -94,9 +94,9 @@ void TestTableFolder::sameFolderAsTheTool() {
   else
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
 
-  UseTheTableFolderRule();
+  window_->form.UseTheTableFolderRule();
   const ToolStatus tool = StatusOfTheTool();
-  QCOMPARE(TForm1::TableFolderText(), QDir::toNativeSeparators(expected));
+  QCOMPARE(window_->form.TableFolderText(), QDir::toNativeSeparators(expected));
   QCOMPARE(tool.folder, expected);
   // Nothing is made before the first save.
   QVERIFY(!QFileInfo::exists(expected));
@@ -108,7 +108,7 @@ void TestTableFolder::tablesBuiltInTheWindowAreTheTools() {
   qunsetenv("TESSARION_TABLES");
   qunsetenv("XDG_DATA_HOME");
   qputenv("HOME", QFile::encodeName(places_.path() + "/home"));
-  UseTheTableFolderRule();
+  window_->form.UseTheTableFolderRule();
   const QString data = places_.path() + "/home/.local/share/tessarion";
   QVERIFY(!QFileInfo::exists(data));
 
@@ -136,9 +136,9 @@ void TestTableFolder::workingFolderWithTables() {
   QFile table(window_->folder.Path() + "/p79");
   QVERIFY(table.open(QIODevice::WriteOnly));
   table.close();
-  UseTheTableFolderRule();
+  window_->form.UseTheTableFolderRule();
   const QString working = QDir(window_->folder.Path()).canonicalPath();
-  QCOMPARE(QDir(TForm1::TableFolderText()).canonicalPath(), working);
+  QCOMPARE(QDir(window_->form.TableFolderText()).canonicalPath(), working);
   const ToolStatus tool = StatusOfTheTool();
   QCOMPARE(QDir(tool.folder).canonicalPath(), working);
 }

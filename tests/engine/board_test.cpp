@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 
 namespace tessarion {

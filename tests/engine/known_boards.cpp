@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "search/search_state.h"
+#include "test_session.h"
 
 namespace tessarion::testing {
 

@@ -2,7 +2,7 @@
 // equality with the direct search.
 #include <gtest/gtest.h>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"

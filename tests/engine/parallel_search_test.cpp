@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"

@@ -2,12 +2,12 @@
 // cache folder that the test fixture builds once per run.
 #include <gtest/gtest.h>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "known_boards.h"
-#include "search/search_state.h"
+#include "test_session.h"
 #include "tables/catalogue.h"
 
 namespace tessarion {

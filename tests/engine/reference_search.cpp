@@ -9,7 +9,7 @@
 
 #include "recording_events.h"
 
-#include "tables/startup.h"
+#include "test_session.h"
 #include "tables/walking_distance.h"
 
 namespace tessarion::testing {

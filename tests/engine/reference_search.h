@@ -3,7 +3,7 @@
 // every child). The engine's searches must match them node for node.
 #pragma once
 
-#include "Pruntables.h"
+#include "test_session.h"
 
 namespace tessarion::testing {
 

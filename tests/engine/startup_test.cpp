@@ -10,13 +10,13 @@
 #include <functional>
 #include <memory>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "search/manhattan.h"
 #include "search/search_state.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
+#include "test_session.h"
 #include "tables/table_memory.h"
 #include "tables/walking_distance.h"
 

@@ -13,7 +13,7 @@
 
 #include "recording_events.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
+#include "test_session.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::testing {

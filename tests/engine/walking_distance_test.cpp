@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "Pruntables.h"
+#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"

@@ -19,7 +19,6 @@
 #include "recording_sink.h"
 #include "tables/indexing.h"
 #include "tables/pattern_database.h"
-#include "tables/startup.h"
 #include "tables/table_check.h"
 #include "tables/table_memory.h"
 
@@ -61,14 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* content = reinterpret_cast<const std::int8_t*>(data + 1);
   const std::size_t bytes = size - 1;
 
-  SetDefaultTableFolder({Folder(), TableFolderSource::kGiven});
   std::ofstream(Folder() / name, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(content), static_cast<std::streamsize>(bytes));
   FUZZ_CHECK(InspectTableFile(Folder(), group).state ==
              (bytes == entries ? TableState::kOk : TableState::kWrongSize));
 
   LogSink host;
-  SetDefaultEvents(&host);
   std::vector<std::int8_t> table(entries, kUntouched);
   int result = 0;
   if (mapped) {
@@ -85,12 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fill(table.begin(), table.end(), 0);
     }
     result = outcome.Ok() ? 0 : -1;
-  } else if (large) {
-    result = LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true);
   } else {
-    LoadOrBuildPatternDatabase(table.data(), group.first, group.last, true);
+    result = ReadTableFile(Folder(), group, table.data(), host, nullptr).Ok() ? 0 : -1;
   }
-  SetDefaultEvents(nullptr);
   fs::remove(Folder() / name);
 
   FUZZ_CHECK(!host.log.empty());

@@ -1,0 +1,88 @@
+#include "Pruntables.h"
+
+#include <ctime>
+#include <new>
+
+#include "tessarion/table_entries.h"
+
+namespace tessarion::app {
+
+Pruntables::Pruntables(EventSink& events) : events_(events), tables_(TableFolder{}) {}
+
+void Pruntables::InitialiseTables() {
+  if (initialised_) return;
+  initialised_ = true;
+
+  // Step 1-3: memory for every table; only the 7-8 pair may be refused, and
+  // then both are absent.
+  for (const TableInfo& t : kTables)
+    if (!t.large) ReserveTableEntries(tables_, t.id);
+  try {
+    for (const TableInfo& t : kTables)
+      if (t.large) ReserveTableEntries(tables_, t.id);
+  } catch (const std::bad_alloc&) {
+    ReleaseLargeTables();
+  }
+
+  // The generator and the walking-distance table (the first read-out builds
+  // it). The other fixed tables are the engine's constants.
+  SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+  tessarion::Readout(HeuristicKind::kWalkingDistance, GoalBoard(kAnyGoal), kAnyGoal, tables_);
+
+  // The pattern databases whose files are there.
+  for (const TableInfo& t : kTables)
+    if (!t.large) tables_.Load(t.id, events_);
+  if (!TableAbsent(TableId::k1to7) && !TableAbsent(TableId::k8to15))
+    for (const TableInfo& t : kTables)
+      if (t.large) tables_.Load(t.id, events_);
+}
+
+int Pruntables::SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
+  SolveRequest request;
+  request.board = board;
+  request.goal = orientation;
+  request.heuristic = kind;
+  request.control = &control_;
+  request.boundCap = boundCap_;
+  control_.abort = false;
+  last_ = SolveResult{};
+  // As the design solves: with the tables as their memory holds them (a
+  // table whose build failed reads 0, a weaker bound).
+  last_ = SolveWithEntriesAsTheyAre(request, tables_, events_);
+  switch (last_.outcome) {
+    case SolveResult::Outcome::kUnsolvable: return -1;
+    case SolveResult::Outcome::kNoSolutionWithinCap: return -2;
+    default: return last_.finalBound;
+  }
+}
+
+void Pruntables::LoadOrBuildPatternDatabase(TableId id, bool loadOnly) {
+  const TableOutcome outcome =
+      loadOnly ? tables_.Load(id, events_) : tables_.Build(std::span(&id, 1), events_).front();
+  if (outcome.state == TableState::kOutOfMemory) throw std::bad_alloc();
+}
+
+std::vector<TableOutcome> Pruntables::BuildTables(std::span<const TableId> order) {
+  return tables_.Build(order, events_);
+}
+
+bool Pruntables::TableAbsent(TableId id) const { return TableEntries(tables_, id) == nullptr; }
+
+void Pruntables::ReleaseLargeTables() {
+  for (const TableInfo& t : kTables)
+    if (t.large) tables_.Release(t.id);
+}
+
+int Pruntables::Readout(HeuristicKind kind, const Board& board, GoalOrientation orientation) const {
+  return tessarion::Readout(kind, board, orientation, tables_);
+}
+
+Board& Pruntables::RandomBoard(Board& board, GoalOrientation orientation) {
+  return board = generator_.Next(orientation);
+}
+
+int ShownDepth(int solveResult, SolutionMode mode) {
+  return solveResult == 0 ? 0 : solveResult - (mode == SolutionMode::kAll ? 2 : 0);
+}
+
+}  // namespace tessarion::app
