@@ -477,7 +477,8 @@ void TForm1::CreateActions() {
     if (Memo->hasFocus()) {
       Q_EMIT Memo->customContextMenuRequested(Memo->cursorRect().center());
     } else if (Panel1->hasFocus()) {
-      const int blank = Panel1->CellOfTile(0);
+      int blank = 0;
+      while (blank < 15 && Board[blank] != 0) ++blank;
       Q_EMIT Panel1->customContextMenuRequested(
           QPoint((blank % 4) * 64 + 34, (blank / 4) * 64 + 34));
     }

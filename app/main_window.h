@@ -254,7 +254,7 @@ class TForm1 : public QWidget {
   // takes on this computer and where they go, or that they cannot be saved
   // and why. Lines that name a folder start with it.
   QString BuildQuestionDetail(std::span<const TableId> tables) const;
-  static QString BuildTimeText(std::span<const TableId> tables);
+  QString BuildTimeText(std::span<const TableId> tables) const;
   // Table work starts and ends; `plan` says what it will do, for its
   // progress.
   void BeginTableWork(TableWorkPlan plan = {});

@@ -205,7 +205,7 @@ void TForm1::FallBackToWalkingDistance() {
   Heuristic->SetItemIndex(kWalkingDistanceItem);
 }
 
-QString TForm1::BuildTimeText(std::span<const TableId> tables) {
+QString TForm1::BuildTimeText(std::span<const TableId> tables) const {
   // The plan's weights are seconds on two cores; generating goes faster
   // with more.
   double seconds = 0;

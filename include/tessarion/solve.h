@@ -72,10 +72,11 @@ struct SolveResult {
   // unless solved).
   std::int64_t nanoseconds = 0;
   // Solved: the bound at which the search ended. That is the length in
-  // one-solution mode; in all-solutions mode the length + 2, the iteration
-  // whose first goal leaf showed that no more solutions of the length
-  // remain (or that the bound cap would have passed); 0 for the goal
-  // position. -1 for the other outcomes.
+  // one-solution mode; in all-solutions mode a later bound (usually the
+  // length + 2), the first whose iteration reached a goal leaf again and so
+  // showed that no more solutions of the length remain, or the length + 2
+  // when the bound cap ended the run; 0 for the goal position. -1 for the
+  // other outcomes.
   int finalBound = -1;
 
   // The time in whole milliseconds, truncated.

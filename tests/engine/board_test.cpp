@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "test_session.h"
 #include "known_boards.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {
@@ -55,8 +55,8 @@ TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
     EXPECT_EQ(host.log, (std::vector<std::string>{std::string(170, '-'), "0 moves:", "| "}));
     EXPECT_EQ(host.depthTexts, std::vector<std::string>{"0"});
     EXPECT_EQ(SolutionLength, 0);
-    EXPECT_EQ(ShownDepth(0, static_cast<SolutionMode>(mode)), 0);
     const SolveResult& r = DefaultSession.result;
+    EXPECT_EQ(r.finalBound, 0);
     EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
     EXPECT_EQ(r.length, 0);
     EXPECT_EQ(r.solutions, std::vector<std::vector<int>>{{}});
@@ -70,8 +70,8 @@ TEST(SolutionReport, ResultsAsData) {
   RecordingEvents host;
   host.SetSolutionMode(1);
   EXPECT_EQ(SolveBoard(kTwentySixMoves, kUpperLeft, HeuristicKind::kManhattan), 28);
-  EXPECT_EQ(ShownDepth(28, SolutionMode::kAll), 26);
   const SolveResult& r = DefaultSession.result;
+  EXPECT_EQ(r.finalBound, 28);
   EXPECT_EQ(r.outcome, SolveResult::Outcome::kSolved);
   EXPECT_EQ(r.length, 26);
   ASSERT_EQ(r.solutions.size(), 2u);
@@ -83,11 +83,13 @@ TEST(SolutionReport, ResultsAsData) {
   host.SetSolutionMode(1);
   EXPECT_EQ(SolveBoard(kTwoMoves, kLowerRight, HeuristicKind::kManhattan), 10);
   EXPECT_EQ(r.length, 2) << "the solutions' length, not the bound where the run ended";
+  EXPECT_EQ(r.finalBound, 10);
   EXPECT_EQ(r.solutions, (std::vector<std::vector<int>>{{11, 15}}));
 
   EXPECT_EQ(SolveBoard(GoalBoard(kUpperLeft), kLowerRight, HeuristicKind::kManhattan), -1);
   EXPECT_EQ(r.outcome, SolveResult::Outcome::kUnsolvable);
   EXPECT_EQ(r.length, -1);
+  EXPECT_EQ(r.finalBound, -1);
   EXPECT_TRUE(r.solutions.empty());
 }
 

@@ -2,10 +2,10 @@
 // equality with the direct search.
 #include <gtest/gtest.h>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {

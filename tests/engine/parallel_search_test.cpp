@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {

@@ -2,7 +2,6 @@
 // cache folder that the test fixture builds once per run.
 #include <gtest/gtest.h>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"

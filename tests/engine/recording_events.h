@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "known_boards.h"
-#include "test_session.h"
 #include "tables/catalogue.h"
+#include "test_session.h"
 
 namespace tessarion {
 // Heuristics and goals by name in test messages.

@@ -9,8 +9,8 @@
 
 #include "recording_events.h"
 
-#include "test_session.h"
 #include "tables/walking_distance.h"
+#include "test_session.h"
 
 namespace tessarion::testing {
 
@@ -125,7 +125,8 @@ struct ReferenceGrouping {
 int PatternSum(const Board& b, const ReferenceGrouping& grouping) {
   int sum = 0;
   for (std::size_t k = 0; k < grouping.groups.size(); ++k)
-    sum += PatternTable(
+    sum += TableEntries(
+        DefaultTables(),
         grouping.tables[k])[RankGroup(b, grouping.groups[k].first, grouping.groups[k].last)];
   return sum;
 }

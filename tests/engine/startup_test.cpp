@@ -10,15 +10,14 @@
 #include <functional>
 #include <memory>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "search/manhattan.h"
 #include "search/search_state.h"
 #include "tables/pattern_database.h"
-#include "test_session.h"
 #include "tables/table_memory.h"
 #include "tables/walking_distance.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {
@@ -71,8 +70,8 @@ TEST_F(StartUpTest, LoadsOnlyTheFilesThatExist) {
   const Board internal = ToInternalBoard(kTwenty, kLowerRight);
   const Board mirrored = MirrorBoard(internal);
   const auto partial = [](const Board& b) {
-    return PatternTable(TableId::k1to5)[RankGroup(b, 1, 5)] +
-           PatternTable(TableId::k6to10)[RankGroup(b, 6, 10)];
+    return TableEntries(DefaultTables(), TableId::k1to5)[RankGroup(b, 1, 5)] +
+           TableEntries(DefaultTables(), TableId::k6to10)[RankGroup(b, 6, 10)];
   };
   EXPECT_EQ(Pdb555Readout(kTwenty, kLowerRight), std::max(partial(internal), partial(mirrored)));
   EXPECT_GT(Pdb555Readout(kTwenty, kLowerRight), 0);

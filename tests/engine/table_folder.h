@@ -13,8 +13,8 @@
 
 #include "recording_events.h"
 #include "tables/pattern_database.h"
-#include "test_session.h"
 #include "tables/table_memory.h"
+#include "test_session.h"
 
 namespace tessarion::testing {
 

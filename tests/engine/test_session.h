@@ -1,14 +1,23 @@
 // The test programs' solve session: one session, table set, control and
 // event sink for the whole program, the records under the names the window's
 // design gives them (SearchState, SolutionMoves, SolutionLength), and the
-// operations that solve, start up and read out in it. The engine itself
-// keeps none of this: every caller of the library owns its session.
+// operations that solve, start up and read out in it; with the engine's
+// headers that the tests of the search use. The engine itself keeps none of
+// this: every caller of the library owns its session.
 #pragma once
 
 #include <cstdint>
 
 #include "model/board.h"
+#include "model/random_board.h"
+#include "search/driver.h"
+#include "search/readouts.h"
+#include "search/report.h"
 #include "search/search_state.h"
+#include "search/search_threads.h"
+#include "tables/catalogue.h"
+#include "tables/pattern_database.h"
+#include "tessarion/table_entries.h"
 #include "tessarion/tessarion.h"
 
 namespace tessarion {

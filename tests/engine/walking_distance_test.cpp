@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "test_session.h"
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
 #include "tables/walking_distance.h"
+#include "test_session.h"
 
 namespace tessarion {
 namespace {
