@@ -50,10 +50,13 @@ int Pruntables::SolveBoard(const Board& board, GoalOrientation orientation, Heur
   // table whose build failed reads 0, a weaker bound).
   last_ = SolveWithEntriesAsTheyAre(request, tables_, events_);
   switch (last_.outcome) {
-    case SolveResult::Outcome::kUnsolvable: return -1;
-    case SolveResult::Outcome::kNoSolutionWithinCap: return -2;
-    default: return last_.finalBound;
+    case SolveResult::Outcome::kSolved: return last_.finalBound;
+    case SolveResult::Outcome::kUnsolvable: return kUnsolvable;
+    case SolveResult::Outcome::kNoSolutionWithinCap: return kNoSolutionWithinCap;
+    case SolveResult::Outcome::kAborted:
+    case SolveResult::Outcome::kTablesChanged: break;
   }
+  return kStopped;
 }
 
 void Pruntables::LoadOrBuildPatternDatabase(TableId id, bool loadOnly) {

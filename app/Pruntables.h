@@ -34,12 +34,16 @@ class Pruntables {
   // nothing.
   void InitialiseTables();
 
+  // What SolveBoard returns besides a bound.
+  static constexpr int kUnsolvable = -1;
+  static constexpr int kNoSolutionWithinCap = -2;
+  static constexpr int kStopped = -3;  // aborted, or a table file changed
+
   // Solves the board (the window's numbering) for the goal of `orientation`
-  // with the heuristic, in the solution mode of Control(). Returns -1 when
-  // the goal cannot be reached, 0 for the goal itself, otherwise the bound
-  // at which the search ended (SolveResult::finalBound: the length, or the
-  // length + 2 in all-solutions mode); -2 when the bound cap ended a run
-  // that found nothing. LastResult() holds the rest.
+  // with the heuristic, in the solution mode of Control(). Returns the
+  // bound at which the search ended (SolveResult::finalBound: 0 for the
+  // goal itself, the length, or a later bound in all-solutions mode), or
+  // one of the values above. LastResult() holds the rest.
   int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
   const SolveResult& LastResult() const { return last_; }
   // The solution mode of the solves (a running one takes a change at its

@@ -110,7 +110,7 @@ void TForm1::ButtonSolveClick() {
   // B7. The statistics.
   if (!ran) {
     // The failure has been shown; no statistics.
-  } else if (rc == -1) {
+  } else if (rc == Pruntables::kUnsolvable) {
     Time->setText(QStringLiteral("-----"));
     Nodes->setText(QStringLiteral("-----"));
     Searchdepth->setText(QStringLiteral("unsolvable"));

@@ -78,7 +78,7 @@ bool TestPlayback::WaitForPlayback() {
 
 void TestPlayback::nothingToPlay() {
   TForm1& form = window_->form;
-  QCOMPARE(form.Engine().LastResult().length, 0);
+  QVERIFY(form.Engine().LastResult().solutions.empty());
   QVERIFY(!form.ApplySolution->isEnabled());
   const Board before = form.Board;
   form.ApplySolutionClick();

@@ -426,7 +426,7 @@ void TestStartState::tableFolderShown() {
   // The heuristics' tooltip names the folder of the table files, absolute.
   const QString tip = form_->Heuristic->toolTip();
   QVERIFY2(tip.contains(QDir::toNativeSeparators(folder_->Path())), qPrintable(tip));
-  QVERIFY(QDir::isAbsolutePath(window_->form.TableFolderText()));
+  QVERIFY(QDir::isAbsolutePath(form_->TableFolderText()));
 }
 
 void TestStartState::readOuts_data() {
