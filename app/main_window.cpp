@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,23 @@ constexpr QSize kWindowFrame(16, 48);
 
 // A read-out: the program writes it; the user can select and copy its text
 // but not change it.
+// The read-out field of item `item` of the heuristics' list: the design's
+// name and line for its five, the list's pitch below them for any later one.
+struct ReadOutPlace {
+  QString name;
+  int top;
+};
+ReadOutPlace ReadOutPlaceOf(int item) {
+  static const ReadOutPlace kDesign[] = {{QStringLiteral("ManhattanDist"), 21},
+                                         {QStringLiteral("WalkingDist"), 45},
+                                         {QStringLiteral("WD555Dist"), 69},
+                                         {QStringLiteral("WD663Dist"), 93},
+                                         {QStringLiteral("_78Dist"), 118}};
+  constexpr int kDesignItems = static_cast<int>(std::size(kDesign));
+  if (item < kDesignItems) return kDesign[item];
+  return {QStringLiteral("ReadOut%1").arg(item), 118 + 24 * (item - kDesignItems + 1)};
+}
+
 QLineEdit* MakeEdit(const char* name, QRect geometry, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -279,7 +297,7 @@ void TForm1::CreateControls() {
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
   Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
-  Heuristic->setGeometry(293, 11, 182, 132);
+  Heuristic->setGeometry(293, 11, 182, 132 + 24 * std::max(0, kHeuristicKindCount - 5));
   Heuristic->SetItemIndex(1);
 
   Memo = new QPlainTextEdit(client_);
@@ -326,11 +344,23 @@ void TForm1::CreateControls() {
   SolNum->setGeometry(642, 219, 101, 55);
   SolNum->SetItemIndex(0);
 
-  ManhattanDist = MakeEdit("ManhattanDist", {476, 21, 39, 21}, client_);
-  WalkingDist = MakeEdit("WalkingDist", {476, 45, 39, 21}, client_);
-  _78Dist = MakeEdit("_78Dist", {476, 118, 39, 21}, client_);
-  WD663Dist = MakeEdit("WD663Dist", {476, 93, 39, 21}, client_);
-  WD555Dist = MakeEdit("WD555Dist", {476, 69, 39, 21}, client_);
+  // The read-outs, made in the design's order (the last of its list first)
+  // so that the controls stack as it stacks them.
+  static_assert(kHeuristicKindCount >= 5, "the design's five heuristics come first");
+  ReadOuts.resize(kHeuristics.size());
+  auto makeReadOut = [this](int item) {
+    const ReadOutPlace place = ReadOutPlaceOf(item);
+    QLineEdit* field = MakeEdit("", {476, place.top, 39, 21}, client_);
+    field->setObjectName(place.name);
+    ReadOuts[static_cast<std::size_t>(item)] = field;
+  };
+  for (int item : {0, 1, 4, 3, 2}) makeReadOut(item);
+  for (int item = 5; item < kHeuristicKindCount; ++item) makeReadOut(item);
+  ManhattanDist = ReadOuts[0];
+  WalkingDist = ReadOuts[1];
+  WD555Dist = ReadOuts[2];
+  WD663Dist = ReadOuts[3];
+  _78Dist = ReadOuts[4];
   Searchdepth = MakeEdit("Searchdepth", {633, 52, 110, 21}, client_);
 
   Memo1 = new QPlainTextEdit(client_);
@@ -371,14 +401,8 @@ void TForm1::CreateControls() {
 
 void TForm1::AddToolTips() {
   // The read-outs beside the heuristics: the bound of each for the board.
-  const std::pair<QLineEdit*, HeuristicKind> readOuts[] = {
-      {ManhattanDist, HeuristicKind::kManhattan},
-      {WalkingDist, HeuristicKind::kWalkingDistance},
-      {WD555Dist, HeuristicKind::kWdPdb555},
-      {WD663Dist, HeuristicKind::kWdPdb636},
-      {_78Dist, HeuristicKind::kPdb78}};
-  for (const auto& [field, kind] : readOuts) {
-    const HeuristicInfo& h = tessarion::Heuristic(kind);
+  for (const HeuristicInfo& h : kHeuristics) {
+    QLineEdit* field = ReadOuts[static_cast<std::size_t>(h.kind)];
     QString tip = QStringLiteral(
                       "%1: a lower bound on the moves of the board's solutions for the chosen "
                       "goal; none is shorter. The higher it is, the faster the search.")
@@ -435,8 +459,10 @@ void TForm1::SetTabOrder() {
   addGroup(Type);
   order << BRandom << ApplySolution << Time << Nodes;
   addGroup(SolNum);
-  order << ManhattanDist << WalkingDist << _78Dist << WD663Dist << WD555Dist << Searchdepth << Memo1
-        << Button2;
+  // The read-outs in the design's order, then any later ones.
+  order << ManhattanDist << WalkingDist << _78Dist << WD663Dist << WD555Dist;
+  for (std::size_t item = 5; item < ReadOuts.size(); ++item) order << ReadOuts[item];
+  order << Searchdepth << Memo1 << Button2;
   for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -588,10 +614,8 @@ void TForm1::RefreshDisplay() {
 
 void TForm1::RefreshReadOuts() {
   // The field beside each heuristic, in the order of the list.
-  QLineEdit* const fields[] = {ManhattanDist, WalkingDist, WD555Dist, WD663Dist, _78Dist};
-  static_assert(std::size(fields) == kHeuristics.size());
   for (const HeuristicInfo& h : kHeuristics)
-    fields[static_cast<int>(h.kind)]->setText(
+    ReadOuts[static_cast<std::size_t>(h.kind)]->setText(
         QString::number(engine_.Readout(h.kind, Board, SelectedGoal())));
   // Where the tables are, for whoever looks for their files.
   const QString folder = QStringLiteral("Table files: %1").arg(TableFolderText());

@@ -103,6 +103,9 @@ class TForm1 : public QWidget {
   QLineEdit* Time;
   QLineEdit* Nodes;
   RadioGroup* SolNum;
+  // The read-out beside each heuristic of the list, in its order; the five
+  // of the design also under their names.
+  std::vector<QLineEdit*> ReadOuts;
   QLineEdit* ManhattanDist;
   QLineEdit* WalkingDist;
   QLineEdit* _78Dist;
