@@ -123,9 +123,17 @@ enum class TableLayout : std::uint8_t {
 void EndWithMessageOnCutTableFile(const char* message);
 
 // The tables of one folder. Several sets may live in one process, each with
-// a folder of its own. Solves read a set's loaded tables from any number of
-// threads; loading, building and releasing must not run while a solve reads
-// the tables concerned.
+// a folder of its own.
+//
+// Threads: the const members (Ready, Loaded, Unchanged, LayoutOf, Verify,
+// Inspect, Folder, PrepareFolder, Leftovers, RemoveLeftovers) and any number
+// of solves may run on one set at once, from any threads. The members that
+// change the set (Load, Build, Release, SetFolder) may not run beside any
+// other use of the same set: a program that shares a set between threads
+// while it loads guards the set with a reader-writer lock, solves and const
+// members shared, changes alone (as the Python module does). The set takes
+// no lock of its own, so that an event sink may use it from inside a load
+// or a solve, on the same thread (the window's pump does).
 class TableSet {
  public:
   explicit TableSet(TableFolder folder, TableLayout layout = TableLayout::kAuto);
