@@ -1,8 +1,9 @@
 # Installs the library (the Development component of BUILD_DIR) under PREFIX
 # and uses it as the README says: the example of docs/example built with the
 # CMake package (asking for version 1.0, which any 1.x gives) and with the
-# README's pkg-config command, each run; the public headers compiled clean
-# under -Wconversion -Wsign-conversion with the version macros; no symbol
+# README's pkg-config command, each run; the public headers compiled clean,
+# each alone and together, under -Wconversion -Wsign-conversion with the
+# version macros; no symbol
 # of the library outside its namespace; and find_package(Tessarion QUIET)
 # without libxxhash going on with Tessarion_FOUND false.
 cmake_minimum_required(VERSION 3.22)
@@ -57,6 +58,14 @@ static_assert(TESSARION_VERSION_NUMBER ==
                   TESSARION_VERSION_PATCH);
 int main() { return std::strcmp(tessarion::Version(), TESSARION_VERSION_STRING) != 0; }
 ]=])
+# Each installed header alone, under the same warnings.
+file(GLOB installed_headers ${PREFIX}/include/tessarion/*.h)
+foreach(header IN LISTS installed_headers)
+  get_filename_component(name ${header} NAME)
+  file(WRITE ${WORK}/alone.cpp "#include <tessarion/${name}>\n")
+  run("compiling tessarion/${name} alone" ${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Wshadow
+      -Wconversion -Wsign-conversion -Werror -fsyntax-only ${WORK}/alone.cpp ${flags})
+endforeach()
 run("compiling the headers with every warning" ${CXX} -std=c++20 -Wall -Wextra -Wpedantic
     -Wshadow -Wconversion -Wsign-conversion -Werror ${WORK}/headers.cpp ${flags}
     -o ${WORK}/headers)
