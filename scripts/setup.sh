@@ -30,6 +30,12 @@ fi
 install_missing "${packages[@]}"
 
 build_dir=${TESSARION_BUILD_DIR:-build}
+# The table files the tests read: build/table-cache unless
+# TESSARION_TABLE_CACHE names a folder that outlives the build (CI keeps one).
+if [ -n "${TESSARION_TABLE_CACHE:-}" ]; then
+  mkdir -p "$TESSARION_TABLE_CACHE"
+  set -- -DTESSARION_TABLE_CACHE="$(realpath "$TESSARION_TABLE_CACHE")" "$@"
+fi
 if $programs_only; then
   # No Python module in a folder of its own (pybind11 may be installed all
   # the same); a folder configured by test.sh has it, and it is built too,
