@@ -50,12 +50,13 @@ constexpr std::array<std::int8_t, 16> MakeGoalRows(bool mirrored) {
 inline constexpr auto kRow = MakeGoalRows(false);
 inline constexpr auto kMirroredRow = MakeGoalRows(true);
 
-// Slides `tile`, on cell `from`, onto the blank on cell `blank`, and back.
-inline void SlideTile(Board& board, int blank, int from, int tile) {
+// Slides `tile`, on cell `from`, onto the blank on cell `blank` (the cells
+// are snake cells of the internal board), and back.
+inline void SlideOntoBlank(Board& board, int blank, int from, int tile) {
   board[blank] = static_cast<std::int8_t>(tile);
   board[from] = 0;
 }
-inline void SlideBack(Board& board, int blank, int from, int tile) {
+inline void SlideOffBlank(Board& board, int blank, int from, int tile) {
   board[from] = static_cast<std::int8_t>(tile);
   board[blank] = 0;
 }
@@ -65,11 +66,11 @@ inline void SlideBack(Board& board, int blank, int from, int tile) {
 struct BoardMoves {
   template <int kBlank, int kTo, class Context, class Plan>
   TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
-    SlideTile(context.board, kBlank, kTo, plan.tile);
+    SlideOntoBlank(context.board, kBlank, kTo, plan.tile);
   }
   template <int kBlank, int kTo, class Context, class Plan>
   TESSARION_ALWAYS_INLINE static void Unmove(Context& context, const Plan& plan) {
-    SlideBack(context.board, kBlank, kTo, plan.tile);
+    SlideOffBlank(context.board, kBlank, kTo, plan.tile);
   }
 };
 

@@ -206,13 +206,13 @@ struct PatternBound {
   // The move on both boards, and back.
   template <int kBlank, int kTo>
   TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
-    SlideTile(context.board, kBlank, kTo, plan.x);
-    SlideTile(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
+    SlideOntoBlank(context.board, kBlank, kTo, plan.x);
+    SlideOntoBlank(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }
   template <int kBlank, int kTo>
   TESSARION_ALWAYS_INLINE static void Unmove(Context& context, const Plan& plan) {
-    SlideBack(context.board, kBlank, kTo, plan.x);
-    SlideBack(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
+    SlideOffBlank(context.board, kBlank, kTo, plan.x);
+    SlideOffBlank(context.mirrored, MirrorMap[kBlank], MirrorMap[kTo], MirrorMap[plan.x]);
   }
 
   static void CheckCarried(const Context& context, const Node& node);
