@@ -1,0 +1,28 @@
+// Building a table and saving it to its file: the table is written to a new
+// temporary file in the same folder, locked while it is written, flushed
+// and renamed into place, so that no reader ever sees half a table.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+#include "tables/indexing.h"
+#include "tessarion/events.h"
+#include "tessarion/tables.h"
+
+namespace tessarion {
+
+// Builds the group's table into `table` and saves it. Log lines: "generating
+// table pNN" (before the work memory is taken in the small form, after it in
+// the large form of the 7-8 pair), the level lines, then "saving file pNN"
+// and "done ", or "could not save file pNN (...); the table is kept in
+// memory only". A build that fails its check logs "FEHLER" (small form) or
+// "Error while generating table. Aborted" (large form) and leaves the table
+// cleared, as does an abort (nothing logged). No work memory: kOutOfMemory
+// with kOutOfMemoryMessage, nothing logged in the large form.
+TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
+                            std::int8_t* table, bool largeForm, EventSink& events,
+                            const std::atomic<bool>* abort);
+
+}  // namespace tessarion
