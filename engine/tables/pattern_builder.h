@@ -1,5 +1,5 @@
-// The breadth-first search that fills a pattern database; used by the two
-// load-or-build operations, which own the files and the work memory.
+// The breadth-first search that fills a pattern database; used by
+// BuildTableFile (file_saving.h), which owns the file and the work memory.
 #pragma once
 
 #include <atomic>
