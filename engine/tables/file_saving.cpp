@@ -139,18 +139,18 @@ class WorkMemory {
 
 TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
                             std::int8_t* table, bool large, EventSink& events,
-                            const std::atomic<bool>* abort) {
+                            const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
   const int k = group.Size();
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(k));
   TableOutcome outcome = Refused(group, TableState::kOk, 0, {});
-  const BuildContext context{events, TableIdOf(group), abort};
+  const BuildContext context{events, TableIdOf(group), abort, settings};
   bool built;
   {
     if (!large) events.Log("generating table " + name);
     std::unique_ptr<WorkMemory> work;
     try {
-      work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(k));
+      work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(k, settings));
     } catch (const std::bad_alloc&) {
       return Refused(group, TableState::kOutOfMemory, 0, kOutOfMemoryMessage);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "tables/indexing.h"
+#include "tables/pattern_builder.h"
 #include "tessarion/events.h"
 #include "tessarion/tables.h"
 
@@ -20,9 +21,11 @@ namespace tessarion {
 // memory only". A build that fails its check logs "FEHLER" (small form) or
 // "Error while generating table. Aborted" (large form) and leaves the table
 // cleared, as does an abort (nothing logged). No work memory: kOutOfMemory
-// with kOutOfMemoryMessage, nothing logged in the large form.
+// with kOutOfMemoryMessage, nothing logged in the large form. `settings`
+// say how the build runs.
 TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
                             std::int8_t* table, bool largeForm, EventSink& events,
-                            const std::atomic<bool>* abort);
+                            const std::atomic<bool>* abort,
+                            const PatternBuildSettings& settings = {});
 
 }  // namespace tessarion

@@ -46,19 +46,7 @@
 
 namespace tessarion {
 
-// Settings shared by the portable and the x86-64-v3 copy of this file.
-namespace builder_settings {
-inline std::atomic<int> buildThreads{0};
-inline std::atomic<bool> failCheck{false};
-inline std::atomic<int> testEntryShift{0};
-inline std::atomic<bool> portableOnly{false};
-}  // namespace builder_settings
-
 namespace {
-
-using builder_settings::buildThreads;
-using builder_settings::failCheck;
-using builder_settings::testEntryShift;
 
 // The bit of `mask` with the given ordinal among its set bits.
 inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
@@ -83,10 +71,14 @@ inline std::int32_t LaneSum(Lanes v) {
   return sum;
 }
 
-int BuildThreads() {
-  const int threads = buildThreads.load();
-  return threads > 0 ? threads
-                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+int BuildThreads(const PatternBuildSettings& settings) {
+  if (settings.threads > 0) return settings.threads;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The page (web/) starts no threads.
+  return 1;
+#else
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
 }
 
 // The work memory starts with the words, in whole cache lines (the scan reads
@@ -108,9 +100,9 @@ struct EntryLayout {
   std::size_t Bytes() const { return std::size_t(blocks) * std::size_t(capacity) * 4; }
 };
 
-EntryLayout EntryLayoutFor(int k) {
+EntryLayout EntryLayoutFor(int k, const PatternBuildSettings& settings) {
   EntryLayout layout;
-  const int testShift = testEntryShift.load();
+  const int testShift = settings.entryBlockShift;
   if (k < 7 && !testShift) return layout;
   layout.shift = testShift ? testShift : 19;
   layout.capacity = testShift ? 16 : 2048;
@@ -197,13 +189,13 @@ class LevelSearch {
     bool fault = false;
   };
 
-  LevelSearch(std::int8_t* table, TileGroup group, void* work)
+  LevelSearch(std::int8_t* table, TileGroup group, void* work, const PatternBuildSettings& settings)
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
         cellsIndex_(K),
         regions_(kFree),
-        entries_(EntryLayoutFor(K)) {
+        entries_(EntryLayoutFor(K, settings)) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
       orderWeight_[m] =
@@ -546,11 +538,11 @@ bool ForEachChunk(std::int32_t size, int threads, const BuildContext& context, B
 
 template <int K>
 bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext& context) {
-  LevelSearch<K> search(table, group, memory);
+  LevelSearch<K> search(table, group, memory, context.settings);
   using ThreadWork = typename LevelSearch<K>::ThreadWork;
   const std::int32_t size = search.Size();
   // Small tables are not worth a second thread.
-  const int threads = size > (std::int32_t{1} << 16) ? BuildThreads() : 1;
+  const int threads = size > (std::int32_t{1} << 16) ? BuildThreads(context.settings) : 1;
   std::vector<std::unique_ptr<ThreadWork>> work;
   for (int t = 0; t < threads; ++t) {
     work.push_back(std::make_unique<ThreadWork>());
@@ -630,7 +622,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     if (table[0] == 0) table[0] = firstEntry;
     ok &= table[0] != 0 && table[goalRank] == 0;
   }
-  if (failCheck.load()) ok = false;
+  if (context.settings.failCheck) ok = false;
   if (ok) context.Progress(1.0);
   return ok;
 }

@@ -61,11 +61,6 @@ struct BuildCase {
 // Every test works in a fresh table folder of its own.
 class PatternDatabaseTest : public testing::TableFolderTest {
  protected:
-  void TearDown() override {
-    FailPatternBuildCheckForTesting(false);
-    TableFolderTest::TearDown();
-  }
-
   // The fast build gives the same bytes and the same level lines as the
   // design's own method, for either form and any number of threads.
   void ExpectSameAsTheDesignsMethod(const BuildCase& c) {
@@ -84,12 +79,10 @@ class PatternDatabaseTest : public testing::TableFolderTest {
 
     fs::remove(TableFolderPath() / TableFile(c.first, c.last));
     host_.log.clear();
-    SetPatternBuildThreads(c.threads);
-    SetPatternBuildEntryBlocksForTesting(c.entryShift);
+    buildSettings_.threads = c.threads;
+    buildSettings_.entryBlockShift = c.entryShift;
     auto table = TableOf(c.first, c.last);
     EXPECT_TRUE(LoadOrBuild(table.data(), {c.first, c.last}, false, c.large).Ok());
-    SetPatternBuildThreads(0);
-    SetPatternBuildEntryBlocksForTesting(0);
 
     EXPECT_EQ(table, expected);
     const auto lines = LevelLines(host_.log);
@@ -184,10 +177,9 @@ TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
 // AVX2 and BMI2 and choose it at run time: the copy for any x86-64 processor
 // builds the same tables.
 TEST_F(PatternDatabaseTest, PortableBuilderMatchesTheDesignsMethod) {
-  UsePortablePatternBuilderForTesting(true);
+  buildSettings_.portableOnly = true;
   for (const BuildCase& c : {BuildCase{7, 9, 0, false}, BuildCase{1, 5, 2, true, 12}})
     ExpectSameAsTheDesignsMethod(c);
-  UsePortablePatternBuilderForTesting(false);
 }
 
 // The design's method takes over half a minute per six-tile group; run with
@@ -279,7 +271,7 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
 }
 
 TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
-  FailPatternBuildCheckForTesting(true);
+  buildSettings_.failCheck = true;
   auto small = TableOf(7, 9);
   EXPECT_EQ(LoadOrBuild(small.data(), {7, 9}).state, TableState::kBuildFailed);
   EXPECT_EQ(host_.log.front(), "generating table p79");
@@ -345,10 +337,8 @@ class ThreadCheckingEvents : public RecordingEvents {
 
 TEST_F(PatternDatabaseTest, EventsComeFromTheCallingThreadOnly) {
   ThreadCheckingEvents host;
-  SetPatternBuildThreads(2);
   auto table = TableOf(1, 6);
-  BuildTableFile(TableFolderPath(), {1, 6}, table.data(), false, host, nullptr);
-  SetPatternBuildThreads(0);
+  BuildTableFile(TableFolderPath(), {1, 6}, table.data(), false, host, nullptr, {.threads = 2});
   EXPECT_EQ(host.foreign, 0);
   EXPECT_GT(host.pumps, 0);
   ASSERT_FALSE(host.progress.empty());

@@ -57,18 +57,19 @@ class TableFolderTest : public ::testing::Test {
   // Loads the group's table into `table` (GroupTableSize bytes) from its
   // file, or, when the file cannot be used and not `loadOnly`, builds it and
   // saves it, as a table set does; the log lines of the large form (the 7-8
-  // pair's) when `largeForm`. The events go to host_. The outcome of the
-  // last step.
+  // pair's) when `largeForm`. The events go to host_, the build runs with
+  // buildSettings_. The outcome of the last step.
   TableOutcome LoadOrBuild(std::int8_t* table, TileGroup group, bool loadOnly = false,
                            bool largeForm = false) {
     TableOutcome read = ReadTableFile(tableFolder_, group, table, host_);
     if (read.Ok() || loadOnly) return read;
-    return BuildTableFile(tableFolder_, group, table, largeForm, host_, nullptr);
+    return BuildTableFile(tableFolder_, group, table, largeForm, host_, nullptr, buildSettings_);
   }
 
   std::filesystem::path folder_;
   // TableFolderPath(): folder_ unless a test sets another.
   std::filesystem::path tableFolder_;
+  PatternBuildSettings buildSettings_;
   RecordingEvents host_;
 };
 
