@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_threads.h"
 #include "tessarion/tessarion.h"
 
 using namespace tessarion;
@@ -170,10 +169,9 @@ std::string BlankMoves(Board board, const std::vector<int>& tiles) {
 
 extern "C" {
 
-// Run once before anything else: one thread for searches (the builds in
-// the page run on one by themselves).
+// Run once before anything else (searches and builds run on one thread in
+// the page by themselves).
 EMSCRIPTEN_KEEPALIVE void tessarion_start() {
-  SetSearchThreads(1);
   std::string why = Tables().PrepareFolder();
   if (!why.empty()) WebLog(("table folder: " + why).c_str());
 }

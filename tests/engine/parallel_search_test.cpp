@@ -45,14 +45,14 @@ TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
   RecordingEvents host;
   for (int failing : {1, 1000}) {
     SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
-    FailThreadStartsForTesting(failing);
+    split.Threads().FailStartsForTesting(failing);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves,
                                       kUpperLeft, 1);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
                                       testing::RandomWalkBoard(kLowerRight, 40, 99), kLowerRight,
                                       0);
   }
-  FailThreadStartsForTesting(0);
+  split.Threads().FailStartsForTesting(0);
 }
 
 // Solves side by side, each in a session of its own with its own host, give
@@ -95,6 +95,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
   const Board hard = testing::kEightyMoves;
   RecordingEvents abortedHost(false);
   SolveSession aborted;
+  aborted.threads = &split.Threads();
   SolveControl abortedControl;
   abortedHost.onPump = [&] { abortedControl.abort = true; };
   SolveRequest abortedRequest{hard, kLowerRight, HeuristicKind::kManhattan};
@@ -108,6 +109,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     hosts.push_back(std::make_unique<RecordingEvents>(false));
     sessions.push_back(std::make_unique<SolveSession>());
+    sessions.back()->threads = &split.Threads();
     SolveRequest request{jobs[i].board, jobs[i].orientation, jobs[i].kind};
     request.solutions = static_cast<SolutionMode>(jobs[i].mode);
     requests.push_back(request);
