@@ -1,6 +1,9 @@
 // Building a table and saving it to its file: the table is written to a new
 // temporary file in the same folder, locked while it is written, flushed
-// and renamed into place, so that no reader ever sees half a table.
+// and renamed into place, so that no reader ever sees half a table. A save
+// that fails says why in the system's words: a full disk is "No space left
+// on device", a file past the process's size limit "File too large" (where
+// the program ignores SIGXFSZ; the library leaves that signal to it).
 #pragma once
 
 #include <atomic>

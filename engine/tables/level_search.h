@@ -6,12 +6,12 @@
 //
 // A state is a placement of the group's tiles together with the region of
 // free cells that holds the blank (region_names.h names the regions of every
-// set of free cells): the blank moves through its region at no
-// cost, and a move slides a group tile that touches the region into it. The
-// entry of a placement is the least depth over its regions, so a search that
-// expands every state once, level by level, fills the table; each level line
-// counts the placements first reached at that depth, and the search stops as
-// soon as every placement is reached. (Disjoint additive pattern databases:
+// set of free cells): the blank moves through its region at no cost, and a
+// move slides a group tile that touches the region into it. The entry of a
+// placement is the least depth over its regions, so a search that expands
+// every state once, level by level, fills the table; each level line counts
+// the placements first reached at that depth, and the search stops as soon
+// as every placement is reached. (Disjoint additive pattern databases:
 // Korf and Felner, 2002.)
 //
 // Every placement has one word with a two-bit code per free cell. Only the
