@@ -55,6 +55,39 @@ TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
   split.Threads().FailStartsForTesting(0);
 }
 
+// Solves given the same search threads share them: each holds one, and
+// helpers come only from the others. Threads of another object are not
+// touched; a solve given none has threads of its own while it runs.
+TEST(ParallelSearch, SearchThreadsAreSharedByTheSolvesGivenThem) {
+  SearchThreads shared(3);
+  SearchThreads* given = &shared;
+  {
+    const SolveThreadHold first(given);
+    const SolveThreadHold second(given);
+    EXPECT_EQ(given, &shared);
+    EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 1);
+    EXPECT_EQ(shared.TakeHelpers(1, shared.Count()), 0);
+    SearchThreads other(3);
+    EXPECT_EQ(other.TakeHelpers(4, other.Count()), 3);
+    other.ReturnHelpers(3);
+    shared.ReturnHelpers(1);
+  }
+  EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 3) << "every hold has ended";
+  shared.ReturnHelpers(3);
+
+  SearchThreads* none = nullptr;
+  {
+    const SolveThreadHold own(none);
+    ASSERT_NE(none, nullptr);
+    EXPECT_GE(none->Count(), 1);
+    EXPECT_EQ(none->TakeHelpers(none->Count(), none->Count()), none->Count() - 1);
+    none->ReturnHelpers(none->Count() - 1);
+    EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 3) << "the shared ones are not held";
+    shared.ReturnHelpers(3);
+  }
+  EXPECT_EQ(none, nullptr);
+}
+
 // Solves side by side, each in a session of its own with its own host, give
 // what each gives alone in the window's session: the same log lines, node
 // counts and results, whatever the others do meanwhile (one of them is
