@@ -18,8 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "search/search_threads.h"
-#include "tables/pattern_builder.h"
 #include "tessarion/tessarion.h"
 
 using namespace tessarion;
@@ -171,10 +169,9 @@ std::string BlankMoves(Board board, const std::vector<int>& tiles) {
 
 extern "C" {
 
-// Run once before anything else: one thread for searches and builds.
+// Run once before anything else (searches and builds run on one thread in
+// the page by themselves).
 EMSCRIPTEN_KEEPALIVE void tessarion_start() {
-  SetSearchThreads(1);
-  SetPatternBuildThreads(1);
   std::string why = Tables().PrepareFolder();
   if (!why.empty()) WebLog(("table folder: " + why).c_str());
 }

@@ -118,7 +118,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   if (!IsPermutation(request.board))
     throw std::invalid_argument("the board must hold each of 0 to 15 once");
   CheckKind(request.heuristic, tables);
-  const SolveThreadHold hold;
+  const SolveThreadHold hold(session.threads);
 
   SearchStateRecord& s = session.state;
   s.FoundFlag = 0;

@@ -9,42 +9,39 @@ namespace tessarion {
 
 namespace {
 
-std::atomic<int> searchThreads{static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))};
-// Search threads held by solves and by their iterations' helpers.
-std::atomic<int> heldThreads{0};
-std::atomic<int> failingStarts{0};
+// One per core; in the page (web/), which starts no threads, one.
+int MachineThreads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return 1;
+#else
+  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return cores;
+#endif
+}
 
 }  // namespace
 
-int SearchThreads() { return searchThreads.load(); }
+SearchThreads::SearchThreads(int count) : count_(count > 0 ? count : MachineThreads()) {}
 
-void SetSearchThreads(int threads) { searchThreads.store(std::max(1, threads)); }
+void SearchThreads::SetCount(int count) { count_.store(std::max(1, count)); }
 
-SolveThreadHold::SolveThreadHold() { heldThreads.fetch_add(1); }
-
-SolveThreadHold::~SolveThreadHold() { heldThreads.fetch_sub(1); }
-
-void FailThreadStartsForTesting(int count) { failingStarts.store(count); }
-
-namespace parallel_detail {
-
-int TakeHelpers(int wanted, int threads) {
-  int held = heldThreads.load();
+int SearchThreads::TakeHelpers(int wanted, int threads) {
+  int held = held_.load();
   for (;;) {
     const int granted = std::min(wanted, threads - held);
     if (granted <= 0) return 0;
-    if (heldThreads.compare_exchange_weak(held, held + granted)) return granted;
+    if (held_.compare_exchange_weak(held, held + granted)) return granted;
   }
 }
 
-void ReturnHelpers(int count) { heldThreads.fetch_sub(count); }
+void SearchThreads::ReturnHelpers(int count) { held_.fetch_sub(count); }
 
-std::vector<std::thread> StartHelpers(int count, const std::function<void()>& work) {
+std::vector<std::thread> SearchThreads::StartHelpers(int count, const std::function<void()>& work) {
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(count));
   for (int t = 0; t < count; ++t) {
     try {
-      if (failingStarts.load() > 0 && failingStarts.fetch_sub(1) > 0)
+      if (failingStarts_.load() > 0 && failingStarts_.fetch_sub(1) > 0)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
       threads.emplace_back(work);
     } catch (const std::system_error&) {
@@ -56,6 +53,22 @@ std::vector<std::thread> StartHelpers(int count, const std::function<void()>& wo
   }
   return threads;
 }
+
+SolveThreadHold::SolveThreadHold(SearchThreads*& shared) : shared_(shared) {
+  if (shared_ == nullptr) {
+    own_.emplace();
+    shared_ = &*own_;
+  }
+  threads_ = shared_;
+  threads_->held_.fetch_add(1);
+}
+
+SolveThreadHold::~SolveThreadHold() {
+  threads_->held_.fetch_sub(1);
+  if (own_) shared_ = nullptr;
+}
+
+namespace parallel_detail {
 
 void CommitGoal(SolveSession& session, const PathCells& path, bool stopAtGoal) {
   std::memcpy(session.state.MoveStack, path.data(), sizeof session.state.MoveStack);

@@ -10,10 +10,10 @@
 // children that the ancestors of the goal still enter once it is found (they
 // return at once).
 //
-// Threads: every solve holds one of the search threads (SearchThreads); an
-// iteration takes helpers only from those that no solve holds, so that
-// solves side by side do not crowd the cores, and a long one still gets the
-// cores that others left idle.
+// Threads: every solve holds one of the search threads it shares with other
+// solves (search_threads.h); an iteration takes helpers only from those that
+// no solve holds, so that solves side by side do not crowd the cores, and a
+// long one still gets the cores that others left idle.
 #pragma once
 
 #include <algorithm>
@@ -30,15 +30,6 @@
 namespace tessarion {
 
 namespace parallel_detail {
-
-// Up to `wanted` search threads that no solve holds, of `threads` in all,
-// taken until returned.
-int TakeHelpers(int wanted, int threads);
-void ReturnHelpers(int count);
-
-// Starts `count` threads running `work`; returns those that started and
-// gives back the others it had taken.
-std::vector<std::thread> StartHelpers(int count, const std::function<void()>& work);
 
 // Reports or ends the run at a goal leaf found by a subtree, as the goal
 // leaf of the whole walk does, with the solution mode the iteration ran
@@ -151,9 +142,12 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
   Walk<H> walk;
   const typename H::Node root = H::Start(walk.context, internal, mirrored, *session.tables);
   // A request may ask for more threads than the machine has cores.
-  const int wanted = session.request->threads > 0 ? session.request->threads : SearchThreads();
-  const int helpers =
-      split && bound >= 8 ? TakeHelpers(wanted - 1, std::max(wanted, SearchThreads())) : 0;
+  SearchThreads& searchThreads = *session.threads;
+  const int wanted =
+      session.request->threads > 0 ? session.request->threads : searchThreads.Count();
+  const int helpers = split && bound >= 8 ? searchThreads.TakeHelpers(
+                                                wanted - 1, std::max(wanted, searchThreads.Count()))
+                                          : 0;
   if (helpers == 0) {
     BeginWholeIteration(walk.state, session);
     WalkFrom(walk, blank, -1, bound, root);
@@ -161,9 +155,10 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
     return;
   }
   struct Release {
+    SearchThreads& threads;
     int count;
-    ~Release() { ReturnHelpers(count); }
-  } release{helpers};
+    ~Release() { threads.ReturnHelpers(count); }
+  } release{searchThreads, helpers};
 
   // Step 1. The top tree, cut deep enough to give every thread enough work.
   std::unique_ptr<TopTree<H>> top;
@@ -199,7 +194,7 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
       results[static_cast<std::size_t>(i)].goals = std::move(part.state.goals);
     }
   };
-  std::vector<std::thread> threads = StartHelpers(helpers, [&] { work(false); });
+  std::vector<std::thread> threads = searchThreads.StartHelpers(helpers, [&] { work(false); });
   release.count = static_cast<int>(threads.size());
   work(true);
   for (std::thread& thread : threads) thread.join();

@@ -12,6 +12,8 @@
 
 namespace tessarion {
 
+class SearchThreads;
+
 inline constexpr int kMoveStackSize = kBoundCap + 1;
 
 struct SearchStateRecord {
@@ -48,6 +50,9 @@ struct SolveSession {
   SolveResult result;
   // Set when a shared table's file changed under the search.
   bool tablesChanged = false;
+  // The search threads this session's solves share with other solves; when
+  // none are given, a solve has threads of its own (SolveThreadHold).
+  SearchThreads* threads = nullptr;
 
   // Set by the driver for the time of a solve.
   const SolveRequest* request = nullptr;

@@ -5,12 +5,13 @@
 //
 //
 // A state is a placement of the group's tiles together with the region of
-// free cells that holds the blank: the blank moves through its region at no
-// cost, and a move slides a group tile that touches the region into it. The
-// entry of a placement is the least depth over its regions, so a search that
-// expands every state once, level by level, fills the table; each level line
-// counts the placements first reached at that depth, and the search stops as
-// soon as every placement is reached. (Disjoint additive pattern databases:
+// free cells that holds the blank (region_names.h names the regions of every
+// set of free cells): the blank moves through its region at no cost, and a
+// move slides a group tile that touches the region into it. The entry of a
+// placement is the least depth over its regions, so a search that expands
+// every state once, level by level, fills the table; each level line counts
+// the placements first reached at that depth, and the search stops as soon
+// as every placement is reached. (Disjoint additive pattern databases:
 // Korf and Felner, 2002.)
 //
 // Every placement has one word with a two-bit code per free cell. Only the
@@ -40,153 +41,12 @@
 #endif
 
 #include "tables/pattern_builder.h"
+#include "tables/region_names.h"
 #include "tables/table_check.h"
 
 namespace tessarion {
 
-// Settings shared by the portable and the x86-64-v3 copy of this file.
-namespace builder_settings {
-inline std::atomic<int> buildThreads{0};
-inline std::atomic<bool> failCheck{false};
-inline std::atomic<int> testEntryShift{0};
-inline std::atomic<bool> portableOnly{false};
-}  // namespace builder_settings
-
 namespace {
-
-using builder_settings::buildThreads;
-using builder_settings::failCheck;
-using builder_settings::testEntryShift;
-
-// Cells and masks are in snake order (bit c for snake cell c). A cell's
-// neighbours in its row are c - 1 and c + 1; the rows r and r + 1 form a
-// block of eight cells in which cell 4r + x lies above or below 4r + 7 - x,
-// so the vertical neighbours of a set of cells are the block's byte with its
-// bits reversed.
-constexpr unsigned kNotRowStart = 0xEEEEu;  // cells with a neighbour at c - 1
-constexpr unsigned kNotRowEnd = 0x7777u;    // cells with a neighbour at c + 1
-
-constexpr std::array<std::uint8_t, 256> MakeReversedBytes() {
-  std::array<std::uint8_t, 256> reversed{};
-  for (unsigned v = 0; v < 256; ++v)
-    for (unsigned b = 0; b < 8; ++b)
-      if (v & (1u << b)) reversed[v] |= static_cast<std::uint8_t>(0x80u >> b);
-  return reversed;
-}
-constexpr std::array<std::uint8_t, 256> kReversedByte = MakeReversedBytes();
-
-// The cells of rows block..block+1 whose vertical neighbour in the other row
-// of the two is in `cells`.
-inline unsigned VerticalPartners(unsigned cells, int block) {
-  return unsigned{kReversedByte[(cells >> (4 * block)) & 0xFFu]} << (4 * block);
-}
-
-constexpr unsigned Grow(unsigned r) {
-  unsigned grown = r | ((r << 1) & kNotRowStart) | ((r >> 1) & kNotRowEnd);
-  for (int block = 0; block < 3; ++block) grown |= VerticalPartners(r, block);
-  return grown;
-}
-
-// Dense numbers for the 16-bit masks with a given number of bits: by high
-// byte, then by the rank of the low byte among the bytes with as many bits.
-// Two look-ups in tables that stay in the nearest cache.
-class MaskIndex {
- public:
-  explicit MaskIndex(int bits) {
-    auto choose8 = [](int x) {
-      return x < 0 || x > 8 ? 0 : int(FallingFactorial(8, x) / FallingFactorial(x, x));
-    };
-    std::int32_t next = 0;
-    for (unsigned h = 0; h < 256; ++h) {
-      start_[h] = next;
-      next += choose8(bits - std::popcount(h));
-    }
-    std::array<int, 9> seen{};
-    for (unsigned l = 0; l < 256; ++l)
-      lowRank_[l] = static_cast<std::uint8_t>(seen[std::popcount(l)]++);
-    masks_.resize(std::size_t(next));
-    for (unsigned mask = 0; mask < 65536; ++mask)
-      if (std::popcount(mask) == bits) masks_[(*this)(mask)] = static_cast<std::uint16_t>(mask);
-  }
-
-  std::int32_t operator()(unsigned mask) const { return start_[mask >> 8] + lowRank_[mask & 255]; }
-  // The mask with number i, and how many there are.
-  unsigned Mask(std::int32_t i) const { return masks_[std::size_t(i)]; }
-  std::int32_t Count() const { return static_cast<std::int32_t>(masks_.size()); }
-
- private:
-  std::array<std::int32_t, 256> start_;
-  std::array<std::uint8_t, 256> lowRank_;
-  std::vector<std::uint16_t> masks_;
-};
-
-// The regions of every mask of f free cells. A region is named by the
-// ordinal, among the free cells, of its lowest cell; the table holds for each
-// mask the names of the regions of its cells, four bits a cell (15 on the
-// cells that are not free): 12870 masks of eight bytes for 8 tiles.
-class RegionNames {
- public:
-  explicit RegionNames(int freeCells) : index_(freeCells) {
-    names_.resize(std::size_t(index_.Count()));
-    for (std::int32_t i = 0; i < index_.Count(); ++i) {
-      const unsigned free = index_.Mask(i);
-      std::uint64_t names = ~std::uint64_t{0};
-      for (unsigned left = free; left;) {
-        unsigned region = left & -left;
-        for (unsigned grown = Grow(region) & free; grown != region; grown = Grow(region) & free)
-          region = grown;
-        const std::uint64_t name = std::popcount(free & ((region & -region) - 1));
-        for (unsigned r = region; r; r &= r - 1) names ^= (name ^ 15) << (4 * std::countr_zero(r));
-        left &= ~region;
-      }
-      names_[std::size_t(i)] = names;
-    }
-  }
-
-  // The regions of all masks together: with K! orders of the tiles on each
-  // set of cells, the states a search expands (every one once).
-  std::int64_t Count() const {
-    std::int64_t count = 0;
-    for (const std::uint64_t names : names_) {
-      unsigned seen = 0;
-      for (int c = 0; c < 16; ++c) seen |= 1u << ((names >> (4 * c)) & 15);
-      count += std::popcount(seen & 0x7FFFu);
-    }
-    return count;
-  }
-
-  // The name of the region of `cell` (free) in the free cells `free`.
-  unsigned Name(unsigned free, int cell) const {
-    return unsigned(names_[std::size_t(index_(free))] >> (4 * cell)) & 15;
-  }
-
-  // The cells of the region named `name` in the free cells `free` (none when
-  // no region has that name).
-  unsigned Cells(unsigned free, unsigned name) const {
-    // Zero nibbles of names ^ name are the region's cells.
-    const std::uint64_t x = names_[std::size_t(index_(free))] ^ (name * 0x1111111111111111ull);
-    const std::uint64_t nonzero = (x | x >> 1 | x >> 2 | x >> 3) & 0x1111111111111111ull;
-    return ~unsigned(PackNibbleBits(nonzero)) & 0xFFFFu;
-  }
-
- private:
-  // Bit 4c of x to bit c.
-  static unsigned PackNibbleBits(std::uint64_t x) {
-#if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
-    return unsigned(_pext_u64(x, 0x1111111111111111ull));
-#else
-    // The bits close up in four folds, each halving the gaps between them
-    // (WebAssembly and processors without BMI2 have no pext).
-    x = (x | x >> 3) & 0x0303030303030303ull;
-    x = (x | x >> 6) & 0x000F000F000F000Full;
-    x = (x | x >> 12) & 0x000000FF000000FFull;
-    return unsigned((x | x >> 24) & 0xFFFFu);
-#endif
-  }
-
-  MaskIndex index_;
-  std::vector<std::uint64_t> names_;
-};
 
 // The bit of `mask` with the given ordinal among its set bits.
 inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
@@ -211,10 +71,14 @@ inline std::int32_t LaneSum(Lanes v) {
   return sum;
 }
 
-int BuildThreads() {
-  const int threads = buildThreads.load();
-  return threads > 0 ? threads
-                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+int BuildThreads(const PatternBuildSettings& settings) {
+  if (settings.threads > 0) return settings.threads;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The page (web/) starts no threads.
+  return 1;
+#else
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+#endif
 }
 
 // The work memory starts with the words, in whole cache lines (the scan reads
@@ -236,9 +100,9 @@ struct EntryLayout {
   std::size_t Bytes() const { return std::size_t(blocks) * std::size_t(capacity) * 4; }
 };
 
-EntryLayout EntryLayoutFor(int k) {
+EntryLayout EntryLayoutFor(int k, const PatternBuildSettings& settings) {
   EntryLayout layout;
-  const int testShift = testEntryShift.load();
+  const int testShift = settings.entryBlockShift;
   if (k < 7 && !testShift) return layout;
   layout.shift = testShift ? testShift : 19;
   layout.capacity = testShift ? 16 : 2048;
@@ -325,13 +189,13 @@ class LevelSearch {
     bool fault = false;
   };
 
-  LevelSearch(std::int8_t* table, TileGroup group, void* work)
+  LevelSearch(std::int8_t* table, TileGroup group, void* work, const PatternBuildSettings& settings)
       : table_(table),
         words_(static_cast<Word*>(work)),
         size_(GroupTableSize(K)),
         cellsIndex_(K),
         regions_(kFree),
-        entries_(EntryLayoutFor(K)) {
+        entries_(EntryLayoutFor(K, settings)) {
     for (int m = 0; m < 8; ++m) {
       weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
       orderWeight_[m] =
@@ -674,11 +538,11 @@ bool ForEachChunk(std::int32_t size, int threads, const BuildContext& context, B
 
 template <int K>
 bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext& context) {
-  LevelSearch<K> search(table, group, memory);
+  LevelSearch<K> search(table, group, memory, context.settings);
   using ThreadWork = typename LevelSearch<K>::ThreadWork;
   const std::int32_t size = search.Size();
   // Small tables are not worth a second thread.
-  const int threads = size > (std::int32_t{1} << 16) ? BuildThreads() : 1;
+  const int threads = size > (std::int32_t{1} << 16) ? BuildThreads(context.settings) : 1;
   std::vector<std::unique_ptr<ThreadWork>> work;
   for (int t = 0; t < threads; ++t) {
     work.push_back(std::make_unique<ThreadWork>());
@@ -758,7 +622,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     if (table[0] == 0) table[0] = firstEntry;
     ok &= table[0] != 0 && table[goalRank] == 0;
   }
-  if (failCheck.load()) ok = false;
+  if (context.settings.failCheck) ok = false;
   if (ok) context.Progress(1.0);
   return ok;
 }

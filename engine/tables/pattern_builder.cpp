@@ -10,8 +10,8 @@ bool BuildPatternTableV3(std::int8_t* table, TileGroup group, void* work,
                          const BuildContext& context);
 #endif
 
-std::size_t PatternBuildWorkBytes(int k) {
-  return WordBytes(k) + std::size_t(BuildThreads()) * EntryLayoutFor(k).Bytes();
+std::size_t PatternBuildWorkBytes(int k, const PatternBuildSettings& settings) {
+  return WordBytes(k) + std::size_t(BuildThreads(settings)) * EntryLayoutFor(k, settings).Bytes();
 }
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work,
@@ -21,20 +21,9 @@ bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work,
   static const bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") &&
                          __builtin_cpu_supports("fma");
-  if (v3 && !builder_settings::portableOnly.load())
-    return BuildPatternTableV3(table, group, work, context);
+  if (v3 && !context.settings.portableOnly) return BuildPatternTableV3(table, group, work, context);
 #endif
   return BuildAnySize(table, group, work, context);
-}
-
-void SetPatternBuildThreads(int threads) { buildThreads.store(threads); }
-
-void FailPatternBuildCheckForTesting(bool fail) { failCheck.store(fail); }
-
-void SetPatternBuildEntryBlocksForTesting(int shift) { testEntryShift.store(shift); }
-
-void UsePortablePatternBuilderForTesting(bool portable) {
-  builder_settings::portableOnly.store(portable);
 }
 
 void FloodBlankRegion(Board& work, int cell) {

@@ -4,10 +4,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "tables/catalogue.h"
+#include "tables/file_reading.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
+#include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
-#include "tables/pattern_database.h"
 #include "tables/table_memory.h"
 #include "tessarion/tables.h"
 
@@ -264,6 +268,31 @@ std::vector<LeftoverFile> TableSet::Leftovers() const { return FindLeftoverFiles
 
 std::vector<LeftoverFile> TableSet::RemoveLeftovers() const {
   return RemoveLeftoverFiles(folder_.path);
+}
+
+std::string_view TablePhaseWord(TablePhase phase) {
+  switch (phase) {
+    case TablePhase::kReading: return "reading";
+    case TablePhase::kGenerating: return "generating";
+    case TablePhase::kSaving: return "saving";
+    case TablePhase::kVerifying: return "verifying";
+  }
+  return "";
+}
+
+std::string_view TableStateWord(TableState state) {
+  switch (state) {
+    case TableState::kOk: return "ok";
+    case TableState::kMissing: return "missing";
+    case TableState::kDamaged: return "damaged";
+    case TableState::kWrongSize: return "wrong size";
+    case TableState::kNotRegular: return "not a regular file";
+    case TableState::kUnreadable: return "unreadable";
+    case TableState::kOutOfMemory: return "out of memory";
+    case TableState::kBuildFailed: return "build failed";
+    case TableState::kAborted: return "aborted";
+  }
+  return "";
 }
 
 }  // namespace tessarion

@@ -138,14 +138,12 @@ TEST(Driver, AbortFromAPumpEndsTheSolve) {
   // A position the Manhattan search needs millions of nodes for, on one
   // thread (the pump follows the millionth node exactly) and on two.
   const Board hard = testing::kEightyMoves;
-  const int threads = SearchThreads();
   for (int t : {1, 2}) {
     SCOPED_TRACE(::testing::Message() << t << " threads");
     RecordingEvents host;
     host.onPump = [] { SearchState.AbortFlag = 1; };
-    SetSearchThreads(t);
+    const testing::WindowSearchThreads threads(t);
     SolveBoard(hard, kLowerRight, HeuristicKind::kManhattan);
-    SetSearchThreads(threads);
     EXPECT_EQ(SearchState.AbortFlag.load(), 1);
     EXPECT_EQ(DefaultSession.result.outcome, SolveResult::Outcome::kAborted);
     EXPECT_EQ(host.pumps, 1);

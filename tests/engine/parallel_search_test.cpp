@@ -45,14 +45,47 @@ TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
   RecordingEvents host;
   for (int failing : {1, 1000}) {
     SCOPED_TRACE(::testing::Message() << failing << " thread starts fail");
-    FailThreadStartsForTesting(failing);
+    split.Threads().FailStartsForTesting(failing);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kWalkingDistance, kTwentySixMoves,
                                       kUpperLeft, 1);
     testing::ExpectSameAsDirectSearch(host, HeuristicKind::kManhattan,
                                       testing::RandomWalkBoard(kLowerRight, 40, 99), kLowerRight,
                                       0);
   }
-  FailThreadStartsForTesting(0);
+  split.Threads().FailStartsForTesting(0);
+}
+
+// Solves given the same search threads share them: each holds one, and
+// helpers come only from the others. Threads of another object are not
+// touched; a solve given none has threads of its own while it runs.
+TEST(ParallelSearch, SearchThreadsAreSharedByTheSolvesGivenThem) {
+  SearchThreads shared(3);
+  SearchThreads* given = &shared;
+  {
+    const SolveThreadHold first(given);
+    const SolveThreadHold second(given);
+    EXPECT_EQ(given, &shared);
+    EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 1);
+    EXPECT_EQ(shared.TakeHelpers(1, shared.Count()), 0);
+    SearchThreads other(3);
+    EXPECT_EQ(other.TakeHelpers(4, other.Count()), 3);
+    other.ReturnHelpers(3);
+    shared.ReturnHelpers(1);
+  }
+  EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 3) << "every hold has ended";
+  shared.ReturnHelpers(3);
+
+  SearchThreads* none = nullptr;
+  {
+    const SolveThreadHold own(none);
+    ASSERT_NE(none, nullptr);
+    EXPECT_GE(none->Count(), 1);
+    EXPECT_EQ(none->TakeHelpers(none->Count(), none->Count()), none->Count() - 1);
+    none->ReturnHelpers(none->Count() - 1);
+    EXPECT_EQ(shared.TakeHelpers(4, shared.Count()), 3) << "the shared ones are not held";
+    shared.ReturnHelpers(3);
+  }
+  EXPECT_EQ(none, nullptr);
 }
 
 // Solves side by side, each in a session of its own with its own host, give
@@ -95,6 +128,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
   const Board hard = testing::kEightyMoves;
   RecordingEvents abortedHost(false);
   SolveSession aborted;
+  aborted.threads = &split.Threads();
   SolveControl abortedControl;
   abortedHost.onPump = [&] { abortedControl.abort = true; };
   SolveRequest abortedRequest{hard, kLowerRight, HeuristicKind::kManhattan};
@@ -108,6 +142,7 @@ TEST(ParallelSearch, SessionsSideBySide) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     hosts.push_back(std::make_unique<RecordingEvents>(false));
     sessions.push_back(std::make_unique<SolveSession>());
+    sessions.back()->threads = &split.Threads();
     SolveRequest request{jobs[i].board, jobs[i].orientation, jobs[i].kind};
     request.solutions = static_cast<SolutionMode>(jobs[i].mode);
     requests.push_back(request);

@@ -14,9 +14,10 @@
 #include "recording_events.h"
 #include "reference_pattern_database.h"
 #include "table_folder.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
-#include "tables/pattern_database.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -49,12 +50,47 @@ void WriteFile(const fs::path& path, std::size_t bytes, char fill) {
   std::ofstream(path, std::ios::binary) << std::string(bytes, fill);
 }
 
+// A build to compare with the design's own method.
+struct BuildCase {
+  int first, last;
+  int threads;  // 0: one per core
+  bool large;
+  int entryShift = 0;  // table entries in blocks of 2^entryShift ranks
+};
+
 // Every test works in a fresh table folder of its own.
 class PatternDatabaseTest : public testing::TableFolderTest {
  protected:
-  void TearDown() override {
-    FailPatternBuildCheckForTesting(false);
-    TableFolderTest::TearDown();
+  // The fast build gives the same bytes and the same level lines as the
+  // design's own method, for either form and any number of threads.
+  void ExpectSameAsTheDesignsMethod(const BuildCase& c) {
+    SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    // The design's method takes seconds for five tiles: once per group.
+    struct Reference {
+      std::vector<std::int8_t> table;
+      std::vector<std::string> lines;
+    };
+    static std::map<std::pair<int, int>, Reference> references;
+    auto [known, added] = references.try_emplace({c.first, c.last});
+    if (added)
+      known->second.lines = testing::ReferencePatternDatabase(known->second.table, c.first, c.last);
+    const std::vector<std::int8_t>& expected = known->second.table;
+    const std::vector<std::string>& expectedLines = known->second.lines;
+
+    fs::remove(TableFolderPath() / TableFile(c.first, c.last));
+    host_.log.clear();
+    buildSettings_.threads = c.threads;
+    buildSettings_.entryBlockShift = c.entryShift;
+    auto table = TableOf(c.first, c.last);
+    EXPECT_TRUE(LoadOrBuild(table.data(), {c.first, c.last}, false, c.large).Ok());
+
+    EXPECT_EQ(table, expected);
+    const auto lines = LevelLines(host_.log);
+    EXPECT_EQ(lines, expectedLines);
+    EXPECT_EQ(std::count(table.begin(), table.end(), 127), 0);
+    std::int64_t counted = 0;
+    for (const std::string& line : lines) counted += std::stoll(line.substr(line.rfind(' ')));
+    EXPECT_EQ(counted, static_cast<std::int64_t>(table.size()) - 1);
   }
 };
 
@@ -95,7 +131,7 @@ TEST(BlankRegion, MaskHoldsTheRegionCellsThatTouchAGroupTile) {
 
 TEST_F(PatternDatabaseTest, P79LogLinesAndKnownEntries) {
   auto table = TableOf(7, 9);
-  LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+  EXPECT_TRUE(LoadOrBuild(table.data(), {7, 9}).Ok());
   const std::vector<std::string> expected = {"generating table p79",    "depth: 1   count:  6",
                                              "depth: 2   count:  22",   "depth: 3   count:  71",
                                              "depth: 4   count:  173",  "depth: 5   count:  360",
@@ -115,55 +151,11 @@ TEST_F(PatternDatabaseTest, P79LogLinesAndKnownEntries) {
 
 TEST_F(PatternDatabaseTest, Group1To3) {
   auto table = TableOf(1, 3);
-  LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
+  LoadOrBuild(table.data(), {1, 3});
   const auto levels = LevelLines(host_.log);
   ASSERT_EQ(levels.size(), 15u);
   EXPECT_EQ(levels.front(), "depth: 1   count:  4");
   EXPECT_EQ(table[0], 3);
-}
-
-// The fast build gives the same bytes and the same level lines as the
-// design's own method, for either form and any number of threads.
-struct BuildCase {
-  int first, last;
-  int threads;  // 0: one per core
-  bool large;
-  int entryShift = 0;  // table entries in blocks of 2^entryShift ranks
-};
-
-void ExpectSameAsTheDesignsMethod(const BuildCase& c, RecordingEvents& host) {
-  SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
-  // The design's method takes seconds for five tiles: once per group.
-  struct Reference {
-    std::vector<std::int8_t> table;
-    std::vector<std::string> lines;
-  };
-  static std::map<std::pair<int, int>, Reference> references;
-  auto [known, added] = references.try_emplace({c.first, c.last});
-  if (added)
-    known->second.lines = testing::ReferencePatternDatabase(known->second.table, c.first, c.last);
-  const std::vector<std::int8_t>& expected = known->second.table;
-  const std::vector<std::string>& expectedLines = known->second.lines;
-
-  fs::remove(DefaultTables().Folder().path / TableFile(c.first, c.last));
-  host.log.clear();
-  SetPatternBuildThreads(c.threads);
-  SetPatternBuildEntryBlocksForTesting(c.entryShift);
-  auto table = TableOf(c.first, c.last);
-  if (c.large)
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), c.first, c.last, false), 0);
-  else
-    LoadOrBuildPatternDatabase(table.data(), c.first, c.last, false);
-  SetPatternBuildThreads(0);
-  SetPatternBuildEntryBlocksForTesting(0);
-
-  EXPECT_EQ(table, expected);
-  const auto lines = LevelLines(host.log);
-  EXPECT_EQ(lines, expectedLines);
-  EXPECT_EQ(std::count(table.begin(), table.end(), 127), 0);
-  std::int64_t counted = 0;
-  for (const std::string& line : lines) counted += std::stoll(line.substr(line.rfind(' ')));
-  EXPECT_EQ(counted, static_cast<std::int64_t>(table.size()) - 1);
 }
 
 TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
@@ -178,36 +170,35 @@ TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
       {7, 9, 1, false, 6},
       {1, 5, 2, true, 12},
   };
-  for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c, host_);
+  for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c);
 }
 
 // Portable binaries carry a second copy of the builder for processors with
 // AVX2 and BMI2 and choose it at run time: the copy for any x86-64 processor
 // builds the same tables.
 TEST_F(PatternDatabaseTest, PortableBuilderMatchesTheDesignsMethod) {
-  UsePortablePatternBuilderForTesting(true);
+  buildSettings_.portableOnly = true;
   for (const BuildCase& c : {BuildCase{7, 9, 0, false}, BuildCase{1, 5, 2, true, 12}})
-    ExpectSameAsTheDesignsMethod(c, host_);
-  UsePortablePatternBuilderForTesting(false);
+    ExpectSameAsTheDesignsMethod(c);
 }
 
 // The design's method takes over half a minute per six-tile group; run with
 // --gtest_also_run_disabled_tests.
 TEST_F(PatternDatabaseTest, DISABLED_FastBuildMatchesTheDesignsMethodOnSixTiles) {
   for (const BuildCase& c : {BuildCase{1, 6, 0, false}, BuildCase{10, 15, 0, true}})
-    ExpectSameAsTheDesignsMethod(c, host_);
+    ExpectSameAsTheDesignsMethod(c);
 }
 
 TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
   auto built = TableOf(7, 9);
-  LoadOrBuildPatternDatabase(built.data(), 7, 9, false);
+  LoadOrBuild(built.data(), {7, 9});
   for (bool loadOnly : {true, false}) {
     host_.log.clear();
     auto small = TableOf(7, 9);
-    LoadOrBuildPatternDatabase(small.data(), 7, 9, loadOnly);
+    EXPECT_TRUE(LoadOrBuild(small.data(), {7, 9}, loadOnly).Ok());
     EXPECT_EQ(small, built);
     auto large = TableOf(7, 9);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, loadOnly), 0);
+    EXPECT_TRUE(LoadOrBuild(large.data(), {7, 9}, loadOnly, true).Ok());
     EXPECT_EQ(large, built);
     const std::vector<std::string> lines = {"reading from file p79", " done"};
     EXPECT_EQ(host_.log, (std::vector<std::string>{lines[0], lines[1], lines[0], lines[1]}));
@@ -216,8 +207,7 @@ TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
 
 TEST_F(PatternDatabaseTest, LoadOnlyWithoutAFileDoesNothing) {
   auto table = TableOf(7, 9, 42);
-  LoadOrBuildPatternDatabase(table.data(), 7, 9, true);
-  EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
+  EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}, true).state, TableState::kMissing);
   EXPECT_TRUE(host_.log.empty());
   EXPECT_TRUE(FolderEntries().empty());
   EXPECT_EQ(table, TableOf(7, 9, 42));
@@ -237,14 +227,13 @@ TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
     // Load only: a line, and the table stays as it was.
     host_.log.clear();
     auto table = TableOf(7, 9);
-    LoadOrBuildPatternDatabase(table.data(), 7, 9, true);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
-    EXPECT_EQ(host_.log, (std::vector<std::string>{wrongSize, wrongSize}));
+    EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}, true).state, TableState::kWrongSize);
+    EXPECT_EQ(host_.log, std::vector<std::string>{wrongSize});
     EXPECT_EQ(table, TableOf(7, 9));
 
     // Otherwise it is built and saved as for a missing file.
     host_.log.clear();
-    LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+    EXPECT_TRUE(LoadOrBuild(table.data(), {7, 9}).Ok());
     ASSERT_GE(host_.log.size(), 2u);
     EXPECT_EQ(host_.log[0], wrongSize);
     EXPECT_EQ(host_.log[1], "generating table p79");
@@ -258,12 +247,15 @@ TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
 TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
   // A folder below a regular file cannot be created, even by root.
   WriteFile(File("plain"), 1, 0);
-  SetDefaultTableFolder({File("plain") / "tables", TableFolderSource::kGiven});
+  tableFolder_ = File("plain") / "tables";
   auto reference = TableOf(7, 9);
   testing::ReferencePatternDatabase(reference, 7, 9);
 
   auto small = TableOf(7, 9);
-  LoadOrBuildPatternDatabase(small.data(), 7, 9, false);
+  const TableOutcome outcome = LoadOrBuild(small.data(), {7, 9});
+  EXPECT_TRUE(outcome.Ok());
+  EXPECT_TRUE(outcome.built);
+  EXPECT_FALSE(outcome.saved);
   EXPECT_EQ(small, reference);
   ASSERT_GE(host_.log.size(), 2u);
   EXPECT_EQ(host_.log[host_.log.size() - 2], "saving file p79");
@@ -273,22 +265,22 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
                                   "memory only");
 
   auto large = TableOf(7, 9);
-  EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, false), 0);
+  EXPECT_TRUE(LoadOrBuild(large.data(), {7, 9}, false, true).Ok());
   EXPECT_EQ(large, reference);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
-  FailPatternBuildCheckForTesting(true);
+  buildSettings_.failCheck = true;
   auto small = TableOf(7, 9);
-  LoadOrBuildPatternDatabase(small.data(), 7, 9, false);
+  EXPECT_EQ(LoadOrBuild(small.data(), {7, 9}).state, TableState::kBuildFailed);
   EXPECT_EQ(host_.log.front(), "generating table p79");
   EXPECT_EQ(host_.log.back(), "FEHLER");
   EXPECT_EQ(small, TableOf(7, 9));  // not loaded
 
   host_.log.clear();
   auto large = TableOf(7, 9);
-  EXPECT_EQ(LoadOrBuildLargePatternDatabase(large.data(), 7, 9, false), -1);
+  EXPECT_EQ(LoadOrBuild(large.data(), {7, 9}, false, true).state, TableState::kBuildFailed);
   EXPECT_EQ(host_.log.back(), "Error while generating table. Aborted");
   EXPECT_EQ(large[0], 0);
   EXPECT_TRUE(FolderEntries().empty());
@@ -297,14 +289,14 @@ TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
 TEST_F(PatternDatabaseTest, LackOfWorkMemory) {
   SetAllocationLimit(AllocatedTableBytes() + 1000);
   auto table = TableOf(7, 9, 42);
-  EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, false), -1);
-  EXPECT_EQ(BuildTableFile(TableFolderPath(), {7, 9}, table.data(), true, host_, nullptr).message,
-            kMemoryMessage);
+  const TableOutcome large = LoadOrBuild(table.data(), {7, 9}, false, true);
+  EXPECT_EQ(large.state, TableState::kOutOfMemory);
+  EXPECT_EQ(large.message, kMemoryMessage);
   EXPECT_TRUE(host_.log.empty());
   EXPECT_EQ(table, TableOf(7, 9, 42));
 
-  // The small form lets the failure reach its caller, after its first line.
-  EXPECT_THROW(LoadOrBuildPatternDatabase(table.data(), 7, 9, false), std::bad_alloc);
+  // The small form says what it builds first.
+  EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}).state, TableState::kOutOfMemory);
   EXPECT_EQ(host_.log, std::vector<std::string>{"generating table p79"});
   EXPECT_TRUE(FolderEntries().empty());
 }
@@ -345,10 +337,8 @@ class ThreadCheckingEvents : public RecordingEvents {
 
 TEST_F(PatternDatabaseTest, EventsComeFromTheCallingThreadOnly) {
   ThreadCheckingEvents host;
-  SetPatternBuildThreads(2);
   auto table = TableOf(1, 6);
-  LoadOrBuildPatternDatabase(table.data(), 1, 6, false);
-  SetPatternBuildThreads(0);
+  BuildTableFile(TableFolderPath(), {1, 6}, table.data(), false, host, nullptr, {.threads = 2});
   EXPECT_EQ(host.foreign, 0);
   EXPECT_GT(host.pumps, 0);
   ASSERT_FALSE(host.progress.empty());

@@ -157,9 +157,8 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   // nodes, so on two threads it is stopped at the first pump only: on a busy
   // machine the other thread may take most of them.
   const Board eighty = testing::kEightyMoves;
-  const int threads = SearchThreads();
   for (int t : {1, 2}) {
-    SetSearchThreads(t);
+    const testing::WindowSearchThreads threads(t);
     for (HeuristicKind kind :
          {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
           HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
@@ -189,7 +188,6 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
       EXPECT_EQ(after.log, before.log);
     }
   }
-  SetSearchThreads(threads);
 }
 
 }  // namespace

@@ -229,15 +229,17 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   return s.Bound - 2;
 }
 
-SplitEveryIteration::SplitEveryIteration() : threads_(SearchThreads()) {
-  SetSearchThreads(2);
+WindowSearchThreads::WindowSearchThreads(int count) : threads_(count) {
+  DefaultSession.threads = &threads_;
+}
+
+WindowSearchThreads::~WindowSearchThreads() { DefaultSession.threads = nullptr; }
+
+SplitEveryIteration::SplitEveryIteration() : WindowSearchThreads(2) {
   SetSplitThresholdForTesting(0);
 }
 
-SplitEveryIteration::~SplitEveryIteration() {
-  SetSearchThreads(threads_);
-  SetSplitThresholdForTesting(100'000);
-}
+SplitEveryIteration::~SplitEveryIteration() { SetSplitThresholdForTesting(100'000); }
 
 void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode) {

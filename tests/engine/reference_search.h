@@ -14,15 +14,27 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
 
 class RecordingEvents;
 
+// While it lives, the window's solves share `count` search threads of its
+// own.
+class WindowSearchThreads {
+ public:
+  explicit WindowSearchThreads(int count);
+  ~WindowSearchThreads();
+  WindowSearchThreads(const WindowSearchThreads&) = delete;
+  WindowSearchThreads& operator=(const WindowSearchThreads&) = delete;
+
+  SearchThreads& Threads() { return threads_; }
+
+ private:
+  SearchThreads threads_;
+};
+
 // While it lives, every iteration of bound 8 and more is shared out among two
-// search threads, however small.
-class SplitEveryIteration {
+// search threads, however small: the window's solves share Threads().
+class SplitEveryIteration : public WindowSearchThreads {
  public:
   SplitEveryIteration();
   ~SplitEveryIteration();
-
- private:
-  int threads_;
 };
 
 // Solves the board with the engine and with the direct search, under the

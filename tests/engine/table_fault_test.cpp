@@ -23,8 +23,10 @@
 
 #include "recording_events.h"
 #include "table_folder.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
 #include "tables/indexing.h"
-#include "tables/pattern_database.h"
+#include "tables/leftover_files.h"
 #include "tables/table_check.h"
 #include "tables/table_digest.h"
 #include "tables/table_memory.h"
@@ -151,10 +153,9 @@ TEST_F(TableFaultTest, FullDiskLeavesTheOldFileOrNone) {
     {
       std::unique_ptr<FileSizeLimit> limit;
       if (!c.smallDisk) limit = std::make_unique<FileSizeLimit>(8 << 10);
-      if (c.large)
-        EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 1, 4, false), 0);
-      else
-        LoadOrBuildPatternDatabase(table.data(), 1, 4, false);
+      const TableOutcome outcome = LoadOrBuild(table.data(), kFourTiles, false, c.large);
+      EXPECT_TRUE(outcome.Ok());
+      EXPECT_FALSE(outcome.saved);
     }
     EXPECT_EQ(CheckTable(table.data(), kFourTiles), "") << "the built table stays in memory";
     ASSERT_GE(host_.log.size(), 2u);
@@ -175,19 +176,19 @@ TEST_F(TableFaultTest, FullDiskLeavesTheOldFileOrNone) {
 // writing would take them as missing), new ones are built but not saved.
 TEST_F(TableFaultTest, ReadOnlyFolder) {
   auto p79 = TableOf(kP79);
-  LoadOrBuildPatternDatabase(p79.data(), kP79.first, kP79.last, false);
+  LoadOrBuild(p79.data(), kP79);
   std::string refusal;
   if (!MakeReadOnly(refusal)) GTEST_SKIP() << "no read-only mount here (" << refusal << ")";
 
   host_.log.clear();
   auto loaded = TableOf(kP79);
-  EXPECT_EQ(LoadOrBuildLargePatternDatabase(loaded.data(), kP79.first, kP79.last, true), 0);
+  EXPECT_TRUE(LoadOrBuild(loaded.data(), kP79, true).Ok());
   EXPECT_EQ(loaded, p79);
   EXPECT_EQ(host_.log, (std::vector<std::string>{"reading from file p79", " done"}));
 
   host_.log.clear();
   auto built = TableOf(kFourTiles);
-  LoadOrBuildPatternDatabase(built.data(), kFourTiles.first, kFourTiles.last, false);
+  LoadOrBuild(built.data(), kFourTiles);
   EXPECT_EQ(CheckTable(built.data(), kFourTiles), "");
   EXPECT_EQ(host_.log.back(), "could not save file p14 (folder " + TableFolderPath().string() +
                                   " cannot be written: Read-only file system); the table is kept "
@@ -196,8 +197,8 @@ TEST_F(TableFaultTest, ReadOnlyFolder) {
 }
 
 // The 7-8 pair's own tables can be had, their work memory cannot: the build
-// says so with the memory message, the window's form returns -1, and
-// neither touches the table or the disk, and each gives back what it took.
+// says so with the memory message, touches neither the table nor the disk,
+// and gives back what it took.
 TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
   for (const TileGroup g : {TileGroup{1, 7}, TileGroup{8, 15}}) {
     SCOPED_TRACE(TableFile(g.first, g.last));
@@ -208,7 +209,6 @@ TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
     const TableOutcome outcome = BuildTableFile(TableFolderPath(), g, table, true, host_, nullptr);
     EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
     EXPECT_EQ(outcome.message, kOutOfMemoryMessage);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table, g.first, g.last, false), -1);
     SetAllocationLimit(0);
     EXPECT_TRUE(host_.log.empty());
     EXPECT_EQ(AllocatedTableBytes(), held);
@@ -224,7 +224,7 @@ TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
 // built and saved anew when building is allowed.
 TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
   auto good = TableOf(kP79);
-  LoadOrBuildPatternDatabase(good.data(), kP79.first, kP79.last, false);
+  LoadOrBuild(good.data(), kP79);
   const std::size_t goal = static_cast<std::size_t>(RankGroup(IdentityBoard(), 7, 9));
   struct Case {
     std::size_t entry;
@@ -249,12 +249,12 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
 
     host_.log.clear();
     auto table = TableOf(kP79);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), 7, 9, true), -1);
+    EXPECT_EQ(LoadOrBuild(table.data(), kP79, true).state, TableState::kDamaged);
     EXPECT_EQ(host_.log, (std::vector<std::string>{"reading from file p79", refused}));
     EXPECT_EQ(table, TableOf(kP79)) << "not loaded";
 
     host_.log.clear();
-    LoadOrBuildPatternDatabase(table.data(), 7, 9, false);
+    EXPECT_TRUE(LoadOrBuild(table.data(), kP79).Ok());
     ASSERT_GE(host_.log.size(), 3u);
     EXPECT_EQ(host_.log[1], refused);
     EXPECT_EQ(host_.log[2], "generating table p79");
@@ -273,7 +273,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     const std::string name = TableFile(group.first, group.last);
     SCOPED_TRACE(name);
     auto good = TableOf(group);
-    LoadOrBuildPatternDatabase(good.data(), group.first, group.last, false);
+    LoadOrBuild(good.data(), group);
     ASSERT_EQ(ExpectedDigest(group), DigestOf(good.data(), good.size()));
     EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kOk);
 
@@ -297,11 +297,11 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
 
     host_.log.clear();
     auto table = TableOf(group);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
+    EXPECT_EQ(LoadOrBuild(table.data(), group, true).state, TableState::kDamaged);
     EXPECT_EQ(host_.log.back(), "file " + name + " is damaged (" + report.message + "); not used");
     EXPECT_EQ(table, TableOf(group)) << "not loaded";
 
-    LoadOrBuildPatternDatabase(table.data(), group.first, group.last, false);
+    EXPECT_TRUE(LoadOrBuild(table.data(), group).Ok());
     EXPECT_EQ(table, good);
     EXPECT_EQ(ReadFile(File(name)), good) << "rebuilt and saved";
   }
@@ -319,7 +319,7 @@ TEST_F(TableFaultTest, FilesThatAreNotRegularAreRefusedAtOnce) {
     EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kNotRegular);
     host_.log.clear();
     auto table = TableOf(group);
-    EXPECT_EQ(LoadOrBuildLargePatternDatabase(table.data(), group.first, group.last, true), -1);
+    EXPECT_EQ(LoadOrBuild(table.data(), group, true).state, TableState::kNotRegular);
     EXPECT_EQ(host_.log, std::vector<std::string>{"file " + TableFile(group.first, group.last) +
                                                   " is not a regular file; not used"});
   }
@@ -359,7 +359,7 @@ TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
   EXPECT_EQ(found[2].bytes, 3360u);
 
   auto table = TableOf(TileGroup{1, 3});
-  LoadOrBuildPatternDatabase(table.data(), 1, 3, false);
+  LoadOrBuild(table.data(), {1, 3});
   EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", saving, link, "p79.x.tmp"}));
   EXPECT_TRUE(FindLeftoverFiles(TableFolderPath()).empty());
   close(held);
@@ -400,7 +400,7 @@ TEST_F(TableFaultTest, ASaveNeverWritesThroughWhatIsPlantedAtItsNames) {
     host_.log.clear();
 
     auto table = TableOf(kP79);
-    LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+    LoadOrBuild(table.data(), kP79);
     EXPECT_EQ(host_.log.back(), "done ");
     EXPECT_EQ(ReadFile(outside / "victim"), precious);
     EXPECT_FALSE(fs::exists(outside / "made"));
@@ -425,7 +425,7 @@ TEST_F(TableFaultTest, FileSizeLimitIsAFailedSaveNotTheEndOfTheProcess) {
     const rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
     auto table = TableOf(kP79);
-    LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+    LoadOrBuild(table.data(), kP79);
     _exit(host_.log.back() ==
                   "could not save file p79 (File too large); the table is kept in memory only"
               ? 0
@@ -486,10 +486,10 @@ TEST_F(TableFaultTest, TableFolderRule) {
   fs::remove(work / "p1015");
 
   // Created by the first save, not before.
-  SetDefaultTableFolder(ChooseTableFolder());
+  tableFolder_ = ChooseTableFolder().path;
   EXPECT_FALSE(fs::exists(home / ".local/share/tessarion"));
   auto table = TableOf(kP79);
-  LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
+  LoadOrBuild(table.data(), kP79);
   EXPECT_TRUE(fs::is_regular_file(home / ".local/share/tessarion/p79"));
   EXPECT_EQ(host_.log.back(), "done ");
 }
@@ -501,9 +501,7 @@ TEST(TableCheck, PiecesOfAnySizeGiveTheSameVerdict) {
   auto table = TableOf(kP79);
   fs::path folder = fs::temp_directory_path() / ("tessarion-check-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  SetDefaultTableFolder({folder, TableFolderSource::kGiven});
-  LoadOrBuildPatternDatabase(table.data(), kP79.first, kP79.last, false);
-  SetDefaultTableFolder({});
+  BuildTableFile(folder, kP79, table.data(), false, host, nullptr);
   fs::remove_all(folder);
   ASSERT_EQ(CheckTable(table.data(), kP79), "");
 

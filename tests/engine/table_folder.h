@@ -1,6 +1,6 @@
 // A fresh table folder for every test of the table files, named after the
-// test and removed afterwards; the default table set's folder is it while
-// the test runs.
+// test and removed afterwards, and the steps of loading or building a table
+// in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "recording_events.h"
-#include "tables/pattern_database.h"
+#include "tables/file_reading.h"
+#include "tables/file_saving.h"
+#include "tables/indexing.h"
 #include "tables/table_memory.h"
-#include "test_session.h"
 
 namespace tessarion::testing {
 
@@ -26,10 +27,9 @@ class TableFolderTest : public ::testing::Test {
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
-    SetDefaultTableFolder({folder_, TableFolderSource::kGiven});
+    tableFolder_ = folder_;
   }
   void TearDown() override {
-    SetDefaultTableFolder({});
     SetAllocationLimit(0);
     std::filesystem::remove_all(folder_);
   }
@@ -44,16 +44,32 @@ class TableFolderTest : public ::testing::Test {
     return names;
   }
 
-  // The default table set's folder, and its files as the engine sees them.
-  static std::filesystem::path TableFolderPath() { return DefaultTables().Folder().path; }
-  static TableState InspectState(int first, int last) {
-    return InspectTableFile(TableFolderPath(), {first, last}).state;
+  // The folder the tables are read from and saved to, and its files as the
+  // engine sees them.
+  std::filesystem::path TableFolderPath() const { return tableFolder_; }
+  TableState InspectState(int first, int last) const {
+    return InspectTableFile(tableFolder_, {first, last}).state;
   }
-  static TableOutcome VerifyFile(int first, int last) {
-    return VerifyTableFile(TableFolderPath(), {first, last}, NoEvents());
+  TableOutcome VerifyFile(int first, int last) const {
+    return VerifyTableFile(tableFolder_, {first, last}, NoEvents());
+  }
+
+  // Loads the group's table into `table` (GroupTableSize bytes) from its
+  // file, or, when the file cannot be used and not `loadOnly`, builds it and
+  // saves it, as a table set does; the log lines of the large form (the 7-8
+  // pair's) when `largeForm`. The events go to host_, the build runs with
+  // buildSettings_. The outcome of the last step.
+  TableOutcome LoadOrBuild(std::int8_t* table, TileGroup group, bool loadOnly = false,
+                           bool largeForm = false) {
+    TableOutcome read = ReadTableFile(tableFolder_, group, table, host_);
+    if (read.Ok() || loadOnly) return read;
+    return BuildTableFile(tableFolder_, group, table, largeForm, host_, nullptr, buildSettings_);
   }
 
   std::filesystem::path folder_;
+  // TableFolderPath(): folder_ unless a test sets another.
+  std::filesystem::path tableFolder_;
+  PatternBuildSettings buildSettings_;
   RecordingEvents host_;
 };
 

@@ -1,9 +1,8 @@
 // Fuzz target: a table file of any size and content, loaded with load only.
 // The first byte picks the group and the form of the load (read into memory
-// by either of the window's operations, or mapped), the other bytes are the
-// file. A file of the wrong size is never read: the table stays as it was.
-// A file of the right size is either loaded whole, and then passes the
-// plausibility check, or refused whole, the table left not loaded.
+// or mapped), the other bytes are the file. A file of the wrong size is never read: the table stays
+// as it was. A file of the right size is either loaded whole, and then passes the plausibility
+// check, or refused whole, the table left not loaded.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +16,9 @@
 
 #include "fuzz_check.h"
 #include "recording_sink.h"
+#include "tables/file_reading.h"
+#include "tables/folder_rule.h"
 #include "tables/indexing.h"
-#include "tables/pattern_database.h"
 #include "tables/table_check.h"
 #include "tables/table_memory.h"
 
@@ -53,7 +53,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const TileGroup group = kGroups[data[0] % 4];
-  const bool large = (data[0] & 4) != 0;
   const bool mapped = (data[0] & 8) != 0;
   const std::string name = TableFile(group.first, group.last);
   const auto entries = static_cast<std::size_t>(GroupTableSize(group.Size()));
@@ -67,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LogSink host;
   std::vector<std::int8_t> table(entries, kUntouched);
-  int result = 0;
+  TableOutcome outcome;
   if (mapped) {
     MappedTable file;
-    const TableOutcome outcome = MapCheckedTableFile(Folder(), group, host, file);
+    outcome = MapCheckedTableFile(Folder(), group, host, file);
     // Nobody else writes the file: it is mapped, not copied.
     FUZZ_CHECK(!file.copyInstead);
     FUZZ_CHECK(outcome.Ok() == (file.mapping != nullptr));
@@ -81,9 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (bytes == entries) {
       std::fill(table.begin(), table.end(), 0);
     }
-    result = outcome.Ok() ? 0 : -1;
   } else {
-    result = ReadTableFile(Folder(), group, table.data(), host, nullptr).Ok() ? 0 : -1;
+    outcome = ReadTableFile(Folder(), group, table.data(), host);
   }
   fs::remove(Folder() / name);
 
@@ -93,18 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(
         std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == kUntouched; }));
     FUZZ_CHECK(host.log.size() == 1 && EndsWith(host.log[0], "; not used"));
-    FUZZ_CHECK(!(large || mapped) || result == -1);
+    FUZZ_CHECK(outcome.state == TableState::kWrongSize);
     return 0;
   }
   if (CheckTable(content, group).empty()) {
     FUZZ_CHECK(std::equal(table.begin(), table.end(), content));
     FUZZ_CHECK(host.log == (std::vector<std::string>{"reading from file " + name, " done"}));
-    FUZZ_CHECK(!(large || mapped) || result == 0);
+    FUZZ_CHECK(outcome.Ok());
   } else {
     // Refused whole: the table is left not loaded.
     FUZZ_CHECK(std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == 0; }));
     FUZZ_CHECK(EndsWith(host.log.back(), "; not used"));
-    FUZZ_CHECK(!(large || mapped) || result == -1);
+    FUZZ_CHECK(outcome.state == TableState::kDamaged);
   }
   return 0;
 }
