@@ -29,7 +29,7 @@
 #include "arguments.h"
 #include "run_interruptibly.h"
 #include "signal_check.h"
-#include "tables.h"
+#include "table_binding.h"
 #include "tessarion/tessarion.h"
 
 namespace py = pybind11;

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "table_binding.h"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
