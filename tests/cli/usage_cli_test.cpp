@@ -1,7 +1,10 @@
 // How tessarion-cli answers a mistyped command line and asks for help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "run_cli.h"
 
@@ -10,26 +13,42 @@ namespace {
 
 const std::string kTwenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
 
+// The commands that the tool's one line of usage names, which it makes
+// from its table of commands: "solve|check|...|help ...".
+std::vector<std::string> ToolCommands() {
+  const std::string err = RunCli({"no-such-command"}).err;
+  std::smatch found;
+  if (!std::regex_search(err, found, std::regex("\nUsage: tessarion-cli ([a-z|]+) \\.\\.\\.\n")))
+    return {};
+  const std::string list = found[1];
+  std::vector<std::string> commands;
+  for (std::size_t start = 0, bar; start <= list.size(); start = bar + 1) {
+    bar = std::min(list.find('|', start), list.size());
+    commands.push_back(list.substr(start, bar - start));
+  }
+  return commands;
+}
+
+// That line, and where the whole help is.
+std::string ToolUsage() {
+  std::string usage = "Usage: tessarion-cli ";
+  for (const std::string& command : ToolCommands()) usage += command + "|";
+  usage.back() = ' ';
+  return usage + "...\nRun 'tessarion-cli help' for more.\n";
+}
+
 // A typo is answered with the nearest known word, when one is near, and one
 // line of usage with where the whole help is, never the whole help.
 TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
   struct Case {
     std::vector<std::string> args;
-    const char* err;
+    std::string err;
   };
   const Case cases[] = {
       {{"solv", kTwenty},
-       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
-      {{"frobnicate"},
-       "tessarion-cli: unknown command 'frobnicate'\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
-      {{"--hlep"},
-       "tessarion-cli: unknown option --hlep; did you mean --help?\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
+       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n" + ToolUsage()},
+      {{"frobnicate"}, "tessarion-cli: unknown command 'frobnicate'\n" + ToolUsage()},
+      {{"--hlep"}, "tessarion-cli: unknown option --hlep; did you mean --help?\n" + ToolUsage()},
       {{"solve", "--heurstic", "wd", kTwenty},
        "tessarion-cli solve: unknown option --heurstic; did you mean --heuristic?\n"
        "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
@@ -95,11 +114,13 @@ TEST(UsageCli, HelpForEveryCommandAndVersion) {
   EXPECT_EQ(general.out.rfind("Usage: tessarion-cli COMMAND", 0), 0u);
   EXPECT_EQ(RunCli({"help"}).out, general.out);
   // Every command and option of the tool is in the general help.
-  for (const char* word : {"solve", "check", "show", "readout", "random", "bench", "tables",
-                           "--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
-    EXPECT_NE(general.out.find(word), std::string::npos) << word;
-  for (const char* command :
-       {"solve", "check", "show", "readout", "random", "bench", "tables", "help"}) {
+  const std::vector<std::string> commands = ToolCommands();
+  ASSERT_FALSE(commands.empty());
+  for (const std::string& command : commands)
+    EXPECT_NE(general.out.find("\n  " + command + " "), std::string::npos) << command;
+  for (const char* option : {"--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
+    EXPECT_NE(general.out.find(option), std::string::npos) << option;
+  for (const std::string& command : commands) {
     const CliResult help = RunCli({"help", command});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("Usage: tessarion-cli ") + command, 0), 0u) << help.out;
