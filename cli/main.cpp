@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  show POSITION [MOVES...]\n"
     "        Print POSITION as a 4 x 4 board, and the board after each move.\n"
     "  readout [--goal G] [--json] [--tables DIR] [POSITION | FILE | -]\n"
-    "        Print the five lower bounds of a position as the window shows them.\n"
+    "        Print the lower bounds of a position as the window shows them.\n"
     "  random [--count N] [--seed S] [--goal G] [--moves K]\n"
     "        Print N random solvable positions, ready for solve.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
