@@ -7,11 +7,28 @@
 #include <vector>
 
 #include "run_cli.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
 namespace {
 
 const std::string kTwenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
+
+// The catalogue's heuristics, "manhattan, wd, ...".
+std::string HeuristicList() {
+  std::string list;
+  for (const HeuristicInfo& h : kHeuristics) (list += list.empty() ? "" : ", ") += h.name;
+  return list;
+}
+
+// The table sets: the heuristics that read tables, then all: "wd555, ... or
+// all".
+std::string SetList() {
+  std::string list;
+  for (const HeuristicInfo& h : kHeuristics)
+    if (h.tableCount > 0) (list += list.empty() ? "" : ", ") += h.name;
+  return list + " or all";
+}
 
 // The commands that the tool's one line of usage names, which it makes
 // from its table of commands: "solve|check|...|help ...".
@@ -85,14 +102,14 @@ TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
        "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
        "Run 'tessarion-cli help tables' for more.\n"},
       {{"tables", "build", "wd63"},
-       "tessarion-cli tables: unknown set 'wd63' (wd555, wd636, pdb78 or all); did you mean "
-       "'wd636'?\n"
-       "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
-       "Run 'tessarion-cli help tables' for more.\n"},
+       "tessarion-cli tables: unknown set 'wd63' (" + SetList() +
+           "); did you mean 'wd636'?\n"
+           "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
+           "Run 'tessarion-cli help tables' for more.\n"},
       // A bad value names the choices, and the nearest.
       {{"solve", "--heuristic", "pdb87", kTwenty},
-       "tessarion-cli solve: --heuristic must be one of manhattan, wd, wd555, wd636, pdb78, not "
-       "'pdb87'; did you mean 'pdb78'?\n"},
+       "tessarion-cli solve: --heuristic must be one of " + HeuristicList() +
+           ", not 'pdb87'; did you mean 'pdb78'?\n"},
       {{"check", "--goal", "lower_right", kTwenty},
        "tessarion-cli check: --goal must be lower-right or upper-left, not 'lower_right'; did you "
        "mean 'lower-right'?\n"},
