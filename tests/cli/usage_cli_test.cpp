@@ -30,22 +30,6 @@ std::string SetList() {
   return list + " or all";
 }
 
-// The commands that the tool's one line of usage names, which it makes
-// from its table of commands: "solve|check|...|help ...".
-std::vector<std::string> ToolCommands() {
-  const std::string err = RunCli({"no-such-command"}).err;
-  std::smatch found;
-  if (!std::regex_search(err, found, std::regex("\nUsage: tessarion-cli ([a-z|]+) \\.\\.\\.\n")))
-    return {};
-  const std::string list = found[1];
-  std::vector<std::string> commands;
-  for (std::size_t start = 0, bar; start <= list.size(); start = bar + 1) {
-    bar = std::min(list.find('|', start), list.size());
-    commands.push_back(list.substr(start, bar - start));
-  }
-  return commands;
-}
-
 // That line, and where the whole help is.
 std::string ToolUsage() {
   std::string usage = "Usage: tessarion-cli ";

@@ -1,17 +1,19 @@
-// The names of the heuristics, the table sets and the table files that the
-// man page and the README give are the catalogue's, which the tool, the
-// completion (through the tool's help) and the Python module take from it.
-// A heuristic or a table added to the catalogue fails here until these texts
-// name it.
+// The names that the man page and the README give: the heuristics, the
+// table sets and the table files of the catalogue, which the tool, the
+// completion (through the tool's help) and the Python module take from it,
+// and the commands of the tool's table of commands. A heuristic, a table or
+// a command added fails here until these texts name it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "run_cli.h"
 #include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
@@ -78,7 +80,7 @@ std::vector<std::string> Matches(const std::string& text, const std::string& pat
   return found;
 }
 
-TEST(CatalogueNames, TheToolsManPageNamesEveryHeuristicSetAndTable) {
+TEST(DocumentedNames, TheToolsManPageNamesEveryHeuristicSetAndTable) {
   const std::string page = ManPage("packaging/tessarion-cli.1.in");
   ASSERT_FALSE(page.empty());
   // The synopsis of solve, and of the three tables commands.
@@ -103,7 +105,7 @@ TEST(CatalogueNames, TheToolsManPageNamesEveryHeuristicSetAndTable) {
   EXPECT_EQ(Matches(folder, R"(\b(p[0-9]+)\b)"), TableFiles()) << folder;
 }
 
-TEST(CatalogueNames, TheReadmesSynopsisOfTheToolNamesEveryHeuristicAndSet) {
+TEST(DocumentedNames, TheReadmesSynopsisOfTheToolNamesEveryHeuristicAndSet) {
   const std::string readme = Read("README.md");
   ASSERT_FALSE(readme.empty());
   EXPECT_NE(readme.find("[--heuristic " + Joined(HeuristicNames(), "|") + "]\n"),
@@ -113,6 +115,23 @@ TEST(CatalogueNames, TheReadmesSynopsisOfTheToolNamesEveryHeuristicAndSet) {
             std::string::npos);
   EXPECT_NE(readme.find("tessarion-cli tables status|verify [" + sets + "] [--tables DIR]\n"),
             std::string::npos);
+}
+
+TEST(DocumentedNames, TheManPageAndTheReadmeDescribeEveryCommand) {
+  const std::vector<std::string> commands = ToolCommands();
+  ASSERT_FALSE(commands.empty());
+  const std::string page = ManPage("packaging/tessarion-cli.1.in");
+  const std::string readme = Read("README.md");
+  // A synopsis each, and in COMMANDS a paragraph each ("tables build",
+  // "tables status" and "tables verify" for tables).
+  const std::string described = Part(page, "\n.SH COMMANDS\n", "\n.SH ");
+  const std::vector<std::string> paragraphs = Matches(described, R"(\n\.TP\n\.BR? ([a-z]+))");
+  EXPECT_EQ(std::set<std::string>(paragraphs.begin(), paragraphs.end()),
+            std::set<std::string>(commands.begin(), commands.end()));
+  for (const std::string& command : commands) {
+    EXPECT_NE(page.find("\n.SY tessarion-cli\\ " + command), std::string::npos) << command;
+    EXPECT_NE(readme.find("\n    tessarion-cli " + command + " "), std::string::npos) << command;
+  }
 }
 
 }  // namespace
