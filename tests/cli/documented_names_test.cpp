@@ -105,7 +105,7 @@ TEST(DocumentedNames, TheToolsManPageNamesEveryHeuristicSetAndTable) {
   EXPECT_EQ(Matches(folder, R"(\b(p[0-9]+)\b)"), TableFiles()) << folder;
 }
 
-TEST(DocumentedNames, TheReadmesSynopsisOfTheToolNamesEveryHeuristicAndSet) {
+TEST(DocumentedNames, TheReadmeNamesEveryHeuristicSetAndTable) {
   const std::string readme = Read("README.md");
   ASSERT_FALSE(readme.empty());
   EXPECT_NE(readme.find("[--heuristic " + Joined(HeuristicNames(), "|") + "]\n"),
@@ -115,6 +115,10 @@ TEST(DocumentedNames, TheReadmesSynopsisOfTheToolNamesEveryHeuristicAndSet) {
             std::string::npos);
   EXPECT_NE(readme.find("tessarion-cli tables status|verify [" + sets + "] [--tables DIR]\n"),
             std::string::npos);
+  // The table of the lower bounds: a row per heuristic, with its files.
+  const std::string bounds = Part(readme, "\n| heuristic | tables |\n", "\n\n");
+  EXPECT_EQ(Matches(bounds, R"(\n(\|) )").size(), kHeuristics.size() + 1) << bounds;
+  EXPECT_EQ(Matches(bounds, R"(\b(p[0-9]+)\b)"), TableFiles()) << bounds;
 }
 
 TEST(DocumentedNames, TheManPageAndTheReadmeDescribeEveryCommand) {
