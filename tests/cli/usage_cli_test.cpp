@@ -30,7 +30,7 @@ std::string SetList() {
   return list + " or all";
 }
 
-// That line, and where the whole help is.
+// The tool's one line of usage, and where the whole help is.
 std::string ToolUsage() {
   std::string usage = "Usage: tessarion-cli ";
   for (const std::string& command : ToolCommands()) usage += command + "|";
@@ -45,11 +45,12 @@ TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
     std::vector<std::string> args;
     std::string err;
   };
+  const std::string toolUsage = ToolUsage();
   const Case cases[] = {
       {{"solv", kTwenty},
-       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n" + ToolUsage()},
-      {{"frobnicate"}, "tessarion-cli: unknown command 'frobnicate'\n" + ToolUsage()},
-      {{"--hlep"}, "tessarion-cli: unknown option --hlep; did you mean --help?\n" + ToolUsage()},
+       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n" + toolUsage},
+      {{"frobnicate"}, "tessarion-cli: unknown command 'frobnicate'\n" + toolUsage},
+      {{"--hlep"}, "tessarion-cli: unknown option --hlep; did you mean --help?\n" + toolUsage},
       {{"solve", "--heurstic", "wd", kTwenty},
        "tessarion-cli solve: unknown option --heurstic; did you mean --heuristic?\n"
        "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
