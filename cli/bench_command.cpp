@@ -54,7 +54,8 @@ const CommandHelp kBenchHelp = {
     "--verbose prints every solve's log lines.\n"
     "\n"
     "Progress shows on standard error: on a status line when it is a terminal\n"
-    "(first the reading of the tables), otherwise as a line every 5 seconds.\n"
+    "(first the reading of the tables), otherwise as a line every 5 seconds\n"
+    "(every $TESSARION_PROGRESS_INTERVAL milliseconds when it is set).\n"
     "Standard output gets the result line only: \"N positions, NODES nodes, T ms\"\n"
     "(\"... T ms of search, W ms on J jobs\" with more than one job).\n"};
 
