@@ -155,13 +155,13 @@ TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
 TEST_F(PatternSearchTest, ReadOuts) {
   for (GoalOrientation o : {kUpperLeft, kLowerRight}) {
     for (const HeuristicInfo& h : kHeuristics)
-      EXPECT_EQ(Readout(h.kind, GoalBoard(o), o), 0) << h.name;
-    EXPECT_EQ(Readout(HeuristicKind::kManhattan, GoalBoard(Other(o)), o), 24);
+      EXPECT_EQ(Readout(h.kind, GoalBoard(o), o, DefaultTables()), 0) << h.name;
+    EXPECT_EQ(Readout(HeuristicKind::kManhattan, GoalBoard(Other(o)), o, DefaultTables()), 24);
   }
   // Every read-out is a lower bound of the solution's length.
   const int length = 20;
   for (const HeuristicInfo& h : kHeuristics)
-    EXPECT_LE(Readout(h.kind, kTwenty, kLowerRight), length) << h.name;
+    EXPECT_LE(Readout(h.kind, kTwenty, kLowerRight, DefaultTables()), length) << h.name;
 }
 
 // Aborts from the event pump, again and again and at different depths of a
