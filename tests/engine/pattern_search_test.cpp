@@ -2,10 +2,6 @@
 // cache folder that the test fixture builds once per run.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-#include <vector>
-
 #include "Pruntables.h"
 #include "known_boards.h"
 #include "recording_events.h"
@@ -78,10 +74,11 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
       {kTwentySix, 0, 1, HeuristicKind::kWalkingDistance, 28, 4527, 2},
       {kTwentySix, 0, 1, HeuristicKind::kPdb78, 28, 321, 2},
   };
-  for (const HeuristicInfo& h : kHeuristics)
-    EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
-                            [&](const Case& c) { return c.kind == h.kind; }))
-        << h.name << " has no pinned node counts";
+  for (const HeuristicInfo& h : kHeuristics) {
+    bool pinned = false;
+    for (const Case& c : cases) pinned |= c.kind == h.kind;
+    EXPECT_TRUE(pinned) << h.name << " has no pinned node counts";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << Heuristic(c.kind).name << " mode " << c.mode);
     const Outcome out = Solve(c.board, Goal(c.orientation), c.mode, c.kind);
