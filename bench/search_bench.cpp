@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_names.h"
 #include "tessarion/tessarion.h"
 
 using namespace tessarion;
@@ -45,9 +46,10 @@ const HardPosition kHardSet[] = {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic "
-               "manhattan|wd|wd555|wd636|pdb78] [--count N] [--seed S] [--tables DIR] "
-               "[--threads T] [--layout shared|private|auto]\n");
+               "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic %s] "
+               "[--count N] [--seed S] [--tables DIR] [--threads T] "
+               "[--layout shared|private|auto]\n",
+               bench::HeuristicNames().c_str());
   return 2;
 }
 

@@ -2,7 +2,10 @@
 // scratch, as the window does after its confirmation, and prints the build
 // time, the time to save the files and the peak memory of each set.
 //
-//   table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]
+//   table_bench [--set SET] [--keep DIR]
+//
+// SET is a heuristic that reads tables (its name in the catalogue) or all,
+// the default.
 //
 // Targets on a machine with two cores: the 5-5-5 set in at most 3 s, the
 // 6-3-6 set in at most 5 s, the 7-8 pair in at most 2 minutes with at most
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_names.h"
 #include "tessarion/tessarion.h"
 
 using namespace tessarion;
@@ -91,7 +95,8 @@ Result BuildSet(const HeuristicInfo& h, const std::filesystem::path& folder) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: table_bench [--set wd555|wd636|pdb78|all] [--keep DIR]\n");
+  std::fprintf(stderr, "usage: table_bench [--set %s|all] [--keep DIR]\n",
+               bench::HeuristicNames(true).c_str());
   return 2;
 }
 

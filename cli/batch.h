@@ -36,7 +36,7 @@ struct BatchInput {
   std::optional<std::int64_t> total;
   // When standard error is not a terminal, a line of progress this often
   // (none when zero).
-  std::chrono::seconds progressLines{0};
+  std::chrono::milliseconds progressLines{0};
 };
 // The lines of a file or of standard input.
 BatchInput LinesOf(PositionReader& reader);

@@ -25,7 +25,7 @@ std::string Duration(double seconds) {
 
 }  // namespace
 
-BatchProgress::BatchProgress(std::optional<std::int64_t> total, std::chrono::seconds lineEvery)
+BatchProgress::BatchProgress(std::optional<std::int64_t> total, std::chrono::milliseconds lineEvery)
     : total_(total), lineEvery_(lineEvery), typed_(!total && isatty(STDIN_FILENO) == 1) {}
 
 BatchProgress::~BatchProgress() { ClearStatusLine(); }

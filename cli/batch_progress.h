@@ -18,7 +18,7 @@ class BatchProgress {
   // `lineEvery`: when standard error is not a terminal, a line of progress
   // this often (none when zero).
   explicit BatchProgress(std::optional<std::int64_t> total,
-                         std::chrono::seconds lineEvery = std::chrono::seconds(0));
+                         std::chrono::milliseconds lineEvery = std::chrono::milliseconds(0));
   ~BatchProgress();
   BatchProgress(const BatchProgress&) = delete;
   BatchProgress& operator=(const BatchProgress&) = delete;
@@ -31,7 +31,7 @@ class BatchProgress {
  private:
   using Clock = std::chrono::steady_clock;
   std::optional<std::int64_t> total_;
-  std::chrono::seconds lineEvery_;
+  std::chrono::milliseconds lineEvery_;
   bool typed_;
   std::int64_t done_ = 0;
   Clock::time_point start_ = Clock::now();

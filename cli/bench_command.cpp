@@ -1,8 +1,12 @@
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "batch.h"
 #include "commands.h"
@@ -15,6 +19,25 @@
 #include "tessarion/tessarion.h"
 
 namespace tessarion::cli {
+
+namespace {
+
+// How often a line of progress shows off a terminal: every 5 seconds, or
+// every TESSARION_PROGRESS_INTERVAL milliseconds (1 to 3600000; another
+// value is not taken), so that a test need not wait 5 seconds for one.
+std::chrono::milliseconds ProgressInterval() {
+  constexpr std::chrono::milliseconds kDefault = std::chrono::seconds(5);
+  const char* text = std::getenv("TESSARION_PROGRESS_INTERVAL");
+  if (!text) return kDefault;
+  const std::string_view value(text);
+  std::uint64_t ms = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), ms);
+  if (error != std::errc() || end != value.data() + value.size() || ms < 1 || ms > 3'600'000)
+    return kDefault;
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(ms));
+}
+
+}  // namespace
 
 const CommandHelp kBenchHelp = {
     "bench", "tessarion-cli bench [OPTIONS]",
@@ -31,7 +54,8 @@ const CommandHelp kBenchHelp = {
     "--verbose prints every solve's log lines.\n"
     "\n"
     "Progress shows on standard error: on a status line when it is a terminal\n"
-    "(first the reading of the tables), otherwise as a line every 5 seconds.\n"
+    "(first the reading of the tables), otherwise as a line every 5 seconds\n"
+    "(every $TESSARION_PROGRESS_INTERVAL milliseconds when it is set).\n"
     "Standard output gets the result line only: \"N positions, NODES nodes, T ms\"\n"
     "(\"... T ms of search, W ms on J jobs\" with more than one job).\n"};
 
@@ -89,7 +113,7 @@ int BenchCommand(const std::vector<std::string>& args) {
   BatchInput input;
   input.total = static_cast<std::int64_t>(count);
   // A long benchmark prints nothing else until the end: a log sees it alive.
-  input.progressLines = std::chrono::seconds(5);
+  input.progressLines = ProgressInterval();
   std::uint64_t drawn = 0;
   input.next = [&] {
     InputItem item;

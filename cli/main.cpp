@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "  show POSITION [MOVES...]\n"
     "        Print POSITION as a 4 x 4 board, and the board after each move.\n"
     "  readout [--goal G] [--json] [--tables DIR] [POSITION | FILE | -]\n"
-    "        Print the five lower bounds of a position as the window shows them.\n"
+    "        Print the lower bounds of a position as the window shows them.\n"
     "  random [--count N] [--seed S] [--goal G] [--moves K]\n"
     "        Print N random solvable positions, ready for solve.\n"
     "  bench [--count N] [--seed S] [--heuristic H] [--goal G] [--tables DIR]\n"
@@ -58,9 +58,6 @@ constexpr const char* kUsage =
     "\n"
     "Run 'tessarion-cli help COMMAND' for a command's details.\n";
 
-const CommandHelp kToolHelp = {
-    "", "tessarion-cli solve|check|show|readout|random|tables|bench|help ...", kUsage};
-
 const CommandHelp kHelpHelp = {"help", "tessarion-cli help [COMMAND]",
                                "Usage: tessarion-cli help [COMMAND]\n"
                                "\n"
@@ -80,6 +77,19 @@ constexpr Command kCommands[] = {
     {"random", RandomCommand, &kRandomHelp}, {"tables", TablesCommand, &kTablesHelp},
     {"bench", BenchCommand, &kBenchHelp},    {"help", nullptr, &kHelpHelp},
 };
+
+// The tool's one line of usage names the commands of the table:
+// "tessarion-cli solve|check|...|help ...".
+const CommandHelp& ToolHelp() {
+  static const std::string synopsis = [] {
+    std::string text = "tessarion-cli ";
+    for (const Command& c : kCommands) text += std::string(c.name) + "|";
+    text.back() = ' ';
+    return text + "...";
+  }();
+  static const CommandHelp help = {"", synopsis, kUsage};
+  return help;
+}
 
 const Command* FindCommand(const std::string& name) {
   for (const Command& c : kCommands)
@@ -140,11 +150,11 @@ int Run(std::vector<std::string> args) {
   const Command* found = FindCommand(command);
   if (!found) {
     if (command.starts_with('-'))
-      UsageError(kToolHelp, "unknown option " + Printable(command) +
-                                DidYouMean(command, {"--help", "--version"}, false));
+      UsageError(ToolHelp(), "unknown option " + Printable(command) +
+                                 DidYouMean(command, {"--help", "--version"}, false));
     else
-      UsageError(kToolHelp, "unknown command '" + Printable(command) + "'" +
-                                DidYouMean(command, CommandNames()));
+      UsageError(ToolHelp(), "unknown command '" + Printable(command) + "'" +
+                                 DidYouMean(command, CommandNames()));
     return kExitUsage;
   }
   SetCommandName(command);

@@ -23,10 +23,10 @@ const CommandHelp kReadoutHelp = {
     "Usage: tessarion-cli readout [--goal lower-right|upper-left] [--json] [--tables DIR]\n"
     "                             [POSITION | FILE | -]\n"
     "\n"
-    "Prints the five lower bounds of POSITION (or of each line of FILE or of\n"
-    "standard input) as the window shows them beside its list of heuristics:\n"
-    "the two pattern-database values that go with the walking distance are at\n"
-    "least the walking distance; -1 where the tables are not in the table folder\n"
+    "Prints the lower bounds of POSITION (or of each line of FILE or of standard\n"
+    "input) as the window shows them beside its list of heuristics: the\n"
+    "pattern-database values that go with the walking distance are at least\n"
+    "the walking distance; -1 where the tables are not in the table folder\n"
     "(see 'tessarion-cli help tables') or cannot be used. A table file that is\n"
     "there but cannot be used (damaged, of the wrong size, unreadable, or no\n"
     "memory for it) is named on standard error.\n"
@@ -94,7 +94,7 @@ bool ReportFaults(const Unusable& unusable, const TableFolder& folder) {
   return !told.empty();
 }
 
-// The five values of the window's read-out fields, in the order of its list.
+// The values of the window's read-out fields, in the order of its list.
 std::string Readouts(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
                      const std::string& unusable, const TableSet& tables) {
   std::ostringstream out;

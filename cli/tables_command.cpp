@@ -35,9 +35,9 @@ const CommandHelp kTablesHelp = {
     "        standard error when it is a terminal. A folder that cannot be made or\n"
     "        written, or lacks the room, is refused before any table is generated;\n"
     "        one where every table of the set is in place is only read.\n"
-    "status  names the table folder and tells for each table file of the set (all\n"
-    "        eight by default) whether it is ok, damaged, of the wrong size, not a\n"
-    "        regular file or missing; lists what interrupted builds left behind.\n"
+    "status  names the table folder and tells for each table file of the set\n"
+    "        (every table by default) whether it is ok, damaged, of the wrong size,\n"
+    "        not a regular file or missing; lists what interrupted builds left behind.\n"
     "verify  checks each table file of the set and tells the same words, and\n"
     "        lists leftovers as status does.\n"
     "\n"
@@ -55,7 +55,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The tables of a heuristic of the catalogue, or all eight.
+// The tables of a heuristic of the catalogue, or all of them.
 struct Selection {
   std::string_view name;
   std::span<const TableId> tables;

@@ -27,9 +27,10 @@
 #include <vector>
 
 #include "arguments.h"
+#include "docstrings.h"
 #include "run_interruptibly.h"
 #include "signal_check.h"
-#include "tables.h"
+#include "table_binding.h"
 #include "tessarion/tessarion.h"
 
 namespace py = pybind11;
@@ -453,6 +454,15 @@ PYBIND11_MODULE(_tessarion, m) {
   for (std::size_t i = 0; i < kHeuristics.size(); ++i)
     names[i] = py::str(kHeuristics[i].name.data(), kHeuristics[i].name.size());
   m.attr("HEURISTICS") = names;
+  // The table files that each heuristic reads, by its name.
+  py::dict heuristicTables;
+  for (const HeuristicInfo& h : kHeuristics) {
+    py::tuple files(h.Tables().size());
+    for (std::size_t i = 0; i < h.Tables().size(); ++i)
+      files[i] = py::str(Table(h.Tables()[i]).file.data(), Table(h.Tables()[i]).file.size());
+    heuristicTables[py::str(h.name.data(), h.name.size())] = files;
+  }
+  m.attr("HEURISTIC_TABLES") = heuristicTables;
   m.attr("GOALS") = py::make_tuple("lower-right", "upper-left");
   py::tuple outcomeNames(std::size(kOutcomeNames));
   for (std::size_t i = 0; i < std::size(kOutcomeNames); ++i) outcomeNames[i] = kOutcomeNames[i];
@@ -563,16 +573,16 @@ come back from other processes.)")
   m.def("solve", &SolvePosition, py::arg("board"), py::arg("heuristic") = "wd",
         py::arg("goal") = "lower-right", py::arg("all_solutions") = false,
         py::arg("tables") = py::none(), py::arg("threads") = 0, py::arg("iterations") = false,
-        R"(Solves a position optimally; returns a Solution (length, moves, solutions,
+        Docstring(R"(Solves a position optimally; returns a Solution (length, moves, solutions,
 nodes, milliseconds, outcome, solvable, iterations).
 
 board: 16 numbers 0 to 15 (0 is the blank) in reading order, as a sequence,
     4 rows of 4 (a (4, 4) array) or a string ("1 2 3 4 11 9 10 7 6 13 0 8
     5 14 15 12").
-heuristic: "manhattan", "wd" (the default), "wd555", "wd636" or "pdb78".
+heuristic: {heuristics}.
 goal: "lower-right" (the default) or "upper-left": the corner of the blank.
 all_solutions: report every optimal solution, not only the first.
-tables: the Tables to read (wd555, wd636, pdb78); None: those of the table
+tables: the Tables to read ({table heuristics}); None: those of the table
     folder rule, loaded on first use and kept for later calls.
 threads: threads that share one long search, 1 to 64; 0 (the default):
     every core that no other search holds. The solutions, their order and
@@ -585,7 +595,7 @@ its work. A position that cannot reach the goal is a result (outcome
 position, heuristic or goal, or when the heuristic's tables are neither
 loaded nor in the table folder (naming them and how to build them);
 TablesChanged when a table file changed under the search;
-KeyboardInterrupt on Ctrl-C.)");
+KeyboardInterrupt on Ctrl-C.)"));
 
   m.def("solve_many", &SolveMany, py::arg("positions"), py::arg("heuristic") = "wd",
         py::arg("goal") = "lower-right", py::arg("tables") = py::none(), py::arg("jobs") = 0,

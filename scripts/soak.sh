@@ -56,7 +56,10 @@ done
 
 # 2. Interrupted solves. Waits for the tool at most 60 s after the interrupt.
 eighty="0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1"
-heuristics=(manhattan wd wd555 wd636 pdb78)
+# The heuristics, as the tool names them in its help ("[--heuristic
+# manhattan|wd|...]").
+IFS='|' read -r -a heuristics < <("$cli" help solve | sed -n 's/.*\[--heuristic \([a-z0-9|]*\)\].*/\1/p')
+((${#heuristics[@]} > 0)) || { fail "no heuristics in 'tessarion-cli help solve'"; exit 1; }
 interrupt_after() {  # DELAY_MS STDIN COMMAND...: the exit status, or "hung"
   local delay=$1 input=$2
   shift 2

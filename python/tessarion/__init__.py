@@ -1,7 +1,8 @@
 """Optimal solutions of the 15-puzzle.
 
 tessarion finds the shortest solutions of the 15-puzzle with an IDA* search
-under one of five lower bounds, the search of the Tessarion window and of
+under one of these lower bounds (HEURISTICS; HEURISTIC_TABLES gives the
+table files of each), the search of the Tessarion window and of
 tessarion-cli:
 
   manhattan   the Manhattan distance
@@ -34,6 +35,7 @@ every core; tessarion.dask spreads a batch over a Dask cluster.
 
 from ._tessarion import (
     GOALS,
+    HEURISTIC_TABLES,
     HEURISTICS,
     OUTCOMES,
     Batch,
@@ -53,6 +55,7 @@ from ._tessarion import (
 
 __all__ = [
     "GOALS",
+    "HEURISTIC_TABLES",
     "HEURISTICS",
     "OUTCOMES",
     "Batch",

@@ -8,6 +8,7 @@ import numpy.typing as npt
 
 __version__: str
 HEURISTICS: tuple[str, ...]
+HEURISTIC_TABLES: dict[str, tuple[str, ...]]
 GOALS: tuple[str, ...]
 OUTCOMES: tuple[str, ...]
 

@@ -57,7 +57,7 @@ def solve_chunk(positions: npt.NDArray[np.integer[Any]], heuristic: Heuristic, g
     """One chunk on a worker: tessarion.solve_many() with the worker's
     Tables of the folder."""
     tables = None
-    if heuristic not in ("manhattan", "wd"):
+    if _tessarion.HEURISTIC_TABLES.get(heuristic):
         tables = worker_tables(folder, layout)
     return _tessarion.solve_many(positions, heuristic, goal, tables=tables, jobs=jobs,
                                  moves=moves, all_solutions=all_solutions)

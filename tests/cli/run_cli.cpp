@@ -11,10 +11,12 @@
 
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -240,6 +242,20 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+std::vector<std::string> ToolCommands() {
+  const std::string err = RunCli({"no-such-command"}).err;
+  std::smatch found;
+  if (!std::regex_search(err, found, std::regex("\nUsage: tessarion-cli ([a-z|]+) \\.\\.\\.\n")))
+    return {};
+  const std::string list = found[1];
+  std::vector<std::string> commands;
+  for (std::size_t start = 0, bar; start <= list.size(); start = bar + 1) {
+    bar = std::min(list.find('|', start), list.size());
+    commands.push_back(list.substr(start, bar - start));
+  }
+  return commands;
 }
 
 ScratchFolder::ScratchFolder(const std::string& tag) {

@@ -74,6 +74,11 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input 
 // The lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
 
+// The commands that the tool's one line of usage names, which it makes from
+// its table of commands ("solve|check|...|help ..."), in that order; none
+// when the line is not there.
+std::vector<std::string> ToolCommands();
+
 // A fresh, empty folder for the running test, removed with the object.
 class ScratchFolder {
  public:

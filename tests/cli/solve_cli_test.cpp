@@ -415,21 +415,34 @@ TEST(BenchCli, SeededRunsRepeat) {
 }
 
 // Off a terminal, a benchmark shows on standard error that it is alive
-// (here after a pause of over 5 s, which its clock counts); standard
-// output keeps its result line.
+// (here every 100 ms, and after a pause of 300 ms, which its clock counts);
+// standard output keeps its result line.
 TEST(BenchCli, ALineOfProgressEveryFewSecondsOffATerminal) {
   CliRun run;
+  run.environment = {{"TESSARION_PROGRESS_INTERVAL", "100"}};
   run.signalAfterOut = " moves:";  // the first solve is out; three more, the last 1 s long
-  run.pauseMs = 5500;
+  run.pauseMs = 300;
   const CliResult r =
       RunCli({"bench", "--count", "4", "--seed", "3", "--threads", "1", "--verbose"}, run);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("(tessarion-cli bench: [1-4] / 4 positions, "
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("(tessarion-cli bench: [0-4] / 4 positions, "
                                                  "[0-9.]+ per second(, \\d+:\\d\\d left)?\n)+")))
       << r.err;
   EXPECT_TRUE(
       std::regex_match(Lines(r.out).back(), std::regex("4 positions, 94379599 nodes, \\d+ ms")))
       << Lines(r.out).back();
+  // An interval that is not a number of milliseconds from 1 up is not
+  // taken: the 5 seconds stay, and the short run shows no line.
+  for (const char* bad : {"0", "100ms"}) {
+    CliRun taken;
+    taken.environment = {{"TESSARION_PROGRESS_INTERVAL", bad}};
+    taken.signalAfterOut = " moves:";
+    taken.pauseMs = 300;
+    const CliResult quiet =
+        RunCli({"bench", "--count", "2", "--seed", "3", "--threads", "1", "--verbose"}, taken);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "") << bad;
+  }
 }
 
 }  // namespace

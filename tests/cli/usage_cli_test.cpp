@@ -1,35 +1,56 @@
 // How tessarion-cli answers a mistyped command line and asks for help.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "run_cli.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
 namespace {
 
 const std::string kTwenty = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12";
 
+// The catalogue's heuristics, "manhattan, wd, ...".
+std::string HeuristicList() {
+  std::string list;
+  for (const HeuristicInfo& h : kHeuristics) (list += list.empty() ? "" : ", ") += h.name;
+  return list;
+}
+
+// The table sets: the heuristics that read tables, then all: "wd555, ... or
+// all".
+std::string SetList() {
+  std::string list;
+  for (const HeuristicInfo& h : kHeuristics)
+    if (h.tableCount > 0) (list += list.empty() ? "" : ", ") += h.name;
+  return list + " or all";
+}
+
+// The tool's one line of usage, and where the whole help is.
+std::string ToolUsage() {
+  std::string usage = "Usage: tessarion-cli ";
+  for (const std::string& command : ToolCommands()) usage += command + "|";
+  usage.back() = ' ';
+  return usage + "...\nRun 'tessarion-cli help' for more.\n";
+}
+
 // A typo is answered with the nearest known word, when one is near, and one
 // line of usage with where the whole help is, never the whole help.
 TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
   struct Case {
     std::vector<std::string> args;
-    const char* err;
+    std::string err;
   };
+  const std::string toolUsage = ToolUsage();
   const Case cases[] = {
       {{"solv", kTwenty},
-       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
-      {{"frobnicate"},
-       "tessarion-cli: unknown command 'frobnicate'\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
-      {{"--hlep"},
-       "tessarion-cli: unknown option --hlep; did you mean --help?\n"
-       "Usage: tessarion-cli solve|check|show|readout|random|tables|bench|help ...\n"
-       "Run 'tessarion-cli help' for more.\n"},
+       "tessarion-cli: unknown command 'solv'; did you mean 'solve'?\n" + toolUsage},
+      {{"frobnicate"}, "tessarion-cli: unknown command 'frobnicate'\n" + toolUsage},
+      {{"--hlep"}, "tessarion-cli: unknown option --hlep; did you mean --help?\n" + toolUsage},
       {{"solve", "--heurstic", "wd", kTwenty},
        "tessarion-cli solve: unknown option --heurstic; did you mean --heuristic?\n"
        "Usage: tessarion-cli solve [OPTIONS] [POSITION | FILE | -]\n"
@@ -66,14 +87,14 @@ TEST(UsageCli, TyposNameTheNearestWordAndOneLineOfUsage) {
        "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
        "Run 'tessarion-cli help tables' for more.\n"},
       {{"tables", "build", "wd63"},
-       "tessarion-cli tables: unknown set 'wd63' (wd555, wd636, pdb78 or all); did you mean "
-       "'wd636'?\n"
-       "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
-       "Run 'tessarion-cli help tables' for more.\n"},
+       "tessarion-cli tables: unknown set 'wd63' (" + SetList() +
+           "); did you mean 'wd636'?\n"
+           "Usage: tessarion-cli tables build|status|verify [SET] [--tables DIR]\n"
+           "Run 'tessarion-cli help tables' for more.\n"},
       // A bad value names the choices, and the nearest.
       {{"solve", "--heuristic", "pdb87", kTwenty},
-       "tessarion-cli solve: --heuristic must be one of manhattan, wd, wd555, wd636, pdb78, not "
-       "'pdb87'; did you mean 'pdb78'?\n"},
+       "tessarion-cli solve: --heuristic must be one of " + HeuristicList() +
+           ", not 'pdb87'; did you mean 'pdb78'?\n"},
       {{"check", "--goal", "lower_right", kTwenty},
        "tessarion-cli check: --goal must be lower-right or upper-left, not 'lower_right'; did you "
        "mean 'lower-right'?\n"},
@@ -95,11 +116,13 @@ TEST(UsageCli, HelpForEveryCommandAndVersion) {
   EXPECT_EQ(general.out.rfind("Usage: tessarion-cli COMMAND", 0), 0u);
   EXPECT_EQ(RunCli({"help"}).out, general.out);
   // Every command and option of the tool is in the general help.
-  for (const char* word : {"solve", "check", "show", "readout", "random", "bench", "tables",
-                           "--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
-    EXPECT_NE(general.out.find(word), std::string::npos) << word;
-  for (const char* command :
-       {"solve", "check", "show", "readout", "random", "bench", "tables", "help"}) {
+  const std::vector<std::string> commands = ToolCommands();
+  ASSERT_FALSE(commands.empty());
+  for (const std::string& command : commands)
+    EXPECT_NE(general.out.find("\n  " + command + " "), std::string::npos) << command;
+  for (const char* option : {"--verbose", "--format", "--moves", "--all", "--jobs", "--threads"})
+    EXPECT_NE(general.out.find(option), std::string::npos) << option;
+  for (const std::string& command : commands) {
     const CliResult help = RunCli({"help", command});
     EXPECT_EQ(help.status, 0) << command;
     EXPECT_EQ(help.out.rfind(std::string("Usage: tessarion-cli ") + command, 0), 0u) << help.out;

@@ -20,12 +20,15 @@ using testing::RecordingEvents;
 
 // Iterations shared out among threads count the same nodes and report the
 // same solutions in the same order as the direct search: first goals in any
-// subtree, several solutions in all-solutions mode, later iterations.
-TEST(ParallelSearch, ManhattanAndWalkingDistanceMatchTheDirectSearch) {
+// subtree, several solutions in all-solutions mode, later iterations. (The
+// heuristics with tables are compared in pattern_search_test.cpp.)
+TEST(ParallelSearch, HeuristicsWithoutTablesMatchTheDirectSearch) {
   testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
   RecordingEvents host;
-  for (HeuristicKind kind : {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance}) {
+  for (const HeuristicInfo& h : kHeuristics) {
+    if (h.tableCount > 0) continue;
+    const HeuristicKind kind = h.kind;
     testing::ExpectSameAsDirectSearch(host, kind, kTwentySixMoves, kUpperLeft, 1);
     testing::ExpectSameAsDirectSearch(host, kind, kTwentyMoves, kLowerRight, 0);
     for (GoalOrientation o : {kUpperLeft, kLowerRight})

@@ -45,6 +45,8 @@ class PatternSearchTest : public ::testing::Test {
   RecordingEvents host;
 };
 
+// The pinned results of every heuristic of the catalogue; one without a
+// row here fails.
 TEST_F(PatternSearchTest, KnownNodeCounts) {
   struct Case {
     Board board;
@@ -64,7 +66,18 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
       {kTwentySix, 0, 0, HeuristicKind::kWdPdb636, 26, 97, 1},
       {kTwentySix, 0, 1, HeuristicKind::kWdPdb555, 28, 954, 2},
       {kTwentySix, 0, 1, HeuristicKind::kWdPdb636, 28, 459, 2},
+      {kTwenty, 1, 0, HeuristicKind::kManhattan, 20, 262, 1},
+      {kTwenty, 1, 0, HeuristicKind::kWalkingDistance, 20, 108, 1},
+      {kTwenty, 1, 0, HeuristicKind::kPdb78, 20, 20, 1},
+      {kTwentySix, 0, 1, HeuristicKind::kManhattan, 28, 10791, 2},
+      {kTwentySix, 0, 1, HeuristicKind::kWalkingDistance, 28, 4527, 2},
+      {kTwentySix, 0, 1, HeuristicKind::kPdb78, 28, 321, 2},
   };
+  for (const HeuristicInfo& h : kHeuristics) {
+    bool pinned = false;
+    for (const Case& c : cases) pinned |= c.kind == h.kind;
+    EXPECT_TRUE(pinned) << h.name << " has no pinned node counts";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << Heuristic(c.kind).name << " mode " << c.mode);
     const Outcome out = Solve(c.board, Goal(c.orientation), c.mode, c.kind);
@@ -81,20 +94,29 @@ TEST_F(PatternSearchTest, EveryHeuristicReportsTheSameFirstSolution) {
     boards.emplace_back(testing::RandomWalkBoard(Goal(seed % 2), 36, seed), Goal(seed % 2));
   for (const auto& [board, o] : boards) {
     const Outcome manhattan = Solve(board, o, 0, HeuristicKind::kManhattan);
-    for (HeuristicKind kind : {HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
-                               HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
-      const Outcome out = Solve(board, o, 0, kind);
-      EXPECT_EQ(out.result, manhattan.result) << kind;
-      EXPECT_EQ(out.log, manhattan.log) << kind;
+    for (const HeuristicInfo& h : kHeuristics) {
+      const Outcome out = Solve(board, o, 0, h.kind);
+      EXPECT_EQ(out.result, manhattan.result) << h.name;
+      EXPECT_EQ(out.log, manhattan.log) << h.name;
     }
   }
 }
 
+// The heuristics of the catalogue that read tables; with `randomBoards`
+// those that finish fully random positions in a moment (all but the 5-5-5
+// set, which takes seconds on some).
+std::vector<HeuristicKind> WithTables(bool randomBoards = false) {
+  std::vector<HeuristicKind> kinds;
+  for (const HeuristicInfo& h : kHeuristics)
+    if (h.tableCount > 0 && !(randomBoards && h.kind == HeuristicKind::kWdPdb555))
+      kinds.push_back(h.kind);
+  return kinds;
+}
+
 TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   // The direct search ranks every child from scratch. Random walks in both
-  // modes for every kind; fully random positions for the stronger two.
-  for (HeuristicKind kind :
-       {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
+  // modes for every kind; fully random positions for the stronger ones.
+  for (HeuristicKind kind : WithTables())
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
       testing::ExpectSameAsDirectSearch(
           host, kind, testing::RandomWalkBoard(Goal(seed % 2), 60, seed), Goal(seed % 2), seed / 5);
@@ -102,7 +124,7 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
   for (int i = 0; i < 3; ++i) {
     Board b{};
     RandomBoard(b, kLowerRight);
-    for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
+    for (HeuristicKind kind : WithTables(true))
       testing::ExpectSameAsDirectSearch(host, kind, b, kLowerRight, 0);
   }
 }
@@ -111,8 +133,7 @@ TEST_F(PatternSearchTest, MatchesTheDirectSearchNodeForNode) {
 // same solutions as the direct search.
 TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
   testing::SplitEveryIteration split;
-  for (HeuristicKind kind :
-       {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
+  for (HeuristicKind kind : WithTables()) {
     testing::ExpectSameAsDirectSearch(host, kind, kTwentySix, kUpperLeft, 1);
     for (std::uint32_t seed = 1; seed <= 8; ++seed)
       testing::ExpectSameAsDirectSearch(
@@ -122,28 +143,21 @@ TEST_F(PatternSearchTest, ParallelIterationsMatchTheDirectSearch) {
   for (int i = 0; i < 3; ++i) {
     Board b{};
     RandomBoard(b, kLowerRight);
-    for (HeuristicKind kind : {HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
+    for (HeuristicKind kind : WithTables(true))
       testing::ExpectSameAsDirectSearch(host, kind, b, kLowerRight, i % 2);
   }
 }
 
 TEST_F(PatternSearchTest, ReadOuts) {
   for (GoalOrientation o : {kUpperLeft, kLowerRight}) {
-    const Board goal = GoalBoard(o);
-    EXPECT_EQ(ManhattanReadout(goal, o), 0);
-    EXPECT_EQ(WalkingDistanceReadout(goal, o), 0);
-    EXPECT_EQ(Pdb555Readout(goal, o), 0);
-    EXPECT_EQ(Pdb636Readout(goal, o), 0);
-    EXPECT_EQ(Pdb78Readout(goal, o), 0);
-    EXPECT_EQ(ManhattanReadout(GoalBoard(Other(o)), o), 24);
+    for (const HeuristicInfo& h : kHeuristics)
+      EXPECT_EQ(Readout(h.kind, GoalBoard(o), o, DefaultTables()), 0) << h.name;
+    EXPECT_EQ(Readout(HeuristicKind::kManhattan, GoalBoard(Other(o)), o, DefaultTables()), 24);
   }
   // Every read-out is a lower bound of the solution's length.
   const int length = 20;
-  EXPECT_LE(ManhattanReadout(kTwenty, kLowerRight), length);
-  EXPECT_LE(WalkingDistanceReadout(kTwenty, kLowerRight), length);
-  EXPECT_LE(Pdb555Readout(kTwenty, kLowerRight), length);
-  EXPECT_LE(Pdb636Readout(kTwenty, kLowerRight), length);
-  EXPECT_LE(Pdb78Readout(kTwenty, kLowerRight), length);
+  for (const HeuristicInfo& h : kHeuristics)
+    EXPECT_LE(Readout(h.kind, kTwenty, kLowerRight, DefaultTables()), length) << h.name;
 }
 
 // Aborts from the event pump, again and again and at different depths of a
@@ -159,10 +173,9 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   const Board eighty = testing::kEightyMoves;
   for (int t : {1, 2}) {
     const testing::WindowSearchThreads threads(t);
-    for (HeuristicKind kind :
-         {HeuristicKind::kManhattan, HeuristicKind::kWalkingDistance, HeuristicKind::kWdPdb555,
-          HeuristicKind::kWdPdb636, HeuristicKind::kPdb78}) {
-      SCOPED_TRACE(::testing::Message() << Heuristic(kind).name << ", " << t << " threads");
+    for (const HeuristicInfo& h : kHeuristics) {
+      const HeuristicKind kind = h.kind;
+      SCOPED_TRACE(::testing::Message() << h.name << ", " << t << " threads");
       const Outcome before = Solve(kTwentySix, kUpperLeft, 1, kind);
       const std::vector<int> abortPoints = t == 1 ? std::vector<int>{1, 3, 2}
                                            : kind == HeuristicKind::kPdb78 ? std::vector<int>{1}

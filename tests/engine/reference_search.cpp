@@ -194,33 +194,29 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   }
   s.Bound = 2 - BlankCell(internal) % 2;
   s.StartTime = PerformanceCounter();
+  // A heuristic with tables: the sum of its tables over its tile groups, as
+  // its catalogue row gives them, with the walking distance when it has it.
+  const HeuristicInfo& h = Heuristic(kind);
+  ReferenceGrouping grouping{{}, {}, h.walkingDistance};
+  for (const TableId id : h.Tables()) {
+    grouping.groups.push_back({Table(id).first, Table(id).last});
+    grouping.tables.push_back(id);
+  }
+  if (h.tableCount == 0 && kind != HeuristicKind::kManhattan &&
+      kind != HeuristicKind::kWalkingDistance) {
+    ADD_FAILURE() << "no direct search for " << h.name;
+    return -2;
+  }
   do {
-    switch (kind) {
-      case HeuristicKind::kManhattan:
-        ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
-        break;
-      case HeuristicKind::kWalkingDistance: {
-        const Board mirrored = MirrorBoard(internal);
-        ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
-                                 WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
-                                 s.Bound);
-        break;
-      }
-      case HeuristicKind::kWdPdb555:
-        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-                         {{{1, 5}, {6, 10}, {11, 15}},
-                          {TableId::k1to5, TableId::k6to10, TableId::k11to15},
-                          true});
-        break;
-      case HeuristicKind::kWdPdb636:
-        ReferencePattern(
-            internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-            {{{1, 6}, {7, 9}, {10, 15}}, {TableId::k1to6, TableId::k7to9, TableId::k10to15}, true});
-        break;
-      case HeuristicKind::kPdb78:
-        ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound,
-                         {{{1, 7}, {8, 15}}, {TableId::k1to7, TableId::k8to15}, false});
-        break;
+    if (h.tableCount > 0) {
+      ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound, grouping);
+    } else if (kind == HeuristicKind::kManhattan) {
+      ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
+    } else {
+      const Board mirrored = MirrorBoard(internal);
+      ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
+                               WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
+                               s.Bound);
     }
     DefaultEvents().DepthShown(s.Bound);
     s.Bound += 2;

@@ -20,6 +20,8 @@ compopt() { :; }
 complete() { :; }
 # shellcheck source=/dev/null
 source "$completion"
+# The completion asks the tool that is typed, here the one under test.
+PATH="$(dirname "$tool"):$PATH"
 
 # The words offered after the given ones (the last one is being typed).
 offered() {
@@ -57,8 +59,24 @@ for command in $commands; do
   expect "$command options" "$got" "$want"
 done
 
+# The values, as the tool names them when one is wrong ("--heuristic must be
+# one of manhattan, wd, ..., not 'x'"; "unknown set 'x' (wd555, ... or all)"):
+# the heuristics and table sets of its catalogue.
+named() {
+  "$tool" "$@" 2>&1 | sed -n -e "s/.* must be one of \(.*\), not 'x'.*/\1/p" \
+    -e "s/.*unknown set 'x' (\(.*\)).*/\1/p" | sed 's/, / /g; s/ or / /' | tr ' ' '\n' |
+    sort -u | tr '\n' ' '
+}
+heuristics=$(named solve --heuristic x 1)
+sets=$(named tables build x)
+[[ $heuristics == *manhattan* && $sets == *all* ]] ||
+  { echo "FAIL: no heuristics or sets in the tool's messages: '$heuristics', '$sets'"; exit 1; }
 expect "--format values" "$(offered solve --format "")" "json line log "
-expect "--heuristic values" "$(offered check --heuristic "")" "manhattan pdb78 wd wd555 wd636 "
+expect "--heuristic values" "$(offered check --heuristic "")" "$heuristics"
+expect "--heuristic values of bench" "$(offered bench --heuristic w)" \
+  "$(tr ' ' '\n' <<<"$heuristics" | grep '^w' | tr '\n' ' ')"
+expect "tables build SET" "$(offered tables build "")" "$sets"
+expect "tables status SET" "$(offered tables status "")" "$sets"
 expect "--moves of solve is a flag" "$(offered solve --moves --f)" "--format "
 expect "--moves of random takes a number" "$(offered random --moves "")" ""
 

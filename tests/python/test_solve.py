@@ -1,10 +1,17 @@
 """Solves, read-outs and random positions of the module, against the results
 of tessarion-cli; the heuristics here read no tables."""
 
+import os
+import pathlib
+import re
+import subprocess
+
 import numpy as np
 import pytest
 
 import tessarion
+
+CLI = os.environ.get("TESSARION_CLI")
 
 TWENTY = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12"
 TWENTY_MOVES = [15, 14, 13, 9, 11, 6, 5, 13, 14, 15, 10, 11, 6, 5, 9, 10, 11, 7, 8, 12]
@@ -12,17 +19,23 @@ TWENTY_SIX = "1,2,6,3,4,9,7,5,12,14,8,15,13,10,11,0"
 GOAL_LOWER_RIGHT = list(range(1, 16)) + [0]
 
 
-@pytest.mark.parametrize(
-    "board, options, length, nodes, solutions",
-    [
-        (TWENTY, {}, 20, 108, 1),
-        (TWENTY, {"heuristic": "manhattan"}, 20, 262, 1),
-        ([int(n) for n in TWENTY.split()], {"threads": 1}, 20, 108, 1),
-        (np.array(TWENTY.split(), dtype=np.int64), {"threads": 2}, 20, 108, 1),
-        (TWENTY_SIX, {"goal": "upper-left", "all_solutions": True}, 26, 4527, 2),
-        (GOAL_LOWER_RIGHT, {}, 0, 0, 1),
-    ],
-)
+# The results of the tool (wd when no heuristic is given).
+PINNED = [
+    (TWENTY, {}, 20, 108, 1),
+    (TWENTY, {"heuristic": "manhattan"}, 20, 262, 1),
+    ([int(n) for n in TWENTY.split()], {"threads": 1}, 20, 108, 1),
+    (np.array(TWENTY.split(), dtype=np.int64), {"threads": 2}, 20, 108, 1),
+    (TWENTY_SIX, {"goal": "upper-left", "all_solutions": True}, 26, 4527, 2),
+    (GOAL_LOWER_RIGHT, {}, 0, 0, 1),
+]
+
+
+def test_every_heuristic_without_tables_has_pinned_results():
+    assert {case[1].get("heuristic", "wd") for case in PINNED} == {
+        h for h in tessarion.HEURISTICS if not tessarion.HEURISTIC_TABLES[h]}
+
+
+@pytest.mark.parametrize("board, options, length, nodes, solutions", PINNED)
 def test_solve_matches_the_tool(board, options, length, nodes, solutions):
     result = tessarion.solve(board, **options)
     assert (result.outcome, result.solvable) == ("solved", True)
@@ -87,7 +100,7 @@ def test_readout_of_the_heuristics_without_tables():
         (lambda: tessarion.solve("1 2 x"), "'x' is not a number"),
         (lambda: tessarion.solve(list(range(15)) + [17]), "number 17 is outside 0 to 15"),
         (lambda: tessarion.solve(TWENTY, heuristic="pdb"),
-         "heuristic must be one of manhattan, wd, wd555, wd636, pdb78, not 'pdb'"),
+         f"heuristic must be one of {', '.join(tessarion.HEURISTICS)}, not 'pdb'"),
         (lambda: tessarion.solve(TWENTY, goal="center"),
          "goal must be lower-right or upper-left, not 'center'"),
         (lambda: tessarion.solve(TWENTY, threads=-1), "threads must be from 0 to 64, not -1"),
@@ -118,8 +131,36 @@ def test_a_position_is_numbers_or_text():
 
 def test_version_and_names():
     assert tessarion.__version__.count(".") == 2
-    assert tessarion.HEURISTICS == ("manhattan", "wd", "wd555", "wd636", "pdb78")
     assert "lower-right" in tessarion.solve.__doc__
+
+
+def test_the_names_are_the_tools_and_every_text_gives_them(tmp_path):
+    """The heuristics and table sets of the catalogue, which the tool names
+    too, in the docstrings, the messages and the type stubs."""
+    names = tessarion.HEURISTICS
+    if CLI:
+        tool = subprocess.run([CLI, "help", "solve"], capture_output=True, text=True, check=True)
+        listed = re.search(r"\[--heuristic ([a-z0-9|]+)\]", tool.stdout)[1]
+        assert listed.split("|") == list(names)
+    assert list(tessarion.HEURISTIC_TABLES) == list(names)
+    sets = [h for h in names if tessarion.HEURISTIC_TABLES[h]] + ["all"]
+    files = [f for h in names for f in tessarion.HEURISTIC_TABLES[h]]
+    assert len(set(files)) == len(files)
+    for name in names:
+        assert f'"{name}"' in tessarion.solve.__doc__
+        assert re.search(rf"^  {name} +\S", tessarion.__doc__, re.M), name
+    for name in sets:
+        assert f'"{name}"' in tessarion.Tables.build.__doc__
+    for name in files:
+        assert re.search(rf"\b{name}\b", tessarion.Tables.__doc__), name
+    with pytest.raises(ValueError) as unknown:
+        tessarion.Tables(tmp_path).status("x")
+    assert str(unknown.value) == f"unknown set 'x' ({', '.join(sets[:-1])} or all)"
+    stubs = (pathlib.Path(tessarion.__file__).parent / "_tessarion.pyi").read_text()
+    literal = {m[1]: re.findall(r'"([^"]+)"', m[2])
+               for m in re.finditer(r"^(\w+) = Literal\[(.*)\]$", stubs, re.M)}
+    assert literal["Heuristic"] == list(names)
+    assert literal["TableSetName"] == sets
 
 
 def test_a_position_of_four_rows():
@@ -254,7 +295,7 @@ def test_random_positions_by_moves_are_those_of_the_tool():
 
 def test_readout_many_agrees_with_readout():
     positions = tessarion.random_positions(300, 5)
-    for heuristic in ("manhattan", "wd"):
+    for heuristic in (h for h in tessarion.HEURISTICS if not tessarion.HEURISTIC_TABLES[h]):
         values = tessarion.readout_many(positions, heuristic, jobs=2)
         assert values.dtype == np.int8
         assert values.tolist() == [tessarion.readout(p, heuristic) for p in positions]

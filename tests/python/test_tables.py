@@ -17,7 +17,8 @@ if not CACHE:
 
 TWENTY = "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12"
 SEED_1_FIRST = "3 7 4 1 15 10 12 14 0 8 11 5 13 6 2 9"
-SMALL_TABLES = ["p15", "p610", "p1115"]
+SMALL_TABLES = list(tessarion.HEURISTIC_TABLES["wd555"])
+ALL_TABLES = [f for h in tessarion.HEURISTICS for f in tessarion.HEURISTIC_TABLES[h]]
 
 
 @pytest.fixture(scope="module")
@@ -33,17 +34,23 @@ def no_table_folder(monkeypatch, tmp_path):
     return tmp_path
 
 
-@pytest.mark.parametrize(
-    "board, heuristic, goal, length, nodes, solutions",
-    [
-        (TWENTY, "wd555", "lower-right", 20, 29, 1),
-        (TWENTY, "wd636", "lower-right", 20, 21, 1),
-        (TWENTY, "pdb78", "lower-right", 20, 20, 1),
-        (SEED_1_FIRST, "wd636", "lower-right", 58, 3990654, 1),
-        (SEED_1_FIRST, "pdb78", "lower-right", 58, 93864, 1),
-        ("1,2,6,3,4,9,7,5,12,14,8,15,13,10,11,0", "pdb78", "upper-left", 26, 321, 2),
-    ],
-)
+# The results of the tool with each heuristic that reads tables.
+PINNED = [
+    (TWENTY, "wd555", "lower-right", 20, 29, 1),
+    (TWENTY, "wd636", "lower-right", 20, 21, 1),
+    (TWENTY, "pdb78", "lower-right", 20, 20, 1),
+    (SEED_1_FIRST, "wd636", "lower-right", 58, 3990654, 1),
+    (SEED_1_FIRST, "pdb78", "lower-right", 58, 93864, 1),
+    ("1,2,6,3,4,9,7,5,12,14,8,15,13,10,11,0", "pdb78", "upper-left", 26, 321, 2),
+]
+
+
+def test_every_heuristic_with_tables_has_pinned_results():
+    assert {case[1] for case in PINNED} == {
+        h for h in tessarion.HEURISTICS if tessarion.HEURISTIC_TABLES[h]}
+
+
+@pytest.mark.parametrize("board, heuristic, goal, length, nodes, solutions", PINNED)
 def test_pattern_heuristics_match_the_tool(cache, board, heuristic, goal, length, nodes,
                                            solutions):
     result = tessarion.solve(board, heuristic=heuristic, goal=goal, tables=cache,
@@ -67,7 +74,7 @@ def test_solve_many_with_the_7_8_tables_agrees_with_solve(cache):
 
 def test_status_and_verify_of_a_full_folder(cache):
     status = cache.status()
-    assert [o.name for o in status] == SMALL_TABLES + ["p16", "p79", "p1015", "p17", "p815"]
+    assert [o.name for o in status] == ALL_TABLES
     assert all(o.ok and o.state == "ok" for o in status)
     assert status[-1].file_bytes == 16 * 15 * 14 * 13 * 12 * 11 * 10 * 9
     assert [(o.name, o.state) for o in cache.verify("wd636")] == [

@@ -246,9 +246,18 @@ class PageTest(unittest.TestCase):
         self.open()
         self.driver.execute_script(
             "window.tableEvents = []; tessarion.on('table', (e) => tableEvents.push(e.phase));")
-        for heuristic in ("manhattan", "wd", "wd555", "wd636"):
+        # The module's names are the catalogue's. Every heuristic but those
+        # whose tables are too large to build in a page (the 7-8 pair,
+        # 550 MB) solves as the tool does.
+        catalogue = self.call("tessarion.catalogue()")
+        self.assertEqual(self.call("tessarion.heuristics"),
+                         [info["name"] for info in catalogue["heuristics"]])
+        for info in catalogue["heuristics"]:
+            heuristic = info["name"]
+            if sum(table["bytes"] for table in info["tables"]) > 100_000_000:
+                continue
             with self.subTest(heuristic=heuristic):
-                if heuristic.startswith("wd5") or heuristic.startswith("wd6"):
+                if info["tables"]:
                     prepared = self.call("tessarion.prepareTables(args[0])", heuristic)
                     for table in prepared["tables"]:
                         self.assertEqual((table["state"], table["built"], table["kept"]),

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "table_binding.h"
 
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <utility>
 
+#include "docstrings.h"
 #include "run_interruptibly.h"
 
 namespace py = pybind11;
@@ -233,7 +234,8 @@ std::span<const TableId> TablesOfSet(const std::string& name) {
   if (name == "all") return kAllTables;
   if (const std::optional<HeuristicKind> kind = HeuristicFromName(name))
     if (!Heuristic(*kind).Tables().empty()) return Heuristic(*kind).Tables();
-  throw py::value_error("unknown set '" + name + "' (wd555, wd636, pdb78 or all)");
+  throw py::value_error("unknown set '" + name + "' (" +
+                        NameList(TableSetNames(true, false), " or ") + ")");
 }
 
 std::shared_ptr<Tables> DefaultTables() {
@@ -265,7 +267,8 @@ void DefineTables(py::module_& m) {
   py::class_<Outcome>(m, "TableOutcome",
                       "What became of a table file, or what it looks like: the words of "
                       "tessarion-cli tables status.")
-      .def_readonly("name", &Outcome::name, "The table's file name: \"p15\" ... \"p815\".")
+      .def_readonly("name", &Outcome::name,
+                    Docstring("The table's file name: \"{first table}\" ... \"{last table}\"."))
       .def_readonly("state", &Outcome::state,
                     "\"ok\", \"changed\" (status() only), \"missing\", \"damaged\", \"wrong "
                     "size\", \"not a regular file\", "
@@ -287,10 +290,10 @@ void DefineTables(py::module_& m) {
       });
 
   py::class_<Tables, std::shared_ptr<Tables>>(m, "Tables",
-                                              R"(Tables(folder=None, layout="private")
+                                              Docstring(R"(Tables(folder=None, layout="private")
 
 The pattern databases of one table folder. Solves that use a heuristic with
-tables (wd555, wd636, pdb78) read them from a Tables object; it loads them
+tables ({table heuristics}) read them from a Tables object; it loads them
 from their files on first use. Tables of different folders live side by side.
 
 With folder None the folder is chosen by the rule of the window and of
@@ -299,10 +302,9 @@ else the working folder when it already holds a table file; else
 $XDG_DATA_HOME/tessarion (by default ~/.local/share/tessarion), made by the
 first build.
 
-The files are p15, p610, p1115 (5-5-5, 1.5 MB), p16, p79, p1015 (6-3-6,
-12 MB) and p17, p815 (7-8, 550 MB). A file is used only when it has the
-table's size and its contents check against the digest of the finished
-table.
+The files, by the heuristic that reads them:{table files}
+A file is used only when it has the table's size and its contents check
+against the digest of the finished table.
 
 layout: where loaded tables live.
     "private" (the default): a copy in this process's memory, read from the
@@ -317,7 +319,7 @@ layout: where loaded tables live.
         rewritten in place is caught (TablesChanged). Replace table files
         only by renaming a new file over them, as build() does.
     "auto": shared where the system maps the files in huge pages, private
-        otherwise, as tessarion-cli does for long runs.)")
+        otherwise, as tessarion-cli does for long runs.)"))
       .def(
           py::init([](const std::optional<fs::path>& folder, const std::string& layout) {
             TableLayout chosen = TableLayout::kPrivate;
@@ -345,10 +347,10 @@ layout: where loaded tables live.
           "folder", [](const Tables& t) { return t.Set().Folder(); },
           "The folder (.path) and how it was chosen (.source).")
       .def("build", &Build, py::arg("set"), py::arg("progress") = py::none(),
-           R"(Reads the tables of a set from their files, or builds and saves those
+           Docstring(R"(Reads the tables of a set from their files, or builds and saves those
 that cannot be read, and keeps them loaded. Returns a TableOutcome for each.
 
-set: "wd555", "wd636", "pdb78" or "all".
+set: {sets}.
 progress: None, or a callable called as progress(table, phase, fraction)
     with the table's file name, the step ("reading", "generating",
     "saving") and the share of it done, from 0 to 1.
@@ -357,19 +359,19 @@ The 5-5-5 and 6-3-6 sets take seconds; the 7-8 pair about a minute, 550 MB
 of disk and 1.6 GB of memory while it is built. A file is written to a
 temporary name and renamed into place. Raises ValueError when the folder
 cannot be made or written in, RuntimeError when a table could not be built
-or read, KeyboardInterrupt on Ctrl-C (nothing half-built is saved).)")
+or read, KeyboardInterrupt on Ctrl-C (nothing half-built is saved).)"))
       .def("load", &Load, py::arg("set"), py::arg("progress") = py::none(),
            R"(Loads the tables of a set from their files where they are not loaded
 yet; builds nothing. Returns a TableOutcome for each: ok, or why its file is
 not used (missing, damaged, wrong size, ...). The arguments are those of
 build().)")
       .def("verify", &Verify, py::arg("set") = "all", py::arg("progress") = py::none(),
-           R"(Reads each table file of a set (all eight by default) and checks it as
+           R"(Reads each table file of a set (every table by default) and checks it as
 loading does, without keeping it. Returns a TableOutcome for each: ok,
 damaged, wrong size, not a regular file, unreadable or missing. The
 arguments are those of build(); the phase is "verifying".)")
       .def("status", &Status, py::arg("set") = "all",
-           R"(What the table files of a set (all eight by default) look like, without
+           R"(What the table files of a set (every table by default) look like, without
 reading them: ok (a regular file of the table's size), missing, wrong size,
 not a regular file or unreadable; and whether each table is loaded. A
 loaded table whose file changed since it was loaded is "changed": load()
