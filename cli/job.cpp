@@ -14,9 +14,21 @@ Job::Job(int slot) : slot_(slot), events_(nullptr) {
 
 Job::~Job() { WatchAbortFlag(slot_, nullptr); }
 
+namespace {
+
+// The cores the tool's jobs share: together they split their searches over
+// one thread per core, not each over every core.
+SearchThreadShare& JobThreads() {
+  static SearchThreadShare* const threads = new SearchThreadShare();
+  return *threads;
+}
+
+}  // namespace
+
 SolveResult Job::Solve(SolveRequest request, const TableSet& tables) {
   control_.solutions = request.solutions;
   request.control = &control_;
+  request.threadShare = &JobThreads();
   return tessarion::Solve(request, tables, events_);
 }
 

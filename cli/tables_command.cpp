@@ -158,8 +158,9 @@ bool BuildTable(TableId id, TableSet& tables, StreamEvents& events) {
   if (outcome.state == TableState::kAborted || Interrupted()) ExitInterrupted();
   if (outcome.state == TableState::kOutOfMemory) {
     Error() << outcome.message << '\n';
-    // For the 7-8 pair, what it takes on this system.
-    if (Table(id).large)
+    // The design's words for the work memory of the 7-8 pair's build, then
+    // what it takes on this system.
+    if (outcome.message.starts_with("You do not have enough memory to use this heuristics."))
       Error() << "On this system the 7-8 tables need "
               << (Table(TableId::k1to7).bytes + Table(TableId::k8to15).bytes + (1 << 20) - 1) /
                      (1 << 20)

@@ -151,6 +151,13 @@ struct Solution {
   }
 };
 
+// The cores that the module's solves share, from whatever Python threads
+// they run on: together they split their searches over one thread per core.
+SearchThreadShare& ModuleThreads() {
+  static SearchThreadShare* const threads = new SearchThreadShare();
+  return *threads;
+}
+
 Solution SolvePosition(const py::handle& position, const std::string& heuristic,
                        const std::string& goal, bool allSolutions, std::shared_ptr<Tables> tables,
                        const py::handle& threads, bool iterations) {
@@ -162,6 +169,7 @@ Solution SolvePosition(const py::handle& position, const std::string& heuristic,
   request.heuristic = HeuristicNamed(heuristic);
   request.threads = static_cast<int>(WholeNumber("threads", threads, 0, kMostThreads));
   request.control = &control;
+  request.threadShare = &ModuleThreads();
   tables = TablesFor(request.heuristic, std::move(tables));
   if (const std::string missing = Prepare(request.heuristic, tables); !missing.empty())
     RaiseValueError(missing);

@@ -23,6 +23,11 @@ int MachineThreads() {
 
 SearchThreads::SearchThreads(int count) : count_(count > 0 ? count : MachineThreads()) {}
 
+SearchThreadShare::SearchThreadShare(int threads)
+    : threads_(std::make_unique<SearchThreads>(threads)) {}
+
+SearchThreadShare::~SearchThreadShare() = default;
+
 void SearchThreads::SetCount(int count) { count_.store(std::max(1, count)); }
 
 int SearchThreads::TakeHelpers(int wanted, int threads) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tessarion/solve.h"
+
 namespace tessarion {
 
 class SearchThreads {
@@ -46,6 +48,13 @@ class SearchThreads {
   // Threads held by solves and by their iterations' helpers.
   std::atomic<int> held_{0};
   std::atomic<int> failingStarts_{0};
+};
+
+// The threads of a public share (tessarion/solve.h); none for none.
+struct SearchThreadShareAccess {
+  static SearchThreads* Of(SearchThreadShare* share) {
+    return share ? share->threads_.get() : nullptr;
+  }
 };
 
 // A solve's hold on one search thread, for its lifetime: of `shared`, or,

@@ -11,6 +11,7 @@
 
 #include "search/driver.h"
 #include "search/readouts.h"
+#include "search/search_threads.h"
 #include "tables/catalogue.h"
 #include "tables/indexing.h"
 #include "tables/walking_distance.h"
@@ -37,6 +38,7 @@ SolveResult Solve(const SolveRequest& request, const TableSet& tables, EventSink
     throw std::invalid_argument("the " + std::string(Heuristic(request.heuristic).name) +
                                 " tables are not loaded");
   const auto session = std::make_unique<SolveSession>();
+  session->threads = SearchThreadShareAccess::Of(request.threadShare);
   SolveBoard(*session, request, tables, events);
   return std::move(session->result);
 }

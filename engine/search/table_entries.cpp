@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "search/driver.h"
+#include "search/search_threads.h"
 
 namespace tessarion {
 
@@ -16,6 +17,7 @@ void ReserveTableEntries(TableSet& tables, TableId table) { tables.Reserve(table
 SolveResult SolveWithEntriesAsTheyAre(const SolveRequest& request, const TableSet& tables,
                                       EventSink& events) {
   const auto session = std::make_unique<SolveSession>();
+  session->threads = SearchThreadShareAccess::Of(request.threadShare);
   SolveBoard(*session, request, tables, events);
   return std::move(session->result);
 }

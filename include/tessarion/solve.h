@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,26 @@ struct SolveControl {
   std::atomic<bool> abort{false};
 };
 
+class SearchThreads;
+
+// The cores that solves side by side share. A solve splits a long iteration
+// among helper threads; solves given the same share (SolveRequest::
+// threadShare) take helpers only from the threads that none of them holds,
+// so that together they keep to `threads` (0: one per core), as a batch
+// on several jobs should. A solve given none counts on every core for
+// itself. A share outlives the solves given it; any thread may use it.
+class SearchThreadShare {
+ public:
+  explicit SearchThreadShare(int threads = 0);
+  ~SearchThreadShare();
+  SearchThreadShare(const SearchThreadShare&) = delete;
+  SearchThreadShare& operator=(const SearchThreadShare&) = delete;
+
+ private:
+  friend struct SearchThreadShareAccess;
+  std::unique_ptr<SearchThreads> threads_;
+};
+
 struct SolveRequest {
   // The position, in the user's numbering (cells in reading order).
   Board board{};
@@ -46,6 +67,8 @@ struct SolveRequest {
   int boundCap = kBoundCap;
   // The caller's control of the running solve, if any.
   SolveControl* control = nullptr;
+  // The threads this solve shares with others, if any.
+  SearchThreadShare* threadShare = nullptr;
 };
 
 struct SolveResult {

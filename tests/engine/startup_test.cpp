@@ -218,12 +218,10 @@ TEST_F(SharedTableTest, ChangedBytesStopTheSolve) {
   EXPECT_EQ(Solve(kRequest, *copied).length, 20);
 
   // Finding nothing within the bound cap is a result as well.
-  struct CapReset {
-    ~CapReset() { SetBoundCap(83); }
-  } reset;
-  SetBoundCap(10);
-  EXPECT_EQ(Solve(kRequest, *copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
-  EXPECT_EQ(Solve(kRequest, *shared).outcome, SolveResult::Outcome::kTablesChanged);
+  SolveRequest capped = kRequest;
+  capped.boundCap = 10;
+  EXPECT_EQ(Solve(capped, *copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
+  EXPECT_EQ(Solve(capped, *shared).outcome, SolveResult::Outcome::kTablesChanged);
 }
 
 // A write through a writable mapping whose page was already written moves
