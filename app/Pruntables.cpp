@@ -37,10 +37,10 @@ void Pruntables::InitialiseTables() {
       if (t.large) tables_.Load(t.id, events_);
 }
 
-int Pruntables::SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind) {
+int Pruntables::SolveBoard(const Board& board, GoalOrientation goal, HeuristicKind kind) {
   SolveRequest request;
   request.board = board;
-  request.goal = orientation;
+  request.goal = goal;
   request.heuristic = kind;
   request.control = &control_;
   request.boundCap = boundCap_;
@@ -76,12 +76,12 @@ void Pruntables::ReleaseLargeTables() {
     if (t.large) tables_.Release(t.id);
 }
 
-int Pruntables::Readout(HeuristicKind kind, const Board& board, GoalOrientation orientation) const {
-  return tessarion::Readout(kind, board, orientation, tables_);
+int Pruntables::Readout(HeuristicKind kind, const Board& board, GoalOrientation goal) const {
+  return tessarion::Readout(kind, board, goal, tables_);
 }
 
-Board& Pruntables::RandomBoard(Board& board, GoalOrientation orientation) {
-  return board = generator_.Next(orientation);
+Board& Pruntables::RandomBoard(Board& board, GoalOrientation goal) {
+  return board = generator_.Next(goal);
 }
 
 int ShownDepth(int solveResult, SolutionMode mode) {

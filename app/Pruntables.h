@@ -39,12 +39,12 @@ class Pruntables {
   static constexpr int kNoSolutionWithinCap = -2;
   static constexpr int kStopped = -3;  // aborted, or a table file changed
 
-  // Solves the board (the window's numbering) for the goal of `orientation`
+  // Solves the board (the window's numbering) for `goal`
   // with the heuristic, in the solution mode of Control(). Returns the
   // bound at which the search ended (SolveResult::finalBound: 0 for the
   // goal itself, the length, or a later bound in all-solutions mode), or
   // one of the values above. LastResult() holds the rest.
-  int SolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
+  int SolveBoard(const Board& board, GoalOrientation goal, HeuristicKind kind);
   const SolveResult& LastResult() const { return last_; }
   // The solution mode of the solves (a running one takes a change at its
   // next goal leaf) and their abort; SolveBoard clears the abort first.
@@ -65,11 +65,11 @@ class Pruntables {
   void ReleaseLargeTables();
 
   // The value the window shows beside a heuristic (tessarion::Readout).
-  int Readout(HeuristicKind kind, const Board& board, GoalOrientation orientation) const;
+  int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal) const;
 
-  // Shuffles the board for the goal of `orientation` with the window's
+  // Shuffles the board for `goal` with the window's
   // generator (the one "Random" and the hidden benchmark draw from).
-  Board& RandomBoard(Board& board, GoalOrientation orientation);
+  Board& RandomBoard(Board& board, GoalOrientation goal);
   // Starts the generator again from `seed`.
   void SeedRandom(std::uint32_t seed) { generator_ = PositionGenerator(seed, kAnyGoal); }
 

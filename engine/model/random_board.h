@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 
 namespace tessarion {
 
@@ -24,8 +24,8 @@ class RandomSource {
 };
 
 // Shuffles the board (window numbering) uniformly with numbers of `source`,
-// then exchanges two tiles of the top row if that is needed to make the
-// goal of `orientation` reachable. Returns the board.
-Board& RandomBoard(Board& board, GoalOrientation orientation, RandomSource& source);
+// then exchanges two tiles of the top row if that is needed to make
+// `goal` reachable. Returns the board.
+Board& RandomBoard(Board& board, GoalOrientation goal, RandomSource& source);
 
 }  // namespace tessarion

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "search/search_state.h"
 
 namespace tessarion {

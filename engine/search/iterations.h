@@ -3,7 +3,7 @@
 // cores; the driver finds them by the heuristic's place in the catalogue.
 #pragma once
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "search/search_state.h"
 
 namespace tessarion {

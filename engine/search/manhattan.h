@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "search/moves.h"
 #include "tessarion/tables.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 
 // Inlined into its caller whatever the optimiser thinks: the steps of the
 // node loop must melt into one function per node.

@@ -2,7 +2,7 @@
 // on its own; none of them adds the walking distance.
 #pragma once
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "tessarion/catalogue.h"
 #include "tessarion/tables.h"
 

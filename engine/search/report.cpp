@@ -9,12 +9,12 @@ std::string_view DashLine() {
   return line;
 }
 
-void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation orientation) {
-  // Working board in snake order, with the user's numbers (orientation 0) or
-  // with the turned and relabelled numbers (orientation 1).
+void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation goal) {
+  // Working board in snake order, with the user's numbers (goal 0) or
+  // with the turned and relabelled numbers (goal 1).
   Board w{};
   for (int i = 0; i < 16; ++i) {
-    if (orientation == GoalOrientation::kUpperLeft)
+    if (goal == GoalOrientation::kUpperLeft)
       w[SnakeOrder[i]] = board[i];
     else
       w[SnakeOrder[i]] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
@@ -23,7 +23,7 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
   std::vector<int> moves(static_cast<std::size_t>(a));
   for (int k = a - 1; k >= 0; --k) {
     const int c = session.state.MoveStack[k];
-    const int tile = orientation == GoalOrientation::kUpperLeft ? w[c] : (16 - w[c]) % 16;
+    const int tile = goal == GoalOrientation::kUpperLeft ? w[c] : (16 - w[c]) % 16;
     session.solutionMoves[k] = tile;
     moves[static_cast<std::size_t>(a - 1 - k)] = tile;
     text += std::to_string(tile);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "search/search_state.h"
 
 namespace tessarion {
@@ -17,7 +17,7 @@ std::string_view DashLine();
 // to its result and three lines to the log (a dash line, "N moves:" or
 // "1 move:", and "| t1 | t2 | ... | tn | ") and the solution to its events.
 // `board` is the position the path starts from, in the user's numbering.
-void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation orientation);
+void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation goal);
 
 // What a goal leaf does with the path already in the session's MoveStack:
 // reports the first solution of the solve (and ends the run when

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "search/moves.h"
 #include "tables/walking_distance.h"
 #include "tessarion/tables.h"

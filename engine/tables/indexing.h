@@ -11,7 +11,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 
 namespace tessarion {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "tessarion/events.h"
 
 namespace tessarion {

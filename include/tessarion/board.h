@@ -33,7 +33,7 @@ std::string_view GoalName(GoalOrientation goal);
 // The goal with that name, if any.
 std::optional<GoalOrientation> GoalFromName(std::string_view name);
 
-// The goal board of an orientation.
+// The board of a goal: the position it asks for.
 Board GoalBoard(GoalOrientation goal);
 
 // True when the board holds each of 0..15 exactly once.

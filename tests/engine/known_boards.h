@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 
 namespace tessarion {
 // The goals by short names in the tests.

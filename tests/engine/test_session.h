@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "model/random_board.h"
 #include "search/driver.h"
 #include "search/readouts.h"

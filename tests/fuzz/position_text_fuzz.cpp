@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "model/board.h"
+#include "model/snake_board.h"
 #include "tessarion/board.h"
 
 using namespace tessarion;

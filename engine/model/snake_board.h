@@ -1,10 +1,12 @@
-// The board, its two numberings and the solvability test.
+// The internal board in snake order: the solver's numbering of a position,
+// the moves of its node functions, the mirror and the solvability test.
 //
-// The window keeps a position in screen order (cell = row * 4 + column) with
-// the user's tile numbers. The solver and the tables work on the internal
+// A position in the user's numbering (tessarion/board.h) lists the cells in
+// reading order (cell = row * 4 + column) with the user's tile numbers. The
+// solver and the tables work on the internal
 // board: cells in snake order (row 0 left to right, row 1 right to left, ...)
 // and tile labels chosen so that the internal goal is the identity for both
-// goal orientations.
+// goals.
 #pragma once
 
 #include <array>
@@ -14,7 +16,9 @@
 
 namespace tessarion {
 
-// Move directions of the blank.
+// Move directions of the blank inside the node functions, where they are
+// template arguments and index NeighbourTable; everywhere else a move is the
+// public BlankMove.
 inline constexpr int kLeft = 0;
 inline constexpr int kRight = 1;
 inline constexpr int kUp = 2;
@@ -41,7 +45,7 @@ inline constexpr std::int8_t NeighbourTable[16][4] = {
 // True when direction d undoes the move `last` (-1 at the root undoes nothing).
 constexpr bool IsReverseMove(int d, int last) { return last != -1 && (d + last) % 4 == 1; }
 
-// The identity board: the internal goal, and the goal of orientation 0.
+// The identity board: the internal goal, and the upper-left goal.
 constexpr Board IdentityBoard() {
   Board b{};
   for (int i = 0; i < 16; ++i) b[i] = static_cast<std::int8_t>(i);
@@ -50,7 +54,7 @@ constexpr Board IdentityBoard() {
 
 // Window board (screen cells, user numbers) -> internal board (snake cells,
 // internal labels). The argument is not changed.
-Board ToInternalBoard(const Board& board, GoalOrientation orientation);
+Board ToInternalBoard(const Board& board, GoalOrientation goal);
 
 // The board reflected about the main diagonal, every label passed through
 // MirrorMap as well. Applying it twice gives the board back.
