@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   for (const TableOutcome& outcome : tableSet.Load(Heuristic(kind).Tables()))
     if (!outcome.Ok()) {
       std::fprintf(stderr, "table %s: %s %s\n", Table(outcome.table).file.data(),
-                   TableStateWord(outcome.state).data(), outcome.message.c_str());
+                   TableStateName(outcome.state).data(), outcome.message.c_str());
       return 1;
     }
 

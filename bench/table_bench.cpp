@@ -87,7 +87,7 @@ Result BuildSet(const HeuristicInfo& h, const std::filesystem::path& folder) {
     events.EndOfTable();
     if (!outcome.Ok() || !outcome.saved) {
       std::fprintf(stderr, "  %s: %s %s\n", Table(id).file.data(),
-                   TableStateWord(outcome.state).data(), outcome.message.c_str());
+                   TableStateName(outcome.state).data(), outcome.message.c_str());
       ++failed;
     }
   }

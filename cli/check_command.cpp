@@ -100,7 +100,7 @@ int CheckCommand(const std::vector<std::string>& args) {
     ExitInterrupted();
   }
   if (result.outcome != SolveResult::Outcome::kSolved) {
-    Error() << "the search for the optimum ended: " << OutcomeWord(result.outcome) << '\n';
+    Error() << "the search for the optimum ended: " << OutcomeName(result.outcome) << '\n';
     return kExitFailure;
   }
   if (static_cast<std::size_t>(result.length) == moves.size()) {

@@ -51,7 +51,7 @@ void StreamEvents::TableWork(const TableProgress& progress) {
   }
   char text[128];
   std::snprintf(text, sizeof text, "%-5s %-10s [%s] %5.1f%%%s", Table(progress.table).file.data(),
-                TablePhaseWord(progress.phase).data(), bar.c_str(), fraction * 100, left);
+                TablePhaseName(progress.phase).data(), bar.c_str(), fraction * 100, left);
   ShowStatusLine(text);
 }
 

@@ -31,7 +31,7 @@ std::string DescribeFolder(const TableFolder& folder) {
 }
 
 std::string Describe(const TableOutcome& outcome) {
-  std::string text(TableStateWord(outcome.state));
+  std::string text(TableStateName(outcome.state));
   if (!outcome.message.empty()) text += " (" + Printable(outcome.message) + ")";
   return text;
 }

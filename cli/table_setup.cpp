@@ -74,7 +74,7 @@ std::vector<UnusableTable> LoadTablesOf(TableSet& tables, HeuristicKind kind, bo
       const TableOutcome now = tables.Verify(id, QuietEvents(), &TableWorkAbort());
       EndIfInterrupted(abortNote);
       if (!now.Ok()) {
-        found.push_back({id, std::string(TableStateWord(now.state)), Describe(now),
+        found.push_back({id, std::string(TableStateName(now.state)), Describe(now),
                          now.state != TableState::kMissing});
         break;
       }

@@ -495,7 +495,7 @@ PYBIND11_MODULE(_tessarion, m) {
 
   py::class_<Solution>(m, "Solution", "The result of solve().")
       .def_property_readonly(
-          "outcome", [](const Solution& s) { return std::string(OutcomeWord(s.result.outcome)); },
+          "outcome", [](const Solution& s) { return std::string(OutcomeName(s.result.outcome)); },
           "\"solved\", or \"unsolvable\" when the goal cannot be reached (nothing is "
           "searched then). Other outcomes raise instead.")
       .def_property_readonly(
@@ -525,7 +525,7 @@ PYBIND11_MODULE(_tessarion, m) {
           "in order; the nodes add up to .nodes. None otherwise.")
       .def(py::pickle(&SolutionState, &SolutionFromState))
       .def("__repr__", [](const Solution& s) {
-        return "Solution(" + std::string(OutcomeWord(s.result.outcome)) +
+        return "Solution(" + std::string(OutcomeName(s.result.outcome)) +
                ", length=" + std::to_string(s.result.length) +
                ", solutions=" + std::to_string(s.result.solutions.size()) +
                ", nodes=" + std::to_string(s.result.nodes) +

@@ -46,12 +46,12 @@ struct Outcome {
   bool saved = false;
   bool loaded = false;
 
-  bool Ok() const { return state == TableStateWord(TableState::kOk); }
+  bool Ok() const { return state == TableStateName(TableState::kOk); }
 };
 
 Outcome ToPython(const TableOutcome& o, bool loaded) {
   return {std::string(Table(o.table).file),
-          std::string(TableStateWord(o.state)),
+          std::string(TableStateName(o.state)),
           o.message,
           o.fileBytes,
           o.built,
@@ -84,7 +84,7 @@ class ProgressQueue : public EventSink {
     }
     if (progress.is_none()) return;
     for (const TableProgress& p : taken)
-      progress(std::string(Table(p.table).file), std::string(TablePhaseWord(p.phase)), p.fraction);
+      progress(std::string(Table(p.table).file), std::string(TablePhaseName(p.phase)), p.fraction);
   }
 
  private:
@@ -115,7 +115,7 @@ std::vector<Outcome> Build(Tables& tables, const std::string& set, const py::obj
     if (o.Ok()) continue;
     if (!failed.empty()) failed += "; ";
     (failed += Table(o.table).file) += ": ";
-    failed += TableStateWord(o.state);
+    failed += TableStateName(o.state);
     if (!o.message.empty()) failed += " (" + o.message + ")";
   }
   if (!failed.empty())
@@ -223,7 +223,7 @@ std::string Tables::LoadFor(HeuristicKind kind) {
     if (o.Ok()) continue;
     if (!missing.empty()) missing += ", ";
     (missing += Table(o.table).file) += " (";
-    (missing += TableStateWord(o.state)) += ")";
+    (missing += TableStateName(o.state)) += ")";
   }
   if (missing.empty()) return {};
   return "the " + std::string(h.name) + " tables are not ready in " + DescribeFolder() + ": " +
@@ -253,7 +253,7 @@ void DefineTables(py::module_& m) {
       .def_readonly("path", &TableFolder::path, "The folder, a pathlib.Path.")
       .def_property_readonly(
           "source",
-          [](const TableFolder& f) { return std::string(TableFolderSourceWord(f.source)); },
+          [](const TableFolder& f) { return std::string(TableFolderSourceName(f.source)); },
           "How it was chosen: \"given\" (Tables(folder)), \"environment\" "
           "(TESSARION_TABLES), \"working folder\" (it holds table files), \"data folder\" "
           "($XDG_DATA_HOME/tessarion) or \"no home folder\" (the working folder, since no "
@@ -261,7 +261,7 @@ void DefineTables(py::module_& m) {
       .def("__fspath__", [](const TableFolder& f) { return f.path.string(); })
       .def("__repr__", [](const TableFolder& f) {
         return "TableFolder(" + Quoted(f.path) + ", '" +
-               std::string(TableFolderSourceWord(f.source)) + "')";
+               std::string(TableFolderSourceName(f.source)) + "')";
       });
 
   py::class_<Outcome>(m, "TableOutcome",

@@ -256,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessarion_tables(int heuristic) {
         .Key("file")
         .String(Table(o.table).file)
         .Key("state")
-        .String(TableStateWord(o.state))
+        .String(TableStateName(o.state))
         .Key("built")
         .Bool(o.built)
         .Key("saved")
@@ -304,7 +304,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessarion_solve(const char* position, int goal,
     return Error(e.what());
   }
   Json json;
-  json.Raw("{").Key("outcome").String(OutcomeWord(result.outcome));
+  json.Raw("{").Key("outcome").String(OutcomeName(result.outcome));
   json.Key("length").Number(result.length).Key("solutions").Raw("[");
   for (std::size_t i = 0; i < result.solutions.size(); ++i) {
     if (i) json.Raw(",");

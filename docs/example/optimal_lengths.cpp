@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     for (const TableOutcome& outcome : tables.Build(Heuristic(heuristic).Tables()))
       if (!outcome.Ok()) {
         std::fprintf(stderr, "%s: %s\n", Table(outcome.table).file.data(),
-                     TableStateWord(outcome.state).data());
+                     TableStateName(outcome.state).data());
         return 1;
       }
   }

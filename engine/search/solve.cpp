@@ -48,7 +48,7 @@ SolveResult Solve(const SolveRequest& request, EventSink& events) {
   return Solve(request, none, events);
 }
 
-std::string_view OutcomeWord(SolveResult::Outcome outcome) {
+std::string_view OutcomeName(SolveResult::Outcome outcome) {
   switch (outcome) {
     case SolveResult::Outcome::kSolved: return "solved";
     case SolveResult::Outcome::kUnsolvable: return "unsolvable";

@@ -50,7 +50,7 @@ TableFolder ChooseTableFolder(const std::optional<std::filesystem::path>& given)
   return {std::filesystem::path(home) / ".local" / "share" / "tessarion", Source::kDataFolder};
 }
 
-std::string_view TableFolderSourceWord(TableFolderSource source) {
+std::string_view TableFolderSourceName(TableFolderSource source) {
   switch (source) {
     case TableFolderSource::kGiven: return "given";
     case TableFolderSource::kEnvironment: return "environment";

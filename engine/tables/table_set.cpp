@@ -270,7 +270,7 @@ std::vector<LeftoverFile> TableSet::RemoveLeftovers() const {
   return RemoveLeftoverFiles(folder_.path);
 }
 
-std::string_view TablePhaseWord(TablePhase phase) {
+std::string_view TablePhaseName(TablePhase phase) {
   switch (phase) {
     case TablePhase::kReading: return "reading";
     case TablePhase::kGenerating: return "generating";
@@ -280,7 +280,7 @@ std::string_view TablePhaseWord(TablePhase phase) {
   return "";
 }
 
-std::string_view TableStateWord(TableState state) {
+std::string_view TableStateName(TableState state) {
   switch (state) {
     case TableState::kOk: return "ok";
     case TableState::kMissing: return "missing";

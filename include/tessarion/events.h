@@ -22,7 +22,7 @@ enum class TablePhase : std::uint8_t {
 };
 
 // "reading", "generating", "saving", "verifying".
-std::string_view TablePhaseWord(TablePhase phase);
+std::string_view TablePhaseName(TablePhase phase);
 
 struct TableProgress {
   TableId table;

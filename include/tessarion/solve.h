@@ -108,7 +108,7 @@ struct SolveResult {
 
 // "solved", "unsolvable", "aborted", "no solution within the bound cap",
 // "tables changed".
-std::string_view OutcomeWord(SolveResult::Outcome outcome);
+std::string_view OutcomeName(SolveResult::Outcome outcome);
 
 // Solves the request with the tables of `tables`: an IDA* search, one
 // depth-first iteration per bound, the bound growing by 2. The events get

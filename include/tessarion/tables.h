@@ -40,7 +40,7 @@ struct TableFolder {
 };
 
 // "given", "environment", "working folder", "data folder", "no home folder".
-std::string_view TableFolderSourceWord(TableFolderSource source);
+std::string_view TableFolderSourceName(TableFolderSource source);
 
 // The folder of the table files, the same rule for the window, the tool and
 // the library: `given` when there is one; otherwise the folder in the
@@ -67,7 +67,7 @@ enum class TableState : std::uint8_t {
 // "ok", "missing", "damaged", "wrong size", "not a regular file",
 // "unreadable", "out of memory", "build failed", "aborted": the words of
 // every message of the programs.
-std::string_view TableStateWord(TableState state);
+std::string_view TableStateName(TableState state);
 
 struct TableOutcome {
   TableId table = TableId::k1to5;

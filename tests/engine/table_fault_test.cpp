@@ -292,7 +292,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     EXPECT_EQ(InspectState(group.first, group.last), TableState::kOk) << "its size is right";
     const TableOutcome report = VerifyFile(group.first, group.last);
     EXPECT_EQ(report.state, TableState::kDamaged);
-    EXPECT_EQ(TableStateWord(report.state), "damaged");
+    EXPECT_EQ(TableStateName(report.state), "damaged");
     EXPECT_TRUE(report.message.starts_with("its bytes are not the table's")) << report.message;
 
     host_.log.clear();
