@@ -1,7 +1,6 @@
 #include "tables/folder_rule.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,36 +28,6 @@ std::filesystem::path FolderPath(const std::filesystem::path& folder) {
 
 std::filesystem::path PathOf(const std::filesystem::path& folder, const std::string& name) {
   return folder.empty() ? std::filesystem::path(name) : folder / name;
-}
-
-TableFolder ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
-  using Source = TableFolderSource;
-  if (given) return {*given, Source::kGiven};
-  if (const char* env = std::getenv("TESSARION_TABLES"); env && *env)
-    return {env, Source::kEnvironment};
-  std::error_code error;
-  for (const TableInfo& t : kTables)
-    if (std::filesystem::exists(std::string(t.file), error)) return {".", Source::kWorkingFolder};
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
-    return {std::filesystem::path(data) / "tessarion", Source::kDataFolder};
-  const char* home = std::getenv("HOME");
-  if (!home || !*home) {
-    const passwd* user = getpwuid(getuid());
-    home = user ? user->pw_dir : nullptr;
-  }
-  if (!home || !*home) return {".", Source::kNoHomeFolder};
-  return {std::filesystem::path(home) / ".local" / "share" / "tessarion", Source::kDataFolder};
-}
-
-std::string_view TableFolderSourceName(TableFolderSource source) {
-  switch (source) {
-    case TableFolderSource::kGiven: return "given";
-    case TableFolderSource::kEnvironment: return "environment";
-    case TableFolderSource::kWorkingFolder: return "working folder";
-    case TableFolderSource::kDataFolder: return "data folder";
-    case TableFolderSource::kNoHomeFolder: return "no home folder";
-  }
-  return "";
 }
 
 std::string PrepareTableFolder(const std::filesystem::path& tableFolder) {

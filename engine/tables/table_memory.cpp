@@ -1,7 +1,6 @@
 #include "tables/table_memory.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -152,28 +151,6 @@ void GatherInHugePages(const std::int8_t* mapping, int fd, std::size_t bytes) {
   posix_fadvise(fd, static_cast<off_t>(kHugePage), 0, POSIX_FADV_DONTNEED);
   // Read back now, so that HugePageShare tells what the mapping will be.
   TouchEveryHugePage(mapping, bytes);
-}
-
-namespace {
-
-const char* cutTableFileMessage = "";
-
-// Internal linkage: the library puts no name outside its namespace.
-void OnCutTableFile(int) {
-  const ssize_t written =
-      write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
-  (void)written;
-  _exit(1);
-}
-
-}  // namespace
-
-void EndWithMessageOnCutTableFile(const char* message) {
-  cutTableFileMessage = message;
-  struct sigaction cut {};
-  cut.sa_handler = OnCutTableFile;
-  sigemptyset(&cut.sa_mask);
-  sigaction(SIGBUS, &cut, nullptr);
 }
 
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(std::memory_order_relaxed); }

@@ -54,8 +54,6 @@ double HugePageShare(const std::int8_t*, std::size_t) { return 0; }
 
 void GatherInHugePages(const std::int8_t*, int, std::size_t) {}
 
-void EndWithMessageOnCutTableFile(const char*) {}
-
 std::size_t AllocatedTableBytes() { return allocatedBytes.load(); }
 
 void SetAllocationLimit(std::size_t bytes) { allocationLimit.store(bytes); }

@@ -1,10 +1,21 @@
+// The public functions of tessarion/tables.h: the table set, the folder
+// rule, the names of states and sources, and the end of a program whose
+// mapped table file is cut short.
+#include "tessarion/tables.h"
+
+#include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "tables/catalogue.h"
 #include "tables/file_reading.h"
@@ -13,7 +24,6 @@
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_memory.h"
-#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -270,16 +280,6 @@ std::vector<LeftoverFile> TableSet::RemoveLeftovers() const {
   return RemoveLeftoverFiles(folder_.path);
 }
 
-std::string_view TablePhaseName(TablePhase phase) {
-  switch (phase) {
-    case TablePhase::kReading: return "reading";
-    case TablePhase::kGenerating: return "generating";
-    case TablePhase::kSaving: return "saving";
-    case TablePhase::kVerifying: return "verifying";
-  }
-  return "";
-}
-
 std::string_view TableStateName(TableState state) {
   switch (state) {
     case TableState::kOk: return "ok";
@@ -294,5 +294,62 @@ std::string_view TableStateName(TableState state) {
   }
   return "";
 }
+
+TableFolder ChooseTableFolder(const std::optional<std::filesystem::path>& given) {
+  using Source = TableFolderSource;
+  if (given) return {*given, Source::kGiven};
+  if (const char* env = std::getenv("TESSARION_TABLES"); env && *env)
+    return {env, Source::kEnvironment};
+  std::error_code error;
+  for (const TableInfo& t : kTables)
+    if (std::filesystem::exists(std::string(t.file), error)) return {".", Source::kWorkingFolder};
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+    return {std::filesystem::path(data) / "tessarion", Source::kDataFolder};
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = getpwuid(getuid());
+    home = user ? user->pw_dir : nullptr;
+  }
+  if (!home || !*home) return {".", Source::kNoHomeFolder};
+  return {std::filesystem::path(home) / ".local" / "share" / "tessarion", Source::kDataFolder};
+}
+
+std::string_view TableFolderSourceName(TableFolderSource source) {
+  switch (source) {
+    case TableFolderSource::kGiven: return "given";
+    case TableFolderSource::kEnvironment: return "environment";
+    case TableFolderSource::kWorkingFolder: return "working folder";
+    case TableFolderSource::kDataFolder: return "data folder";
+    case TableFolderSource::kNoHomeFolder: return "no home folder";
+  }
+  return "";
+}
+
+#if defined(__EMSCRIPTEN__)
+// The page maps no files: nothing can be cut under it.
+void EndWithMessageOnCutTableFile(const char*) {}
+#else
+namespace {
+
+const char* cutTableFileMessage = "";
+
+// Internal linkage: the library puts no name outside its namespace.
+void OnCutTableFile(int) {
+  const ssize_t written =
+      write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
+  (void)written;
+  _exit(1);
+}
+
+}  // namespace
+
+void EndWithMessageOnCutTableFile(const char* message) {
+  cutTableFileMessage = message;
+  struct sigaction cut {};
+  cut.sa_handler = OnCutTableFile;
+  sigemptyset(&cut.sa_mask);
+  sigaction(SIGBUS, &cut, nullptr);
+}
+#endif
 
 }  // namespace tessarion
