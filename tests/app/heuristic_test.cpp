@@ -20,7 +20,10 @@
 #include <QTimer>
 
 #include "form_fixture.h"
-#include "tables/pattern_database.h"
+#include "tables/file_reading.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
+#include "tables/leftover_files.h"
 #include "tables/table_memory.h"
 
 namespace tessarion::app::testing {

@@ -5,7 +5,10 @@
 #include "known_boards.h"
 #include "recording_events.h"
 #include "reference_search.h"
-#include "tables/pattern_database.h"
+#include "tables/file_reading.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
+#include "tables/leftover_files.h"
 #include "test_session.h"
 
 namespace tessarion {

@@ -8,15 +8,18 @@
 
 #include <cstdint>
 
-#include "model/snake_board.h"
 #include "model/random_board.h"
+#include "model/snake_board.h"
 #include "search/driver.h"
 #include "search/readouts.h"
 #include "search/report.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
 #include "tables/catalogue.h"
-#include "tables/pattern_database.h"
+#include "tables/file_reading.h"
+#include "tables/file_saving.h"
+#include "tables/folder_rule.h"
+#include "tables/leftover_files.h"
 #include "tessarion/table_entries.h"
 #include "tessarion/tessarion.h"
 
