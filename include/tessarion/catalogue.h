@@ -3,9 +3,11 @@
 // with their names, labels, tables and read-out rules. The engine, the
 // window, the command-line tool, the benchmarks and the tests all read it.
 //
-// Adding a heuristic: a row in kHeuristics (and its kind), its bound in the
-// engine's search, and, if it reads new tables, their rows in kTables and
-// their digests.
+// Adding a heuristic: a row in kHeuristics (and its kind), its bound and
+// its iteration file in the engine's search, and the tests that pin its
+// results; if it reads new tables, also their rows in kTables and their
+// digests. Everything else takes it from here (docs/architecture.md lists
+// every file).
 #pragma once
 
 #include <array>
