@@ -16,10 +16,6 @@ namespace tessarion {
 
 namespace {
 
-// An iteration is shared out among the search threads once the previous one
-// has shown that the tree is big enough to pay for it.
-std::atomic<std::uint64_t> splitNodes{20'000};
-
 using IterationFunction = void (*)(SolveSession&, const Board&, const Board&, bool);
 
 // The iteration of every heuristic of the catalogue, in its order.
@@ -97,7 +93,7 @@ int RunIterations(SolveSession& session, const Board& internal) {
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
     const std::uint64_t before = s.NodeCount;
-    iteration(session, internal, mirrored, lastIterationNodes >= splitNodes.load());
+    iteration(session, internal, mirrored, lastIterationNodes >= session.threads->SplitNodes());
     lastIterationNodes = s.NodeCount - before;
     events.DepthShown(s.Bound);
     // Bounds below the root's lower bound end at the root without a node:
@@ -110,8 +106,6 @@ int RunIterations(SolveSession& session, const Board& internal) {
 }
 
 }  // namespace
-
-void SetSplitThresholdForTesting(std::uint64_t nodes) { splitNodes = nodes; }
 
 int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
                EventSink& events) {

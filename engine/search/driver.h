@@ -32,9 +32,4 @@ inline constexpr int kNoSolutionWithinCap = -2;
 int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSet& tables,
                EventSink& events);
 
-// An iteration is shared among the search threads when the one before it
-// entered at least this many nodes (20000 by default); tests lower it to
-// split small searches too. Results are the same either way.
-void SetSplitThresholdForTesting(std::uint64_t nodes);
-
 }  // namespace tessarion

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -29,6 +30,13 @@ class SearchThreads {
   // At least 1; 1 makes every iteration run on its solve's thread.
   void SetCount(int count);
 
+  // An iteration is shared out among the threads once the previous one has
+  // shown that the tree is big enough to pay for it: at least this many
+  // nodes (20000). Tests lower it to split small searches too; results are
+  // the same either way.
+  std::uint64_t SplitNodes() const { return splitNodes_.load(); }
+  void SetSplitNodes(std::uint64_t nodes) { splitNodes_.store(nodes); }
+
   // Up to `wanted` threads that no solve holds, of `threads` in all (at
   // least Count()), taken until returned.
   int TakeHelpers(int wanted, int threads);
@@ -48,6 +56,7 @@ class SearchThreads {
   // Threads held by solves and by their iterations' helpers.
   std::atomic<int> held_{0};
   std::atomic<int> failingStarts_{0};
+  std::atomic<std::uint64_t> splitNodes_{20'000};
 };
 
 // The threads of a public share (tessarion/solve.h); none for none.

@@ -142,7 +142,7 @@ TEST(Driver, AbortFromAPumpEndsTheSolve) {
     SCOPED_TRACE(::testing::Message() << t << " threads");
     RecordingEvents host;
     host.onPump = [] { SearchState.AbortFlag = 1; };
-    const testing::WindowSearchThreads threads(t);
+    const testing::SessionSearchThreads threads(t);
     SolveBoard(hard, kLowerRight, HeuristicKind::kManhattan);
     EXPECT_EQ(SearchState.AbortFlag.load(), 1);
     EXPECT_EQ(DefaultSession.result.outcome, SolveResult::Outcome::kAborted);

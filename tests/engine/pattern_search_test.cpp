@@ -175,7 +175,7 @@ TEST_F(PatternSearchTest, RepeatedAbortsLeaveTheSolverReady) {
   // machine the other thread may take most of them.
   const Board eighty = testing::kEightyMoves;
   for (int t : {1, 2}) {
-    const testing::WindowSearchThreads threads(t);
+    const testing::SessionSearchThreads threads(t);
     for (const HeuristicInfo& h : kHeuristics) {
       const HeuristicKind kind = h.kind;
       SCOPED_TRACE(::testing::Message() << h.name << ", " << t << " threads");

@@ -27,7 +27,7 @@ class RecordingEvents : public EventSink {
  public:
   // Installed as the default events (those of the window's operations) for
   // its lifetime, unless it is handed to solves and table work directly
-  // (`install` false). An installed recorder starts the window's solves in
+  // (`install` false). An installed recorder starts the test session's solves in
   // one-solution mode.
   explicit RecordingEvents(bool install = true) : installed_(install) {
     if (installed_) {
@@ -51,7 +51,7 @@ class RecordingEvents : public EventSink {
     if (onPump) onPump();
   }
 
-  // The solution mode of the window's solves.
+  // The solution mode of the test session's solves.
   void SetSolutionMode(int mode) { DefaultControl.solutions = static_cast<SolutionMode>(mode); }
 
   std::vector<std::string> log;

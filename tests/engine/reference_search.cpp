@@ -225,17 +225,13 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   return s.Bound - 2;
 }
 
-WindowSearchThreads::WindowSearchThreads(int count) : threads_(count) {
+SessionSearchThreads::SessionSearchThreads(int count) : threads_(count) {
   DefaultSession.threads = &threads_;
 }
 
-WindowSearchThreads::~WindowSearchThreads() { DefaultSession.threads = nullptr; }
+SessionSearchThreads::~SessionSearchThreads() { DefaultSession.threads = nullptr; }
 
-SplitEveryIteration::SplitEveryIteration() : WindowSearchThreads(2) {
-  SetSplitThresholdForTesting(0);
-}
-
-SplitEveryIteration::~SplitEveryIteration() { SetSplitThresholdForTesting(100'000); }
+SplitEveryIteration::SplitEveryIteration() : SessionSearchThreads(2) { Threads().SetSplitNodes(0); }
 
 void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode) {

@@ -14,14 +14,14 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
 
 class RecordingEvents;
 
-// While it lives, the window's solves share `count` search threads of its
-// own.
-class WindowSearchThreads {
+// While it lives, the test session's solves share `count` search threads
+// of its own.
+class SessionSearchThreads {
  public:
-  explicit WindowSearchThreads(int count);
-  ~WindowSearchThreads();
-  WindowSearchThreads(const WindowSearchThreads&) = delete;
-  WindowSearchThreads& operator=(const WindowSearchThreads&) = delete;
+  explicit SessionSearchThreads(int count);
+  ~SessionSearchThreads();
+  SessionSearchThreads(const SessionSearchThreads&) = delete;
+  SessionSearchThreads& operator=(const SessionSearchThreads&) = delete;
 
   SearchThreads& Threads() { return threads_; }
 
@@ -30,11 +30,10 @@ class WindowSearchThreads {
 };
 
 // While it lives, every iteration of bound 8 and more is shared out among two
-// search threads, however small: the window's solves share Threads().
-class SplitEveryIteration : public WindowSearchThreads {
+// search threads, however small: the test session's solves share Threads().
+class SplitEveryIteration : public SessionSearchThreads {
  public:
   SplitEveryIteration();
-  ~SplitEveryIteration();
 };
 
 // Solves the board with the engine and with the direct search, under the
