@@ -425,9 +425,14 @@ TEST(BenchCli, ALineOfProgressEveryFewSecondsOffATerminal) {
   const CliResult r =
       RunCli({"bench", "--count", "4", "--seed", "3", "--threads", "1", "--verbose"}, run);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(std::regex_match(r.err, std::regex("(tessarion-cli bench: [0-4] / 4 positions, "
-                                                 "[0-9.]+ per second(, \\d+:\\d\\d left)?\n)+")))
-      << r.err;
+  // Line by line: one pattern over every line would recurse once per
+  // character in std::regex, past the stack of a slow (sanitized) run.
+  const std::regex progress(
+      "tessarion-cli bench: [0-4] / 4 positions, [0-9.]+ per second(, \\d+:\\d\\d left)?");
+  ASSERT_TRUE(r.err.ends_with('\n')) << r.err;
+  const std::vector<std::string> lines = Lines(r.err);
+  EXPECT_FALSE(lines.empty());
+  for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, progress)) << line;
   EXPECT_TRUE(
       std::regex_match(Lines(r.out).back(), std::regex("4 positions, 94379599 nodes, \\d+ ms")))
       << Lines(r.out).back();
