@@ -23,7 +23,7 @@ class RandomSource {
   std::uint32_t state_;
 };
 
-// Shuffles the board (window numbering) uniformly with numbers of `source`,
+// Shuffles the board (the user's numbering) uniformly with numbers of `source`,
 // then exchanges two tiles of the top row if that is needed to make
 // `goal` reachable. Returns the board.
 Board& RandomBoard(Board& board, GoalOrientation goal, RandomSource& source);

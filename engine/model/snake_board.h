@@ -52,7 +52,7 @@ constexpr Board IdentityBoard() {
   return b;
 }
 
-// Window board (screen cells, user numbers) -> internal board (snake cells,
+// A board in the user's numbering (cells in reading order) -> internal board (snake cells,
 // internal labels). The argument is not changed.
 Board ToInternalBoard(const Board& board, GoalOrientation goal);
 
