@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -332,13 +333,21 @@ void EndWithMessageOnCutTableFile(const char*) {}
 namespace {
 
 const char* cutTableFileMessage = "";
+std::atomic<bool> cutTableFileSaid{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler needs a lock-free flag");
 
 // Internal linkage: the library puts no name outside its namespace.
 void OnCutTableFile(int) {
-  const ssize_t written =
-      write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
-  (void)written;
-  _exit(1);
+  // Said once: another search thread that reads the cut file at the same
+  // moment waits here for the end of the process (returning would read the
+  // page again).
+  if (!cutTableFileSaid.exchange(true)) {
+    const ssize_t written =
+        write(STDERR_FILENO, cutTableFileMessage, std::strlen(cutTableFileMessage));
+    (void)written;
+    _exit(1);
+  }
+  for (;;) pause();
 }
 
 }  // namespace
