@@ -12,8 +12,4 @@ std::int64_t PerformanceCounter() {
 
 std::int64_t PerformanceFrequency() { return 1'000'000'000; }
 
-std::int64_t ElapsedMilliseconds(std::int64_t start, std::int64_t stop) {
-  return (stop - start) * 1000 / PerformanceFrequency();
-}
-
 }  // namespace tessarion

@@ -78,7 +78,4 @@ struct SolveSession {
 std::int64_t PerformanceCounter();
 std::int64_t PerformanceFrequency();
 
-// Whole milliseconds between two counter readings, truncated.
-std::int64_t ElapsedMilliseconds(std::int64_t start, std::int64_t stop);
-
 }  // namespace tessarion
