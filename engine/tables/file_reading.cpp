@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -136,16 +137,26 @@ TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup grou
   return Refused(group, TableState::kOk, file.bytes, {});
 }
 
+namespace {
+
+// Why an opened table file cannot be loaded, as the outcome (the log says
+// so, unless the file is missing); nothing when it can.
+std::optional<TableOutcome> NotLoadable(const OpenedFile& file, TileGroup group,
+                                        const std::string& name, EventSink& events) {
+  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
+  if (file.fd >= 0) return std::nullopt;
+  events.Log("file " + name + " " + file.problem + "; not used");
+  return Refused(group, file.state, file.bytes, file.reason);
+}
+
+}  // namespace
+
 TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
                            EventSink& events, const std::atomic<bool>* abort) {
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, name, size);
-  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
-  if (file.fd < 0) {
-    events.Log("file " + name + " " + file.problem + "; not used");
-    return Refused(group, file.state, file.bytes, file.reason);
-  }
+  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
   events.Log("reading from file " + name);
   FilePump pump(events, group, TablePhase::kReading, size);
   pump.After(0);
@@ -183,11 +194,7 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   const OpenedFile file = OpenTableFile(folder, name, size);
-  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
-  if (file.fd < 0) {
-    events.Log("file " + name + " " + file.problem + "; not used");
-    return Refused(group, file.state, file.bytes, file.reason);
-  }
+  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
   // The identity before the check: a write that lands while the check runs
   // moves it, so the check cannot vouch for bytes it did not see.
   FileIdentity before;
