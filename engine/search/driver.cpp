@@ -41,6 +41,9 @@ void FillResult(SolveSession& session, int returned) {
   const SearchStateRecord& s = session.state;
   SolveResult& r = session.result;
   r.nodes = s.NodeCount;
+  // A helper thread that saw a table changed stops the search as an abort
+  // does; the look names the table.
+  if (s.AbortFlag.load() != 0 && session.TableChangeSeen()) TablesAsChecked(session);
   if (session.tablesChanged)
     r.outcome = SolveResult::Outcome::kTablesChanged;
   else if (s.AbortFlag.load() != 0)
@@ -124,6 +127,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   session.tablesChanged = false;
   session.request = &request;
   session.tables = &tables;
+  session.tableIds = Heuristic(request.heuristic).Tables();
   session.events = &events;
   // The session keeps nothing of the request once the solve has ended.
   struct Detach {
@@ -131,6 +135,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
     ~Detach() {
       session.request = nullptr;
       session.tables = nullptr;
+      session.tableIds = {};
       session.events = nullptr;
     }
   } detach{session};

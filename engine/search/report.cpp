@@ -42,8 +42,9 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
 }
 
 bool TablesAsChecked(SolveSession& session) {
+  if (session.tablesChanged) return false;
   if (session.tables == nullptr) return true;
-  for (TableId id : Heuristic(session.request->heuristic).Tables())
+  for (TableId id : session.tableIds)
     if (!session.tables->Unchanged(id)) {
       session.tablesChanged = true;
       session.result.changedTable = id;

@@ -29,8 +29,9 @@ void HandleGoal(SolveSession& session, bool stopAtFirst);
 // Whether the tables the search read are still the files that were checked.
 // When one changed in place (a shared table may then have given other
 // bounds), stops the solve, marks it, and logs "file pNN changed while the
-// search read it; the search is stopped". Asked before anything is reported
-// as the search's result.
+// search read it; the search is stopped" (once; false from then on). Asked
+// before anything is reported as the search's result, and at every pump
+// tick. The calling thread only.
 bool TablesAsChecked(SolveSession& session);
 
 }  // namespace tessarion

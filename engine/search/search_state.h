@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "tessarion/solve.h"
@@ -58,6 +59,8 @@ struct SolveSession {
   const SolveRequest* request = nullptr;
   const TableSet* tables = nullptr;
   EventSink* events = nullptr;
+  // The tables the heuristic reads.
+  std::span<const TableId> tableIds;
 
   EventSink& Events() const { return events ? *events : NoEvents(); }
 
@@ -65,6 +68,13 @@ struct SolveSession {
   SolutionMode Mode() const {
     return request->control ? request->control->solutions.load(std::memory_order_relaxed)
                             : request->solutions;
+  }
+  // Whether a look (the table set's watcher, another thread's) has found a
+  // table of this solve changed: an atomic read per table, from any thread.
+  bool TableChangeSeen() const {
+    for (TableId id : tableIds)
+      if (tables->HoldingOf(id) == TableHolding::kChanged) return true;
+    return false;
   }
   // Whether the solve must stop; passes the control's abort on to AbortFlag.
   bool CheckAbort() {

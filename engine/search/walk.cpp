@@ -59,11 +59,17 @@ void BeginSubtree(WalkState& walk, int subtree, const PathCells& path) {
 }
 
 void CheckWalk(WalkState& walk) {
+  SolveSession& session = *walk.session;
   if (walk.pumps && (walk.pumpBase + walk.nodes) % kPumpInterval == 0) {
     // The solve's count is kept current for whatever runs inside the pump.
     if (walk.shared == nullptr) EndWholeIteration(walk);
-    walk.session->Events().Pump();
+    // A look at the tables: a table file that changed stops the search
+    // within a tick, even where no watcher runs.
+    TablesAsChecked(session);
+    session.Events().Pump();
   }
+  // What the table set's watcher found, on every thread.
+  if (session.TableChangeSeen()) session.state.AbortFlag.store(1, std::memory_order_relaxed);
   if (Aborted(walk) ||
       (walk.shared && walk.subtree > walk.shared->firstGoal.load(std::memory_order_relaxed)))
     walk.stop = 1;

@@ -44,4 +44,31 @@ enum class Writers {
 // signal whose default is to be ignored.
 Writers WritersOf(int fd);
 
+// A read lease held on an open, read-only file: while it is held, another
+// process that opens the file for writing or cuts it short waits in that
+// call until the holder lets the lease go, or until the system's
+// lease-break time has passed (/proc/sys/fs/lease-break-time, 45 s by
+// default), when the system takes the lease away. So bytes read while
+// LeaseHeld is true are the file's bytes as they were when it was taken.
+// The holder learns of a waiting writer by asking (LeaseHeld turns false);
+// the system's notice is a signal that is ignored by default (SIGURG).
+//
+// Takes the lease: kNone when it is held now, kSome when somebody holds
+// the file open for writing, kUnknown when the system will not grant one
+// (another user's file without CAP_LEASE, leases turned off, or a file
+// system without them).
+Writers TakeReadLease(int fd);
+// Whether the lease is still held and no writer waits for it.
+bool LeaseHeld(int fd);
+// Lets the lease go; a writer that waits goes on.
+void LetLeaseGo(int fd);
+
+// Whether the file system of the open file is one where every write passes
+// through this system's own file layer, so that a lease tells of every
+// writer: local disk file systems and tmpfs. On network file systems, FUSE
+// and overlays, a file can change without an open on this system (another
+// machine, a user-space server, the layer below), so a lease promises
+// nothing there.
+bool WritersPassThroughThisSystem(int fd);
+
 }  // namespace tessarion

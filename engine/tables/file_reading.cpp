@@ -199,17 +199,23 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   // moves it, so the check cannot vouch for bytes it did not see.
   FileIdentity before;
   const bool known = FileIdentity::Of(file.fd, before);
-  // A file that somebody holds open for writing could change through a
-  // mapping without any time moving: it is copied, and the copy checked.
   const std::int8_t* mapping = nullptr;
   // The caller reads a private copy instead, checked as it is read.
-  const auto copyInstead = [&] {
+  const auto copyInstead = [&](TableHolding why) {
     UnmapTableFile(mapping, size);
     close(file.fd);
-    mapped.copyInstead = true;
+    mapped.holding = why;
     return Refused(group, TableState::kOk, file.bytes, {});
   };
-  if (!known || WritersOf(file.fd) != Writers::kNone) return copyInstead();
+  if (!known) return copyInstead(TableHolding::kNoLease);
+  if (!WritersPassThroughThisSystem(file.fd)) return copyInstead(TableHolding::kFileSystem);
+  // A file that somebody holds open for writing could change through a
+  // mapping without any time moving: it is copied, and the copy checked.
+  switch (WritersOf(file.fd)) {
+    case Writers::kNone: break;
+    case Writers::kSome: return copyInstead(TableHolding::kOpenForWriting);
+    case Writers::kUnknown: return copyInstead(TableHolding::kNoLease);
+  }
   mapping = MapTableFile(file.fd, size);
   const int mapError = errno;
   if (mapping == nullptr) {
@@ -223,7 +229,8 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
   if (gather == Gather::kInHugePages) {
     GatherInHugePages(mapping, file.fd, size);
     // Small pages would slow the searches down: a private copy.
-    if (HugePageShare(mapping, size) < kEnoughHugePages) return copyInstead();
+    if (HugePageShare(mapping, size) < kEnoughHugePages)
+      return copyInstead(TableHolding::kSmallPages);
   }
   events.Log("reading from file " + name);
   const auto refuse = [&](TableState state, std::string fault) {
@@ -238,12 +245,17 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
     events.Log("file " + name + " is damaged (" + fault + "); not used");
     return refuse(TableState::kDamaged, fault);
   }
+  // The lease from now on: nobody writes the file without this process
+  // hearing of it first. Taken after the check, so that a writer never
+  // waits for a check; the identity tells of any write before it.
+  const Writers writers = TakeReadLease(file.fd);
   FileIdentity after;
-  if (!FileIdentity::Of(file.fd, after) || !(after == before)) {
-    // Written while it was checked: what was checked may not be what it
-    // holds.
+  if (writers == Writers::kUnknown) return copyInstead(TableHolding::kNoLease);
+  if (writers == Writers::kSome || !FileIdentity::Of(file.fd, after) || !(after == before)) {
+    // Written while it was checked, or open for writing now: what was
+    // checked may not be what it holds.
     events.Log("file " + name + " changed while it was read; it is read again");
-    return copyInstead();
+    return copyInstead(TableHolding::kChangedWhileRead);
   }
   events.Log(" done");
   mapped.mapping = mapping;

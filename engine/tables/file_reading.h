@@ -40,21 +40,24 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 // compared after it.
 //
 // When the outcome is ok, either `mapped` holds the mapping (the caller
-// unmaps it with UnmapTableFile), the file, still open (the caller closes
-// it), and its identity as checked; or `mapped.copyInstead` is set, nothing
-// is logged beyond what the line says, and the caller reads a private copy
-// (ReadTableFile), which is checked as it is read. That is asked when
-// another process holds the file open for writing, or the system cannot
-// tell (WritersOf); when the file changed while it was checked ("file pNN
-// changed while it was read; it is read again"); and, with `gather`, when
-// the system does not map nine tenths of the file in huge pages after
-// GatherInHugePages.
+// unmaps it with UnmapTableFile), the file, still open under a read lease
+// taken after the check (the caller closes it), and its identity as
+// checked; or `mapped.holding` says why the caller reads a private copy
+// instead (ReadTableFile), which is checked as it is read, and nothing is
+// logged beyond what the line says. That is asked when another process
+// holds the file open for writing, or the system cannot tell or grant a
+// lease (WritersOf), or cannot promise that writers pass through it
+// (WritersPassThroughThisSystem); when the file changed while it was
+// checked ("file pNN changed while it was read; it is read again"); and,
+// with `gather`, when the system does not map nine tenths of the file in
+// huge pages after GatherInHugePages.
 enum class Gather : bool { kAsCached, kInHugePages };
 struct MappedTable {
   const std::int8_t* mapping = nullptr;
   int fd = -1;
   FileIdentity identity;
-  bool copyInstead = false;
+  // kMapped when the mapping is kept; otherwise why it is not.
+  TableHolding holding = TableHolding::kMapped;
 };
 TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
                                  EventSink& events, MappedTable& mapped,

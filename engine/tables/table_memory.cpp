@@ -101,6 +101,27 @@ void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes) {
   if (mapping) munmap(const_cast<std::int8_t*>(mapping), bytes == 0 ? 1 : bytes);
 }
 
+bool ReplaceMappingWithCopy(const std::int8_t* mapping, std::size_t bytes) {
+  void* copy = nullptr;
+  try {
+    copy = AllocateTableMemory(bytes);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::memcpy(copy, mapping, bytes);
+  // The system swaps the pages over in one step, under its lock of this
+  // process's mappings: a read of the table meanwhile waits for it and then
+  // finds the copy, never a hole.
+  const std::size_t length = (bytes + 4095) & ~std::size_t{4095};
+  auto* target = const_cast<std::int8_t*>(mapping);
+  if (mremap(copy, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+    ReleaseTableMemory(copy, bytes);
+    return false;
+  }
+  mprotect(target, length, PROT_READ);
+  return true;
+}
+
 double HugePageShare(const std::int8_t* mapping, std::size_t bytes) {
   if (bytes < kHugePage) return 1;
   std::FILE* smaps = std::fopen("/proc/self/smaps", "re");

@@ -30,6 +30,15 @@ std::size_t AllocationLimit();
 const std::int8_t* MapTableFile(int fd, std::size_t bytes);
 void UnmapTableFile(const std::int8_t* mapping, std::size_t bytes);
 
+// Puts a copy of the mapped file's bytes, in memory of this process, in
+// the mapping's place, at the same address: threads that read the table
+// meanwhile see the same bytes throughout, first the file's, then the
+// copy's. Afterwards the block is memory of this process like
+// AllocateTableMemory's (released with ReleaseTableMemory), and nothing
+// done to the file reaches it. False, with the mapping as it was, when
+// there is no memory for the copy.
+bool ReplaceMappingWithCopy(const std::int8_t* mapping, std::size_t bytes);
+
 // The share of the mapping (0 to 1) that the system maps in huge pages, from
 // /proc/self/smaps; 0 where it cannot tell. A mapping shorter than a huge
 // page counts as mapped in huge pages.

@@ -50,6 +50,8 @@ const std::int8_t* MapTableFile(int, std::size_t) {
 
 void UnmapTableFile(const std::int8_t*, std::size_t) {}
 
+bool ReplaceMappingWithCopy(const std::int8_t*, std::size_t) { return false; }
+
 double HugePageShare(const std::int8_t*, std::size_t) { return 0; }
 
 void GatherInHugePages(const std::int8_t*, int, std::size_t) {}

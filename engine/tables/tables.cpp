@@ -7,8 +7,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,10 +21,13 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "tables/catalogue.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
+#include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
@@ -30,28 +37,62 @@ namespace tessarion {
 
 namespace {
 
+// How often the watcher of a set looks at its mapped files: a writer that
+// opens one waits about this long, plus the copy.
+constexpr auto kWatchInterval = std::chrono::milliseconds(50);
+
 // A table's memory: nothing, zero-filled or loaded memory of this process,
-// or its file mapped (with the file kept open to see it change).
+// or its file mapped under a read lease (with the file kept open to see it
+// change), which may later have been replaced by a copy in place.
 struct Slot {
   std::int8_t* memory = nullptr;
   const std::int8_t* mapping = nullptr;
   int fd = -1;
-  // The file's identity when its bytes were last checked.
+  // The file's identity when its bytes were last checked or compared.
   FileIdentity identity;
+  // Where the bytes are and why; changed under the set's mutex only, read
+  // without it.
+  std::atomic<TableHolding> holding{TableHolding::kNotLoaded};
+  // The mapping's pages are memory of this process now (a copy in place).
+  bool mappingCopied = false;
 
   const std::int8_t* Entries() const { return mapping ? mapping : memory; }
+  TableHolding Holding() const { return holding.load(std::memory_order_acquire); }
 };
 
 }  // namespace
 
 struct TableSet::Slots {
   std::array<Slot, kTables.size()> slots{};
-  // Held while a shared table's file is looked at again (from any thread
-  // that reports a result).
-  std::mutex recheck;
+  // Held while a mapped table's file is looked at again (from any thread
+  // that reports a result, and the watcher), and while a slot changes how
+  // it holds its table.
+  std::mutex mutex;
+  // The watcher: a thread that looks at the mapped files every
+  // kWatchInterval, so that a writer who opens one waits only that long
+  // (plus the copy), also while nobody solves.
+  std::thread watcher;
+  std::condition_variable wake;
+  bool stopWatching = false;
+  // The process that started the watcher: a child made by fork has no such
+  // thread, only its handle.
+  pid_t watcherProcess = 0;
 
   Slot& operator[](TableId id) { return slots[IndexOf(id)]; }
   const Slot& operator[](TableId id) const { return slots[IndexOf(id)]; }
+
+  ~Slots() {
+    {
+      std::lock_guard lock(mutex);
+      stopWatching = true;
+    }
+    wake.notify_all();
+    if (!watcher.joinable()) return;
+    if (watcherProcess == getpid())
+      watcher.join();
+    else
+      watcher.detach();
+  }
 };
 
 namespace {
@@ -72,15 +113,76 @@ TableOutcome NoMemory(TableId id) {
 
 void Unmap(Slot& slot, TableId id) {
   if (!slot.mapping) return;
-  UnmapTableFile(slot.mapping, TableBytes(id));
+  if (slot.mappingCopied)
+    ReleaseTableMemory(const_cast<std::int8_t*>(slot.mapping), TableBytes(id));
+  else
+    UnmapTableFile(slot.mapping, TableBytes(id));
   close(slot.fd);
   slot.mapping = nullptr;
+  slot.mappingCopied = false;
   slot.fd = -1;
 }
 
 void FreeMemory(Slot& slot, TableId id) {
   if (slot.memory) ReleaseTableMemory(slot.memory, TableBytes(id));
   slot.memory = nullptr;
+}
+
+// Whether the open file's bytes equal `bytes` (the copy of a table): read
+// piece by piece and compared. False when they differ or cannot be read.
+bool FileHolds(int fd, const std::int8_t* bytes, std::size_t size) {
+  std::vector<std::int8_t> piece(std::min(kFilePiece, size));
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(piece.size(), size - done);
+    const ssize_t got = pread(fd, piece.data(), want, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    if (std::memcmp(piece.data(), bytes + done, static_cast<std::size_t>(got)) != 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  // Nothing past the table's end either.
+  std::int8_t past = 0;
+  return pread(fd, &past, 1, static_cast<off_t>(size)) == 0;
+}
+
+// The look at a mapped table, with the set's mutex held: whether its bytes
+// are still the ones checked. A lease that a writer waits for (or that the
+// system took away) is answered with a copy of the checked bytes in the
+// mapping's place before the lease goes; from then on the file is compared
+// with the copy whenever its identity moves, and a difference is a change.
+bool LookAgain(Slot& slot, TableId id) {
+  const auto changed = [&] {
+    slot.holding.store(TableHolding::kChanged, std::memory_order_release);
+    return false;
+  };
+  FileIdentity now;
+  switch (slot.Holding()) {
+    case TableHolding::kMapped: {
+      if (LeaseHeld(slot.fd)) return true;
+      // A writer waits in its open, or the system took the lease away after
+      // its lease-break time (this process stopped that long): every write
+      // since the check would have moved the file's times, so an unmoved
+      // identity means the mapping still holds the checked bytes.
+      if (!FileIdentity::Of(slot.fd, now) || !(now == slot.identity)) return changed();
+      if (!ReplaceMappingWithCopy(slot.mapping, TableBytes(id))) return changed();
+      slot.mappingCopied = true;
+      // Copied while a writer could already write, had the lease been taken
+      // away: the identity tells whether one began before the copy ended.
+      if (!FileIdentity::Of(slot.fd, now) || !(now == slot.identity)) return changed();
+      LetLeaseGo(slot.fd);
+      slot.holding.store(TableHolding::kCopiedForWriter, std::memory_order_release);
+      return true;
+    }
+    case TableHolding::kCopiedForWriter:
+      if (!FileIdentity::Of(slot.fd, now)) return changed();
+      if (now == slot.identity) return true;
+      // Touched, renamed, linked or written: the bytes decide.
+      if (!FileHolds(slot.fd, slot.mapping, TableBytes(id))) return changed();
+      slot.identity = now;
+      return true;
+    case TableHolding::kChanged: return false;
+    default: return true;
+  }
 }
 
 // Memory of this process for a table that has none, released when the work
@@ -115,35 +217,72 @@ class SlotMemory {
 };
 
 // Reads the table's file into memory of this process, checking what it
-// reads.
+// reads; `why` is kept as the reason it is a private copy.
 TableOutcome ReadInto(const std::filesystem::path& folder, TableId id, Slot& slot,
-                      EventSink& events, const std::atomic<bool>* abort) {
+                      EventSink& events, const std::atomic<bool>* abort, TableHolding why) {
   SlotMemory memory(slot, id);
   if (!memory.Acquire()) return NoMemory(id);
   TableOutcome outcome = ReadTableFile(folder, GroupOf(id), slot.memory, events, abort);
-  if (outcome.Ok()) memory.Keep();
-  return outcome;
-}
-
-// Maps and checks the table's file; on success the slot holds the mapping,
-// or a private copy where the mapping would not be safe or, for `layout`
-// kAuto, not fast (see MapCheckedTableFile).
-TableOutcome MapInto(const std::filesystem::path& folder, TableId id, TableLayout layout,
-                     Slot& slot, EventSink& events, const std::atomic<bool>* abort) {
-  MappedTable mapped;
-  const Gather gather = layout == TableLayout::kAuto ? Gather::kInHugePages : Gather::kAsCached;
-  TableOutcome outcome = MapCheckedTableFile(folder, GroupOf(id), events, mapped, abort, gather);
-  if (!outcome.Ok()) return outcome;
-  if (mapped.copyInstead) return ReadInto(folder, id, slot, events, abort);
-  // The file stays open, so that a change of it can be seen.
-  FreeMemory(slot, id);
-  slot.mapping = mapped.mapping;
-  slot.fd = mapped.fd;
-  slot.identity = mapped.identity;
+  if (outcome.Ok()) {
+    memory.Keep();
+    slot.holding.store(why, std::memory_order_release);
+  }
   return outcome;
 }
 
 }  // namespace
+
+// Maps and checks the table's file; on success the slot holds the mapping,
+// under a read lease that the watcher looks at, or a private copy where the
+// mapping would not be safe or, for `layout` kAuto, not fast (see
+// MapCheckedTableFile).
+TableOutcome TableSet::MapInto(TableId id, EventSink& events, const std::atomic<bool>* abort) {
+  Slot& slot = (*slots_)[id];
+  MappedTable mapped;
+  const Gather gather = layout_ == TableLayout::kAuto ? Gather::kInHugePages : Gather::kAsCached;
+  TableOutcome outcome =
+      MapCheckedTableFile(folder_.path, GroupOf(id), events, mapped, abort, gather);
+  if (!outcome.Ok()) return outcome;
+  if (mapped.holding != TableHolding::kMapped)
+    return ReadInto(folder_.path, id, slot, events, abort, mapped.holding);
+  {
+    // The file stays open, so that a change of it can be seen.
+    std::lock_guard lock(slots_->mutex);
+    FreeMemory(slot, id);
+    slot.mapping = mapped.mapping;
+    slot.fd = mapped.fd;
+    slot.identity = mapped.identity;
+    slot.holding.store(TableHolding::kMapped, std::memory_order_release);
+  }
+  WatchMappedFiles();
+  return outcome;
+}
+
+void TableSet::WatchMappedFiles() {
+  Slots& s = *slots_;
+  std::lock_guard lock(s.mutex);
+  if (s.watcher.joinable() && s.watcherProcess == getpid()) return;
+  // A child made by fork holds only the handle of its parent's watcher.
+  if (s.watcher.joinable()) s.watcher.detach();
+  try {
+    s.watcher = std::thread([&s] {
+      std::unique_lock held(s.mutex);
+      while (!s.stopWatching) {
+        s.wake.wait_for(held, kWatchInterval);
+        for (std::size_t i = 0; i < s.slots.size() && !s.stopWatching; ++i) {
+          Slot& slot = s.slots[i];
+          const TableHolding holding = slot.Holding();
+          if (holding == TableHolding::kMapped || holding == TableHolding::kCopiedForWriter)
+            LookAgain(slot, kTables[i].id);
+        }
+      }
+    });
+    s.watcherProcess = getpid();
+  } catch (const std::system_error&) {
+    // No thread to be had: the looks before results and at the searches'
+    // pump ticks answer writers alone.
+  }
+}
 
 std::size_t BuildWorkBytes(TableId table) { return PatternBuildWorkBytes(GroupOf(table).Size()); }
 
@@ -163,10 +302,9 @@ void TableSet::SetFolder(TableFolder folder) { folder_ = std::move(folder); }
 
 TableOutcome TableSet::Load(TableId table, EventSink& events, const std::atomic<bool>* abort) {
   if (Loaded(table)) return OutcomeOf(table, TableState::kOk);
-  Slot& slot = (*slots_)[table];
-  if (layout_ != TableLayout::kPrivate)
-    return MapInto(folder_.path, table, layout_, slot, events, abort);
-  return ReadInto(folder_.path, table, slot, events, abort);
+  if (layout_ != TableLayout::kPrivate) return MapInto(table, events, abort);
+  return ReadInto(folder_.path, table, (*slots_)[table], events, abort,
+                  TableHolding::kAskedPrivate);
 }
 
 std::vector<TableOutcome> TableSet::Load(std::span<const TableId> tables, EventSink& events,
@@ -202,7 +340,10 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       } else {
         outcome =
             BuildTableFile(folder_.path, GroupOf(id), slot.memory, Table(id).large, events, abort);
-        if (outcome.Ok()) memory.Keep();
+        if (outcome.Ok()) {
+          memory.Keep();
+          slot.holding.store(TableHolding::kBuilt, std::memory_order_release);
+        }
       }
     }
     if (!outcome.Ok() && Table(id).large) largeFailed = true;
@@ -227,30 +368,30 @@ bool TableSet::Loaded(TableId table) const {
 
 bool TableSet::Unchanged(TableId table) const {
   Slot& slot = slots_->slots[IndexOf(table)];
-  if (!slot.mapping) return true;
-  std::lock_guard lock(slots_->recheck);
-  FileIdentity now;
-  if (!FileIdentity::Of(slot.fd, now)) return false;
-  // Nobody had the file open for writing when its bytes were last checked,
-  // so any write since would have moved its times: a writer that came later
-  // faults on its first write, even through a mapping.
-  if (now == slot.identity) return true;
-  // Renamed, linked, removed, its mode or times changed, or written: the
-  // bytes decide.
-  const Writers writers = WritersOf(slot.fd);
-  bool stopped = false;
-  if (!CheckMapping(slot.mapping, GroupOf(table), NoEvents(), nullptr, stopped).empty())
-    return false;
-  // While somebody may write without moving the times (through a page
-  // already written), every look checks the bytes again.
-  if (writers == Writers::kNone) slot.identity = now;
-  return true;
+  switch (slot.Holding()) {
+    case TableHolding::kMapped:
+      // The lease held: nobody could write the file since its check.
+      if (LeaseHeld(slot.fd)) return true;
+      break;
+    case TableHolding::kCopiedForWriter: break;
+    case TableHolding::kChanged: return false;
+    default: return true;
+  }
+  std::lock_guard lock(slots_->mutex);
+  return LookAgain(slot, table);
 }
 
 TableLayout TableSet::LayoutOf(TableId table) const {
   const Slot& slot = (*slots_)[table];
-  if (slot.mapping) return TableLayout::kShared;
+  if (slot.mapping && !slot.mappingCopied) return TableLayout::kShared;
   return Loaded(table) ? TableLayout::kPrivate : TableLayout::kAuto;
+}
+
+TableHolding TableSet::HoldingOf(TableId table) const {
+  const Slot& slot = (*slots_)[table];
+  const TableHolding holding = slot.Holding();
+  if (holding == TableHolding::kChanged) return holding;
+  return Loaded(table) ? holding : TableHolding::kNotLoaded;
 }
 
 bool TableSet::Ready(HeuristicKind kind) const {
@@ -269,8 +410,10 @@ void TableSet::Reserve(TableId table) {
 
 void TableSet::Release(TableId table) {
   Slot& slot = (*slots_)[table];
+  std::lock_guard lock(slots_->mutex);
   Unmap(slot, table);
   FreeMemory(slot, table);
+  slot.holding.store(TableHolding::kNotLoaded, std::memory_order_release);
 }
 
 std::string TableSet::PrepareFolder() const { return PrepareTableFolder(folder_.path); }
@@ -279,6 +422,31 @@ std::vector<LeftoverFile> TableSet::Leftovers() const { return FindLeftoverFiles
 
 std::vector<LeftoverFile> TableSet::RemoveLeftovers() const {
   return RemoveLeftoverFiles(folder_.path);
+}
+
+std::string_view TableHoldingText(TableHolding holding) {
+  switch (holding) {
+    case TableHolding::kNotLoaded: return "not loaded";
+    case TableHolding::kMapped: return "mapped";
+    case TableHolding::kAskedPrivate: return "private copy (asked for)";
+    case TableHolding::kSmallPages:
+      return "private copy (the system maps the file in small pages)";
+    case TableHolding::kOpenForWriting:
+      return "private copy (another program had the file open for writing)";
+    case TableHolding::kNoLease:
+      return "private copy (the system does not tell this program of writers: the file "
+             "belongs to another user, or leases are off)";
+    case TableHolding::kFileSystem:
+      return "private copy (on this file system a file can change without a writer on this "
+             "system)";
+    case TableHolding::kChangedWhileRead:
+      return "private copy (the file changed while it was read)";
+    case TableHolding::kCopiedForWriter:
+      return "private copy (made when another program opened the file for writing)";
+    case TableHolding::kBuilt: return "private copy (built)";
+    case TableHolding::kChanged: return "changed (not used)";
+  }
+  return "";
 }
 
 std::string_view TableStateName(TableState state) {

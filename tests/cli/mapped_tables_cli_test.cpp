@@ -1,7 +1,8 @@
-// The tool reads the tables mapped from their files. A file cut short in
-// place while a search reads it (a copy made over it) ends the run with a
-// message and exit status 1, not a crash; a file changed in place is seen
-// before a solution is reported.
+// The tool reads the tables mapped from their files, under a read lease. A
+// file cut short in place while a search reads it (a copy made over it)
+// waits until the run has copied the checked bytes; then the run sees the
+// change and ends with one message naming the file and exit status 1, not
+// a crash; a file changed in place is seen before a solution is reported.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kEighty = "0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1";
 
-TEST(MappedTablesCliWithTables, AFileCutShortUnderTheSearchEndsTheRun) {
+TEST(MappedTablesCliWithTables, AFileCutShortUnderTheSearchEndsTheRunWithOneMessage) {
   const ScratchFolder folder;
   for (const char* name : {"p15", "p610", "p1115"})
     fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder.path() / name);
@@ -35,9 +36,8 @@ TEST(MappedTablesCliWithTables, AFileCutShortUnderTheSearchEndsTheRun) {
       RunCli({"solve", "--heuristic", "wd555", "--tables", folder.path().string(), kEighty}, run);
   cutter.join();
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "tessarion-cli: a table file was cut short while it was read (was it replaced in "
-            "place?); the run is stopped\n");
+  EXPECT_EQ(r.err, "tessarion-cli solve: table file " + (folder.path() / "p1115").string() +
+                       " changed while the search read it; nothing more is solved\n");
 }
 
 // A table whose bytes change under a batch ends it the same way on one job

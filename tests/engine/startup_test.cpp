@@ -163,8 +163,10 @@ class SharedTableTest : public StartUpTest {
 };
 
 // A run keeps the file it checked, and what does not change its bytes does
-// not stop it: each change below leaves the mapped bytes as they were, so
-// the solve goes on (once the bytes are checked again) with the mapping.
+// not stop it. A change of name, links, mode or times leaves the mapping as
+// it is; a writer (who opens the file for writing) waits until the set has
+// put a copy of the checked bytes in the mapping's place, and what it then
+// writes is compared with the copy.
 TEST_F(SharedTableTest, ChangesOfNameLinksModeAndTimesNeverStopARun) {
   const fs::path p610 = folder / "p610";
   int held = -1;
@@ -192,12 +194,15 @@ TEST_F(SharedTableTest, ChangesOfNameLinksModeAndTimesNeverStopARun) {
     TearDown();
     SetUp();
     const auto shared = Loaded(TableLayout::kShared);
-    ASSERT_EQ(shared->LayoutOf(TableId::k6to10), TableLayout::kShared);
+    ASSERT_EQ(shared->HoldingOf(TableId::k6to10), TableHolding::kMapped);
     change();
     RecordingEvents events(false);
     EXPECT_EQ(Solve(kRequest, *shared, events).length, 20);
     EXPECT_EQ(Solve(kRequest, *shared, events).length, 20) << "and again";
-    EXPECT_EQ(shared->LayoutOf(TableId::k6to10), TableLayout::kShared);
+    const bool writer = std::string_view(name).starts_with("the same") ||
+                        std::string_view(name).starts_with("opened");
+    EXPECT_EQ(shared->HoldingOf(TableId::k6to10),
+              writer ? TableHolding::kCopiedForWriter : TableHolding::kMapped);
     EXPECT_TRUE(shared->Unchanged(TableId::k6to10));
   }
   ::close(held);

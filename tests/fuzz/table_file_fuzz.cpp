@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MappedTable file;
     outcome = MapCheckedTableFile(Folder(), group, host, file);
     // Nobody else writes the file: it is mapped, not copied.
-    FUZZ_CHECK(!file.copyInstead);
+    FUZZ_CHECK(file.holding == TableHolding::kMapped);
     FUZZ_CHECK(outcome.Ok() == (file.mapping != nullptr));
     if (file.mapping) {
       std::copy(file.mapping, file.mapping + entries, table.begin());
