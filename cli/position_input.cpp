@@ -273,8 +273,8 @@ InputItem PositionReader::Next() {
         return item;
       }
       if (rows > 1 && rows < 4) {
-        item.error = "the grid ends after " + std::to_string(rows) +
-                     " lines: expected four lines of four numbers";
+        item.error =
+            "the grid ends after " + std::to_string(rows) + " lines: " + std::string(kGridRule);
         return item;
       }
       if (rows == 4) {

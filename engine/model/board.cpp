@@ -116,13 +116,26 @@ struct Token {
 
 // The tokens of the text, with the lines and columns they stand in; false
 // when a line has an empty field (a comma with no number since the line's
-// start or the comma before; a comma may end a line).
-bool Tokens(std::string_view text, std::vector<Token>& tokens, int& rows) {
+// start or the comma before; a comma may end a line). Comment lines (their
+// first character other than a blank is '#') hold no tokens. `breakAfter`
+// is the first row after which a blank line or a comment comes before
+// another row, 0 when none does.
+bool Tokens(std::string_view text, std::vector<Token>& tokens, int& rows, int& breakAfter) {
   tokens.clear();
   rows = 0;
+  breakAfter = 0;
+  bool broken = false;  // a blank line or comment since the last row
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t end = std::min(text.find('\n', i), text.size());
+    const std::size_t first = text.find_first_not_of(" \t\r", i);
+    if (first >= end || text[first] == '#') {
+      broken = rows > 0;
+      i = end + 1;
+      continue;
+    }
+    if (broken && breakAfter == 0) breakAfter = rows;
+    broken = false;
     int column = 0;
     bool fieldOpen = true;  // no number since the line's start or a comma
     while (i < end) {
@@ -156,16 +169,20 @@ bool IsGrid(const std::vector<Token>& tokens, int rows) {
 // Text whose first two lines hold four numbers each is a grid, as the lines
 // of a file are: what is wrong with it as one, or empty. (Other text of
 // several lines is numbers in reading order, as a paste may bring them.)
-std::string GridFault(const std::vector<Token>& tokens, int rows) {
+std::string GridFault(const std::vector<Token>& tokens, int rows, int breakAfter) {
   if (rows < 2) return {};
   const auto inRow = [&](int row) {
     return static_cast<int>(
         std::count_if(tokens.begin(), tokens.end(), [&](const Token& t) { return t.row == row; }));
   };
   if (inRow(1) != 4 || inRow(2) != 4) return {};
+  // As in a file, where grids follow one another: a grid's lines come one
+  // after another, so that no position is made of the rows of two.
+  if (breakAfter > 0 && breakAfter < 4)
+    return "the grid ends after " + std::to_string(breakAfter) +
+           (breakAfter == 1 ? " line" : " lines") + ": " + std::string(kGridRule);
   if (rows < 4)
-    return "the grid ends after " + std::to_string(rows) +
-           " lines: expected four lines of four numbers";
+    return "the grid ends after " + std::to_string(rows) + " lines: " + std::string(kGridRule);
   for (int row = 2; row <= rows; ++row)
     if (const int numbers = inRow(row); numbers != 4 || row > 4)
       return row > 4
@@ -186,13 +203,14 @@ ParsedPosition ParsePosition(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   ParsedPosition result;
   int rows = 0;
+  int breakAfter = 0;
   std::vector<Token> tokens;
-  if (!Tokens(text, tokens, rows)) {
+  if (!Tokens(text, tokens, rows, breakAfter)) {
     result.error = "an empty field: a comma with no number before it";
     return result;
   }
   const bool grid = IsGrid(tokens, rows);
-  if (std::string fault = GridFault(tokens, rows); !fault.empty()) {
+  if (std::string fault = GridFault(tokens, rows, breakAfter); !fault.empty()) {
     result.error = std::move(fault);
     return result;
   }

@@ -429,8 +429,7 @@ std::string_view TableHoldingText(TableHolding holding) {
     case TableHolding::kNotLoaded: return "not loaded";
     case TableHolding::kMapped: return "mapped";
     case TableHolding::kAskedPrivate: return "private copy (asked for)";
-    case TableHolding::kSmallPages:
-      return "private copy (the system maps the file in small pages)";
+    case TableHolding::kSmallPages: return "private copy (the system maps the file in small pages)";
     case TableHolding::kOpenForWriting:
       return "private copy (another program had the file open for writing)";
     case TableHolding::kNoLease:

@@ -49,12 +49,19 @@ struct ParsedPosition {
   std::string error;           // otherwise what is wrong, for the user
 };
 
+// How a grid is written, as messages about a grid cut short end.
+inline constexpr std::string_view kGridRule =
+    "expected four lines of four numbers in a row (a blank line or a comment ends a grid)";
+
 // Parses a position: 16 numbers 0..15 in reading order, separated by
 // blanks, tabs, commas or line breaks; the blank is 0, 16 or "_". A
-// byte-order mark at the start is skipped; a comma may end a line, but a
-// field between two commas or before the first may not be empty. Text
-// whose first two lines hold four numbers each must be a grid, four lines
-// of four numbers. The error names the first fault: an empty field,
+// byte-order mark at the start is skipped, and so are blank lines and
+// comment lines (starting with '#'); a comma may end a line, but a field
+// between two commas or before the first may not be empty. Text whose
+// first two lines of numbers hold four each must be a grid, four lines of
+// four numbers one after another: a blank line or a comment before its
+// fourth line ends it, as in a file of positions ("the grid ends after 2
+// lines: " and kGridRule). The error names the first fault: an empty field,
 // a grid of another shape, a token that is not a number or has a sign, a
 // number outside 0..15, a count other than 16, or a number (or the blank)
 // given twice. A grid names the cell of a fault by its row and column

@@ -46,13 +46,24 @@ TEST(PositionFormsCli, AcceptedAndRefusedFormsInABatch) {
       {"a single row of four", "1 2 3 4\n", "1: error: expected 16 numbers, got 4\n",
        "line 1: expected 16 numbers, got 4\n"},
       {"a grid cut short by a blank line", "1 2 3 4\n5 6 7 8\n\n" + kLine,
-       "1: error: the grid ends after 2 lines: expected four lines of four numbers\n"
+       "1: error: the grid ends after 2 lines: expected four lines of four numbers in a row (a "
+       "blank line or a comment ends a grid)\n"
        "4: 1 move: 15\n",
-       "line 1: the grid ends after 2 lines: expected four lines of four numbers\n"},
+       "line 1: the grid ends after 2 lines: expected four lines of four numbers in a row (a blank "
+       "line or a comment ends a grid)\n"},
+      {"a comment inside a grid", "1 2 3 4\n5 6 7 8\n# the last rows\n9 10 11 12\n13 14 0 15\n",
+       "1: error: the grid ends after 2 lines: expected four lines of four numbers in a row (a "
+       "blank line or a comment ends a grid)\n4: error: the grid ends after 2 lines: expected "
+       "four lines of four numbers in a row (a blank line or a comment ends a grid)\n",
+       "line 1: the grid ends after 2 lines: expected four lines of four numbers in a row (a "
+       "blank line or a comment ends a grid)\nline 4: the grid ends after 2 lines: expected four "
+       "lines of four numbers in a row (a blank line or a comment ends a grid)\n"},
       {"a grid cut short by a line of 16", "1 2 3 4\n5 6 7 8\n9 10 11 12\n" + kLine,
-       "1: error: the grid ends after 3 lines: expected four lines of four numbers\n"
+       "1: error: the grid ends after 3 lines: expected four lines of four numbers in a row (a "
+       "blank line or a comment ends a grid)\n"
        "4: 1 move: 15\n",
-       "line 1: the grid ends after 3 lines: expected four lines of four numbers\n"},
+       "line 1: the grid ends after 3 lines: expected four lines of four numbers in a row (a blank "
+       "line or a comment ends a grid)\n"},
       {"a short row", "# row 2\n1 2 3 4\n5 6 7\n9 10 11 12 8\n13 14 0 15\n" + kLine,
        "2: error: row 2 of the grid has 3 numbers, not 4\n6: 1 move: 15\n",
        "line 2: row 2 of the grid has 3 numbers, not 4\n"},
@@ -105,7 +116,7 @@ TEST(PositionFormsCli, TheRecordOfAGridHasItsFirstLine) {
         << lines[0];
     EXPECT_EQ(lines[1],
               "{\"line\":6,\"error\":\"the grid ends after 2 lines: expected four lines of four "
-              "numbers\"}");
+              "numbers in a row (a blank line or a comment ends a grid)\"}");
   }
   const CliResult readout = RunCli({"readout", "-"}, kGrid);
   EXPECT_EQ(readout.status, 0) << readout.err;
@@ -183,7 +194,8 @@ TEST(PositionFormsCli, PositionsInTheArguments) {
        2,
        "",
        "tessarion-cli solve: bad position '1 2 3 4 / 5 6 7 8 / 9 10 11 12 13 14 0 15': the grid "
-       "ends after 3 lines: expected four lines of four numbers\n"},
+       "ends after 3 lines: expected four lines of four numbers in a row (a blank line or a "
+       "comment ends a grid)\n"},
   };
   for (const Case& c : cases) {
     const CliResult r = RunCli(c.args);
