@@ -22,7 +22,7 @@ constexpr const char* kUsage =
     "\n"
     "Commands:\n"
     "  solve [--goal G] [--heuristic H] [--all] [--format F | --json] [--moves]\n"
-    "        [--tables DIR] [--threads N] [--jobs N] [POSITION | FILE | -]\n"
+    "        [--tables DIR] [--threads N] [--jobs N] [--verbose] [POSITION | FILE | -]\n"
     "        Solve POSITION, or each position of FILE or of standard input.\n"
     "  check [--goal G] [--heuristic H] [--tables DIR] [--threads N]\n"
     "        POSITION [MOVES...]\n"

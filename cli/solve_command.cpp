@@ -24,7 +24,7 @@ const CommandHelp kSolveHelp = {
     "Usage: tessarion-cli solve [--goal lower-right|upper-left]\n"
     "                           [--heuristic {heuristics}]\n"
     "                           [--all] [--format log|line|json | --json] [--moves]\n"
-    "                           [--tables DIR] [--threads N] [--jobs N]\n"
+    "                           [--tables DIR] [--threads N] [--jobs N] [--verbose]\n"
     "                           [POSITION | FILE | -]\n"
     "\n"
     "Solves POSITION optimally, or each position of FILE or of standard input\n"
@@ -52,6 +52,9 @@ const CommandHelp kSolveHelp = {
     "  --jobs N        positions of a batch solved side by side, 1 to 256 (default:\n"
     "                  one per core); the results come in input order, each the\n"
     "                  same as with one job\n"
+    "  --verbose       say on standard error how each table of the heuristic is\n"
+    "                  held: mapped (shared with every process that maps its file)\n"
+    "                  or a private copy, and why\n"
     "\n"
     "The line of a grid is its first line. A progress line shows on standard\n"
     "error during a long batch when it is a terminal.\n"
@@ -224,7 +227,7 @@ int SolveCommand(const std::vector<std::string>& args) {
   ParsedArguments parsed;
   if (auto done = ParseCommandLine(
           args, {"--goal", "--heuristic", "--tables", "--threads", "--jobs", "--format"},
-          {"--all", "--json", "--moves"}, kSolveHelp, parsed))
+          {"--all", "--json", "--moves", "--verbose"}, kSolveHelp, parsed))
     return *done;
   SolveSettings settings;
   settings.all = parsed.Has("--all");
@@ -245,6 +248,10 @@ int SolveCommand(const std::vector<std::string>& args) {
   TableSet tables{TableFolderInUse(parsed.Value("--tables")),
                   input.single ? TableLayout::kShared : TableLayout::kAuto};
   if (!PrepareTables(tables, settings.heuristic)) return kExitFailure;
+  if (parsed.Has("--verbose"))
+    for (const TableId id : Heuristic(settings.heuristic).Tables())
+      Error() << "table " << Table(id).file << ": " << TableHoldingText(tables.HoldingOf(id))
+              << '\n';
   try {
     if (input.reader && jobs > 1) {
       const auto team = MakeJobs(static_cast<int>(jobs));

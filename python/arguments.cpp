@@ -52,27 +52,29 @@ bool IsRow(const py::handle& item) {
          py::hasattr(item, "__iter__") && !PyIndex_Check(item.ptr());
 }
 
-// The rows of one integer dtype. Values in range and a permutation are the
-// common case; anything else is read as the tool reads its text, so that 16
-// is the blank too and a fault gets the tool's words.
+// The rows of one integer dtype, every value checked as it is: 0 to 15, or
+// 16 for the blank as in the tool's text; then each row a permutation,
+// whose faults are told as the tool tells them.
 template <class T>
 void ReadRows(const py::array& array, std::vector<Board>& boards) {
   const T* values = static_cast<const T*>(array.data());
   for (std::size_t i = 0; i < boards.size(); ++i) {
     const T* row = values + i * 16;
     Board& board = boards[i];
-    bool inRange = true;
     for (int c = 0; c < 16; ++c) {
+      bool inRange = row[c] <= 16;
       if constexpr (std::is_signed_v<T>) inRange &= row[c] >= 0;
-      inRange &= row[c] <= 15;
+      if (!inRange) {
+        using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
+        RaiseValueError("row " + std::to_string(i) + ": number " +
+                        std::to_string(static_cast<Wide>(row[c])) + " is outside 0 to 15 (entry " +
+                        std::to_string(c + 1) + ")");
+      }
       board[c] = static_cast<std::int8_t>(row[c] & 15);
     }
-    if (inRange && IsPermutation(board)) continue;
+    if (IsPermutation(board)) continue;
     std::string text;
-    for (int c = 0; c < 16; ++c) {
-      using Wide = std::conditional_t<std::is_signed_v<T>, long long, unsigned long long>;
-      (text += c ? " " : "") += std::to_string(static_cast<Wide>(row[c]));
-    }
+    for (int c = 0; c < 16; ++c) (text += c ? " " : "") += std::to_string(board[c]);
     board = ParsedBoard(text, "row " + std::to_string(i) + ": ");
   }
 }
@@ -94,14 +96,43 @@ std::optional<int> CgroupCpuLimit() {
 
 }  // namespace
 
-void RaiseValueError(const std::string& message) {
-  PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
-                                        "backslashreplace");
-  if (text == nullptr) throw py::error_already_set();
-  PyErr_SetObject(PyExc_ValueError, text);
-  Py_DECREF(text);
-  throw py::error_already_set();
+std::string ShownAsUtf8(const std::string& text) {
+  std::string shown;
+  const auto escaped = [&shown](unsigned char byte) {
+    constexpr char kHex[] = "0123456789abcdef";
+    ((shown += "\\x") += kHex[byte >> 4]) += kHex[byte & 15];
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // The length of the sequence that this byte starts, 0 for none.
+    const std::size_t length = byte == 0     ? 0
+                               : byte < 0x80 ? 1
+                               : byte < 0xC2 ? 0
+                               : byte < 0xE0 ? 2
+                               : byte < 0xF0 ? 3
+                               : byte < 0xF5 ? 4
+                                             : 0;
+    bool whole = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    if (whole && length > 2) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      whole = !(byte == 0xE0 && second < 0xA0) && !(byte == 0xED && second > 0x9F) &&
+              !(byte == 0xF0 && second < 0x90) && !(byte == 0xF4 && second > 0x8F);
+    }
+    if (!whole) {
+      escaped(byte);
+      ++i;
+      continue;
+    }
+    shown.append(text, i, length);
+    i += length;
+  }
+  return shown;
 }
+
+void RaiseValueError(const std::string& message) { throw py::value_error(ShownAsUtf8(message)); }
 
 HeuristicKind HeuristicNamed(const std::string& name) {
   if (const std::optional<HeuristicKind> kind = HeuristicFromName(name)) return *kind;
@@ -152,9 +183,12 @@ Board BoardFrom(const py::handle& position) {
 }
 
 std::vector<Board> BoardsFrom(const py::handle& positions) {
-  // The caller's array as it is: contiguous, of its own dtype.
+  // The caller's array as it is: contiguous, of its own dtype; values of
+  // the other byte order are read as values, in this machine's order.
   py::array array = py::array::ensure(positions, py::array::c_style);
   if (!array) throw py::error_already_set();
+  if (!array.dtype().attr("isnative").cast<bool>())
+    array = array.attr("astype")(array.dtype().attr("newbyteorder")("="));
   const bool rows16 = array.ndim() == 2 && array.shape(1) == 16;
   const bool grids = array.ndim() == 3 && array.shape(1) == 4 && array.shape(2) == 4;
   if (!rows16 && !grids)

@@ -13,8 +13,11 @@
 
 namespace tessarion::python {
 
-// Raises ValueError with the whole of `message`, NUL bytes and bytes that
-// are not UTF-8 included (shown escaped).
+// The text with each NUL byte and each byte that is no part of UTF-8 shown
+// as \xNN, so that Python can take it whole.
+std::string ShownAsUtf8(const std::string& text);
+
+// Raises ValueError with the whole of `message` (ShownAsUtf8).
 [[noreturn]] void RaiseValueError(const std::string& message);
 
 // The heuristic or the goal with that name; ValueError listing the choices.

@@ -8,22 +8,25 @@ namespace {
 
 // Ctrl-C ends a batch of short searches well within a tenth of a second.
 constexpr std::chrono::milliseconds kSlice{20};
+// Often enough for a progress bar, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds kProgressInterval{100};
 
 }  // namespace
 
 void SignalCheck::Check() {
   if (raised_) return;
   py::gil_scoped_acquire gil;
-  if (PyErr_CheckSignals() == 0) return;
-  PyObject* type = nullptr;
-  PyObject* value = nullptr;
-  PyObject* traceback = nullptr;
-  PyErr_Fetch(&type, &value, &traceback);
-  type_ = py::reinterpret_steal<py::object>(type);
-  value_ = py::reinterpret_steal<py::object>(value);
-  traceback_ = py::reinterpret_steal<py::object>(traceback);
-  raised_ = true;
-  abort_ = true;
+  try {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    const auto now = std::chrono::steady_clock::now();
+    if (progress_ && now >= nextProgress_) {
+      nextProgress_ = now + kProgressInterval;
+      progress_();
+    }
+  } catch (py::error_already_set& e) {
+    raised_ = std::move(e);
+    abort_ = true;
+  }
 }
 
 void SignalCheck::CheckNowAndThen() {
@@ -35,9 +38,13 @@ void SignalCheck::CheckNowAndThen() {
 
 void SignalCheck::Rethrow() {
   if (!raised_) return;
-  raised_ = false;
-  PyErr_Restore(type_.release().ptr(), value_.release().ptr(), traceback_.release().ptr());
-  throw py::error_already_set();
+  py::error_already_set error = std::move(*raised_);
+  raised_.reset();
+  throw error;
+}
+
+void SignalCheck::FinalProgress() {
+  if (progress_) progress_();
 }
 
 void SearchEvents::IterationFinished(int bound, std::uint64_t nodes) {

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,21 +29,29 @@ class SignalCheck {
   SignalCheck(const SignalCheck&) = delete;
   SignalCheck& operator=(const SignalCheck&) = delete;
 
-  // Without the GIL: takes it, runs the pending signal handlers, and when
-  // one raised keeps its exception and sets the abort flag. Python runs
-  // handlers on its main thread only; elsewhere this costs the GIL's round
-  // trip and finds nothing.
+  // A call made with the GIL at most every tenth of a second, at the checks
+  // below (a batch's progress callback). When it raises, the batch stops
+  // as for Ctrl-C.
+  void SetProgress(std::function<void()> progress) { progress_ = std::move(progress); }
+
+  // Without the GIL: takes it, runs the pending signal handlers and the
+  // progress call when one is due, and when one raised keeps its exception
+  // and sets the abort flag. Python runs handlers on its main thread only;
+  // elsewhere this costs the GIL's round trip and finds nothing.
   void Check();
   // The same, at most once a slice: for loops of short searches.
   void CheckNowAndThen();
   // With the GIL: throws the kept exception, if any.
   void Rethrow();
+  // With the GIL: the progress call once more, at the end.
+  void FinalProgress();
 
  private:
   std::atomic<bool>& abort_;
-  bool raised_ = false;
-  pybind11::object type_, value_, traceback_;
+  std::optional<pybind11::error_already_set> raised_;
+  std::function<void()> progress_;
   std::chrono::steady_clock::time_point next_{};
+  std::chrono::steady_clock::time_point nextProgress_{};
 };
 
 // The events of a search on the calling thread: signals at each pump tick,

@@ -51,11 +51,15 @@ class Tables {
   // Lets go of the tables of `ids` whose file changed since they were
   // loaded. The caller holds the lock alone.
   void ReleaseChanged(std::span<const TableId> ids);
+  // With the GIL: when the layout asked to share the tables and a loaded
+  // one is a private copy, warns once (RuntimeWarning) which and why.
+  void WarnOfPrivateCopies();
 
  private:
   TableLayout layout_;
   TableSet set_;
   mutable std::shared_mutex lock_;
+  bool warned_ = false;
 };
 
 // The tables of a set name: a heuristic with tables ("wd555", "wd636",

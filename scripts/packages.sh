@@ -8,9 +8,10 @@
 build_packages=(build-essential cmake ninja-build pkg-config libxxhash-dev ccache)
 window_packages=(qt6-base-dev libgl-dev)
 # The Python module (for Debian's python3), and what its tests add: pytest,
-# and Dask's distributed scheduler for the test of a batch on a local cluster.
+# Dask's distributed scheduler for the test of a batch on a local cluster, and
+# pandas for Batch.to_pandas(), and mypy for the type check of the package.
 python_packages=(python3-dev pybind11-dev python3-numpy)
-python_test_packages=(python3-pytest python3-distributed)
+python_test_packages=(python3-pytest python3-distributed python3-pandas mypy)
 # The page: the engine in WebAssembly (scripts/web.sh), and the browser that
 # its test drives.
 web_packages=(emscripten)

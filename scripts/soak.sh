@@ -13,6 +13,11 @@
 #      linked, chmod and touched, and an identical copy renamed over one,
 #      must not stop it; changed bytes must, with every line before them
 #      printed and one message naming the file (exit status 1).
+#   4. For SOAK_PULSE_SECONDS (60), batches on one and two jobs while a
+#      table's bytes are changed in place and put back after a random
+#      moment: each batch ends with every line right, or stops with the one
+#      message (exit status 1) after right lines only; a wrong line is a
+#      failure.
 # The tables come from TESSARION_TABLE_CACHE (default build/table-cache) and
 # are built there when missing. SOAK_SEED (default: from the clock) fixes the
 # benchmark's positions and the delays.
@@ -142,6 +147,42 @@ elif [ "$(grep -o '"line":[0-9]*' "$work/out" | cut -d: -f2 | tr '\n' ' ')" != "
 else
   echo "batch over changed tables: $printed lines, then stopped"
 fi
+
+# 4. Bytes changed and put back under batches, for a minute.
+pulse_seconds=${SOAK_PULSE_SECONDS:-60}
+cp "$cache"/p15 "$cache"/p610 "$cache"/p1115 "$tables"
+cp "$tables/p610" "$work/p610.good"
+/usr/bin/python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read())
+for i, b in enumerate(d):
+    if b: d[i] = min(b + 2, 127)
+open(sys.argv[2], "wb").write(d)' "$work/p610.good" "$work/p610.bad"
+"$cli" random --count 3000 --seed "$seed" --moves 60 >"$work/positions"
+"$builder" solve --format line --heuristic wd555 --tables "$cache" "$work/positions" >"$work/right"
+pulses=0 stops=0 wrong=0
+end=$((SECONDS + pulse_seconds))
+while ((SECONDS < end)); do
+  jobs=$((pulses % 2 + 1))
+  "$cli" solve --format line --jobs "$jobs" --heuristic wd555 --tables "$tables" \
+    "$work/positions" >"$work/out" 2>"$work/err" &
+  pid=$!
+  sleep "0.$((RANDOM % 10))"
+  dd if="$work/p610.bad" of="$tables/p610" bs=1M conv=notrunc status=none
+  sleep "0.$((RANDOM % 5))"
+  dd if="$work/p610.good" of="$tables/p610" bs=1M conv=notrunc status=none
+  status=0
+  wait "$pid" || status=$?
+  pulses=$((pulses + 1))
+  printed=$(wc -l <"$work/out")
+  if ! cmp -s "$work/out" <(head -n "$printed" "$work/right"); then
+    wrong=$((wrong + 1))
+    fail "pulse $pulses (--jobs $jobs): a line differs: $(diff <(head -n "$printed" "$work/right") "$work/out" | head -n 3)"
+  elif [ "$status" = 1 ] && grep -q "table file $tables/p610 changed" "$work/err"; then
+    stops=$((stops + 1))
+  elif [ "$status" != 0 ] || [ "$printed" != 3000 ]; then
+    fail "pulse $pulses (--jobs $jobs): status $status, $printed lines: $(head -c 300 "$work/err")"
+  fi
+done
+echo "bytes changed and put back: $pulses batches, $stops stopped, $wrong with a wrong line"
 
 report_sanitizer_findings || failures=$((failures + 1))
 echo "soak: $failures failure(s)"

@@ -228,7 +228,9 @@ ParsedPosition ParsePosition(std::string_view text) {
                                                      : std::string(token.text);
     int value = 0;
     const bool underscore = token.text == "_";
-    if (token.text[0] == '+' || token.text[0] == '-') {
+    const bool digits = token.text.find_first_not_of("0123456789", 1) == std::string_view::npos &&
+                        token.text.size() > 1;
+    if ((token.text[0] == '+' || token.text[0] == '-') && digits) {
       result.error =
           "'" + shown + "' has a sign: the numbers are 0 to 15, written without one" + where;
       return result;
@@ -236,6 +238,10 @@ ParsedPosition ParsePosition(std::string_view text) {
     if (!underscore) {
       const auto [end, ec] =
           std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+      if (ec == std::errc::result_out_of_range && end == token.text.data() + token.text.size()) {
+        result.error = "number " + shown + " is outside 0 to 15" + where;
+        return result;
+      }
       if (ec != std::errc() || end != token.text.data() + token.text.size()) {
         result.error = "'" + shown + "' is not a number" + where;
         return result;

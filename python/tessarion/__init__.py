@@ -33,24 +33,26 @@ Batches: solve_many() and readout_many() take an (N, 16) array and use
 every core; tessarion.dask spreads a batch over a Dask cluster.
 """
 
+from ._results import (
+    Batch,
+    NoSolutionWithinCap,
+    Solution,
+    TablesChanged,
+    solve,
+    solve_many,
+)
 from ._tessarion import (
     GOALS,
     HEURISTIC_TABLES,
     HEURISTICS,
     OUTCOMES,
-    Batch,
-    NoSolutionWithinCap,
-    Solution,
     TableFolder,
     TableOutcome,
     Tables,
-    TablesChanged,
     __version__,
     random_positions,
     readout,
     readout_many,
-    solve,
-    solve_many,
 )
 
 __all__ = [
@@ -73,7 +75,9 @@ __all__ = [
     "solve_many",
 ]
 
-# The classes and exceptions show as tessarion.X, where users find them.
-for _name in ("Batch", "Solution", "TableFolder", "TableOutcome", "Tables"):
+# The classes, exceptions and calls show as tessarion.X, where users find
+# them.
+for _name in ("Batch", "Solution", "TableFolder", "TableOutcome", "Tables", "TablesChanged",
+              "NoSolutionWithinCap", "solve", "solve_many"):
     globals()[_name].__module__ = __name__
 del _name

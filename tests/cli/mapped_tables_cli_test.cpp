@@ -96,3 +96,28 @@ TEST(MappedTablesCliWithTables, ChangedBytesEndABatchAlikeOnAnyNumberOfJobs) {
 
 }  // namespace
 }  // namespace tessarion::testing
+
+namespace tessarion::testing {
+namespace {
+
+// --verbose tells how each table is held: a file that another program holds
+// open for writing is never mapped, and the run says so.
+TEST(MappedTablesCliWithTables, VerboseTellsHowEachTableIsHeld) {
+  const ScratchFolder folder;
+  for (const char* name : {"p15", "p610", "p1115"})
+    fs::copy_file(fs::path(TESSARION_TABLE_CACHE) / name, folder.path() / name);
+  std::fstream writer(folder.path() / "p610", std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(writer.is_open());
+  const CliResult r =
+      RunCli({"solve", "--verbose", "--heuristic", "wd555", "--format", "line", "--tables",
+              folder.path().string(), "1 2 3 4 11 9 10 7 6 13 0 8 5 14 15 12"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "tessarion-cli solve: table p15: mapped\n"
+            "tessarion-cli solve: table p610: private copy (another program had the file open "
+            "for writing)\n"
+            "tessarion-cli solve: table p1115: mapped\n");
+}
+
+}  // namespace
+}  // namespace tessarion::testing

@@ -200,7 +200,11 @@ def test_iterations_count_the_nodes_of_the_solve():
         (np.int64, 256, "row 1: number 256 is outside 0 to 15"),
         (np.int32, -256, "row 1: .*-256"),
         (np.int16, -1, "row 1: .*-1"),
-        (np.uint64, 2**64 - 1, "row 1: .*18446744073709551615"),
+        (np.uint64, 2**64 - 1, "row 1: number 18446744073709551615 is outside 0 to 15"),
+        (np.uint64, 2**63, "row 1: number 9223372036854775808 is outside 0 to 15"),
+        (np.int8, -1, r"row 1: number -1 is outside 0 to 15 \(entry 15\)"),
+        # Values, whatever the byte order.
+        (np.dtype(">i4"), 17, "row 1: number 17 is outside 0 to 15"),
         (np.uint8, 255, "row 1: number 255 is outside 0 to 15"),
     ],
 )
@@ -226,6 +230,8 @@ def test_solve_many_takes_every_integer_dtype_and_grids():
     for dtype in (np.int8, np.uint16, np.int32, np.uint64):
         assert tessarion.solve_many(boards.astype(dtype), jobs=1).lengths.tolist() == expected
     assert tessarion.solve_many(boards.reshape(2, 4, 4), jobs=1).lengths.tolist() == expected
+    for order in (">i4", "<u2", ">u8"):
+        assert tessarion.solve_many(boards.astype(order), jobs=1).lengths.tolist() == expected
     # 16 is the blank, as the tool reads it.
     sixteen = boards.copy()
     sixteen[sixteen == 0] = 16
@@ -264,21 +270,159 @@ def test_solve_many_gives_outcomes_moves_and_every_solution():
         TWENTY_SIX, goal="upper-left", all_solutions=True).solutions
 
 
-def test_results_survive_pickling():
+def test_results_survive_pickling_and_copying_by_every_protocol():
+    import copy
     import pickle
 
     solution = tessarion.solve(TWENTY_SIX, goal="upper-left", all_solutions=True,
                                iterations=True)
-    copy = pickle.loads(pickle.dumps(solution))
-    assert type(copy) is tessarion.Solution
-    assert (copy.outcome, copy.length, copy.solutions, copy.nodes, copy.milliseconds,
-            copy.iterations) == (solution.outcome, solution.length, solution.solutions,
-                                 solution.nodes, solution.milliseconds, solution.iterations)
-    batch = tessarion.solve_many(tessarion.random_positions(5, 3, moves=30), moves=True)
-    again = pickle.loads(pickle.dumps(batch))
-    for name in ("lengths", "nodes", "milliseconds", "outcomes", "solution_counts", "moves"):
-        assert (getattr(again, name) == getattr(batch, name)).all()
-        assert getattr(again, name).dtype == getattr(batch, name).dtype
+    batch = tessarion.solve_many(tessarion.random_positions(5, 3, moves=30), moves=True,
+                                 all_solutions=True)
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        again = pickle.loads(pickle.dumps(solution, protocol))
+        assert type(again) is tessarion.Solution and again == solution
+        assert (again.nanoseconds, again.iterations) == (solution.nanoseconds,
+                                                         solution.iterations)
+        twice = pickle.loads(pickle.dumps(batch, protocol))
+        for name in ("lengths", "nodes", "nanoseconds", "milliseconds", "outcomes",
+                     "solution_counts", "moves"):
+            assert (getattr(twice, name) == getattr(batch, name)).all()
+            assert getattr(twice, name).dtype == getattr(batch, name).dtype
+        assert [s.tolist() for s in twice.solutions] == [s.tolist() for s in batch.solutions]
+    assert copy.deepcopy(solution) == solution
+    assert (copy.copy(batch).lengths == batch.lengths).all()
+
+
+# States that no solve makes: each is refused with ValueError, by unpickling
+# and by __setstate__ alike.
+BAD_SOLUTION_STATES = {
+    "outcome 200": (200, [[1]], 1, 0, None),
+    "tables changed": (4, [], 0, 0, None),
+    "solved without a solution": (0, [], 5, 0, None),
+    "solutions of two lengths": (0, [[1, 2, 3], [1, 2]], 5, 0, None),
+    "moves outside 1 to 15": (0, [[99, -5]], 5, 0, None),
+    "unsolvable with moves": (1, [[1]], 0, 0, None),
+    "unsolvable with nodes": (1, [], 7, 0, None),
+    "negative time": (0, [[1]], 1, -1, None),
+    "iterations not adding up": (0, [[1]], 10, 0, [(1, 3)]),
+    "not a tuple": [0, [[1]], 1, 0, None],
+    "too short": (0, [[1]]),
+}
+
+
+@pytest.mark.parametrize("state", BAD_SOLUTION_STATES.values(), ids=BAD_SOLUTION_STATES.keys())
+def test_a_solution_state_that_no_solve_makes_is_refused(state):
+    import pickle
+
+    class Forged:
+        def __reduce__(self):
+            return (tessarion.Solution._from_state, (state,))
+
+    solution = tessarion.solve(TWENTY)
+    with pytest.raises(ValueError, match="not the state of a tessarion.Solution"):
+        solution.__setstate__(state)
+    assert solution.length == 20, "unchanged"
+    with pytest.raises(ValueError, match="not the state of a tessarion.Solution"):
+        pickle.loads(pickle.dumps(Forged()))
+
+
+def _batch_parts(**changes):
+    parts = dict(lengths=[2, -1], nodes=[5, 0], milliseconds=None, outcomes=[0, 1],
+                 solution_counts=[1, 0], moves=[[11, 12], [0, 0]], solutions=None,
+                 nanoseconds=[1500, 0])
+    parts.update(changes)
+    return parts
+
+
+BAD_BATCHES = {
+    "arrays of two lengths": _batch_parts(nodes=[5]),
+    "outcome 200": _batch_parts(outcomes=[200, 1]),
+    "solved with length -1": _batch_parts(lengths=[-1, -1]),
+    "unsolvable with a length": _batch_parts(lengths=[2, 3]),
+    "solved without a solution": _batch_parts(solution_counts=[0, 0]),
+    "a move outside 1 to 15": _batch_parts(moves=[[11, 99], [0, 0]]),
+    "moves past the length": _batch_parts(moves=[[11, 12, 3], [0, 0, 0]]),
+    "moves of another shape": _batch_parts(moves=[11, 12]),
+    "milliseconds that are not the nanoseconds": _batch_parts(milliseconds=[7, 0]),
+    "a length past the cap": _batch_parts(lengths=[200, -1]),
+    "lengths that are not whole numbers": _batch_parts(lengths=[2.5, -1]),
+    "nodes where nothing was solved": _batch_parts(outcomes=[0, 5], nodes=[5, 3]),
+    "solutions without moves": _batch_parts(moves=None, solutions=[[[11, 12]], []]),
+}
+
+
+def test_a_batch_holds_what_its_arrays_say():
+    batch = tessarion.Batch(**_batch_parts())
+    assert batch.lengths.tolist() == [2, -1] and batch.milliseconds.tolist() == [0, 0]
+    assert batch.nanoseconds.tolist() == [1500, 0] and len(batch) == 2
+    old = tessarion.Batch([2], [5], [3], [0], [1])
+    assert old.nanoseconds.tolist() == [3_000_000], "milliseconds alone, as before"
+
+
+@pytest.mark.parametrize("parts", BAD_BATCHES.values(), ids=BAD_BATCHES.keys())
+def test_a_batch_that_no_solve_makes_is_refused(parts):
+    with pytest.raises(ValueError, match="not the state of a tessarion.Batch"):
+        tessarion.Batch(**parts)
+    if parts["milliseconds"] is not None:
+        return  # no part of a pickled state
+    batch = tessarion.Batch(**_batch_parts())
+    state = (parts["lengths"], parts["nodes"], parts["nanoseconds"], parts["outcomes"],
+             parts["solution_counts"], parts["moves"], parts["solutions"])
+    with pytest.raises(ValueError, match="not the state of a tessarion.Batch"):
+        batch.__setstate__(state)
+    assert batch.lengths.tolist() == [2, -1], "unchanged"
+
+
+def test_objects_made_without_a_solve_raise_on_use():
+    with pytest.raises(TypeError, match="made by tessarion.solve"):
+        tessarion.Solution()
+    bare = tessarion.Solution.__new__(tessarion.Solution)
+    for name in ("length", "moves", "nodes", "milliseconds", "outcome"):
+        with pytest.raises(ValueError, match="not made by tessarion.solve"):
+            getattr(bare, name)
+    assert "not made" in repr(bare)
+    empty = tessarion.Batch.__new__(tessarion.Batch)
+    with pytest.raises(ValueError, match="made neither by solve_many"):
+        empty.lengths
+    with pytest.raises(ValueError):
+        len(empty)
+
+
+def test_solve_many_tells_its_progress_and_stops_when_the_progress_raises():
+    positions = tessarion.random_positions(300, 5, moves=40)
+    told = []
+    batch = tessarion.solve_many(positions, jobs=2, progress=lambda done, total:
+                                 told.append((done, total)))
+    assert told[-1] == (300, 300) and told == sorted(told)
+    assert all(total == 300 for _, total in told)
+
+    class Enough(Exception):
+        pass
+
+    def stop(done, total):
+        raise Enough
+
+    with pytest.raises(Enough):
+        tessarion.solve_many(positions, jobs=2, progress=stop)
+    with pytest.raises(TypeError, match="progress must be a callable"):
+        tessarion.solve_many(positions, progress=5)
+    assert len(batch) == 300
+
+
+def test_batch_to_pandas(monkeypatch):
+    pandas = pytest.importorskip("pandas")
+    batch = tessarion.solve_many([[int(n) for n in TWENTY.split()], GOAL_LOWER_RIGHT,
+                                  [2, 1] + GOAL_LOWER_RIGHT[2:]], moves=True)
+    frame = batch.to_pandas()
+    assert list(frame.columns) == ["length", "nodes", "nanoseconds", "milliseconds", "outcome",
+                                   "solution_count", "moves"]
+    assert frame["length"].tolist() == [20, 0, -1]
+    assert frame["outcome"].tolist() == ["solved", "solved", "unsolvable"]
+    assert frame["moves"][0] == tuple(TWENTY_MOVES) and frame["moves"][2] == ()
+    assert isinstance(frame, pandas.DataFrame)
+    monkeypatch.setitem(__import__("sys").modules, "pandas", None)
+    with pytest.raises(ImportError, match="python3-pandas"):
+        batch.to_pandas()
 
 
 def test_random_positions_by_moves_are_those_of_the_tool():
@@ -312,8 +456,8 @@ def test_readout_many_agrees_with_readout():
          "moves must be from 0 to 1000000, not -1"),
         (lambda: tessarion.solve_many([GOAL_LOWER_RIGHT], jobs=1.5), TypeError,
          "jobs must be a whole number, not float"),
-        # The whole message, a NUL byte and what follows it included.
-        (lambda: tessarion.solve("1 2\x003 4"), ValueError, "'2\x003' is not a number"),
+        # The whole message, a NUL byte (shown escaped) and what follows it.
+        (lambda: tessarion.solve("1 2\x003 4"), ValueError, r"'2\\x003' is not a number"),
     ],
 )
 def test_arguments_out_of_range(call, error, message):

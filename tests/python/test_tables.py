@@ -122,8 +122,9 @@ def test_a_damaged_file_is_not_used(cache, tmp_path):
         f.write(bytes([byte[0] ^ 1]))
     (tmp_path / "p1115").write_bytes(b"short")
     damaged = tessarion.Tables(tmp_path)
-    # The status goes by the size only; verify and load read the contents.
-    assert [o.state for o in damaged.status("wd555")] == ["ok", "ok", "wrong size"]
+    # The status says what `tessarion-cli tables status` says; verify and
+    # load read the contents alike.
+    assert [o.state for o in damaged.status("wd555")] == ["ok", "damaged", "wrong size"]
     assert [o.state for o in damaged.verify("wd555")] == ["ok", "damaged", "wrong size"]
     assert [(o.state, o.loaded) for o in damaged.load("wd555")] == [
         ("ok", True), ("damaged", False), ("wrong size", False)]
@@ -253,3 +254,80 @@ def test_private_tables_outlive_their_files(tmp_path):
     assert tessarion.solve(TWENTY, heuristic="wd555", tables=tables).nodes == 29
     assert [(o.state, o.loaded) for o in tables.status("wd555")] == [
         ("missing", True), ("wrong size", True), ("ok", True)]
+
+
+def test_status_says_what_the_tool_says(tmp_path):
+    import subprocess
+
+    for name in tessarion.HEURISTIC_TABLES["wd636"]:
+        shutil.copy(pathlib.Path(CACHE) / name, tmp_path / name)
+    # Zeros of the right size: only reading the file tells.
+    size = (tmp_path / "p1015").stat().st_size
+    (tmp_path / "p1015").write_bytes(bytes(size))
+    ours = {o.name: (o.state, o.message) for o in tessarion.Tables(tmp_path).status("wd636")}
+    assert ours["p1015"] == ("damaged", "entry 0 holds 0")
+    tool = subprocess.run([os.environ["TESSARION_CLI"], "tables", "status", "wd636",
+                           "--tables", str(tmp_path)], capture_output=True, text=True)
+    lines = dict(line.split(None, 1) for line in tool.stdout.splitlines()[1:])
+    for name, (state, message) in ours.items():
+        assert lines[name] == (f"{state} ({message})" if message else state)
+
+
+def test_shared_tables_say_when_they_hold_a_private_copy(tmp_path):
+    copy_small_tables(tmp_path)
+    # Another writer holds p610 open: it can only be copied.
+    with open(tmp_path / "p610", "r+b"):
+        tables = tessarion.Tables(tmp_path, layout="shared")
+        with pytest.warns(RuntimeWarning, match=r"p610: private copy \(another program had the "
+                                                r"file open for writing\)"):
+            assert tessarion.solve(TWENTY, heuristic="wd555", tables=tables).nodes == 29
+    holding = tables.holding()
+    assert (holding["p15"], holding["p610"], holding["p17"]) == (
+        "mapped", "private copy (another program had the file open for writing)", "not loaded")
+    assert [o.holding for o in tables.status("wd555")] == [
+        holding[name] for name in SMALL_TABLES]
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tessarion.solve(TWENTY, heuristic="wd555", tables=tables)   # said once
+
+
+# A table changed and put back while a batch reads it, the bytes back after
+# `restore` seconds: the batch either ends with every length right or stops
+# with TablesChanged, whose batch holds only right lengths.
+@pytest.mark.parametrize("restore", [0.0, 0.05, 0.5])
+def test_change_then_restore_never_gives_a_wrong_length(tmp_path, restore):
+    import threading
+    import time
+
+    copy_small_tables(tmp_path)
+    positions = tessarion.random_positions(3000, 9, moves=60)   # a few seconds
+    right = tessarion.solve_many(positions, "wd555", tables=tessarion.Tables(CACHE)).lengths
+    tables = tessarion.Tables(tmp_path, layout="shared")
+    tables.load("wd555")
+    path = tmp_path / "p610"
+    good = path.read_bytes()
+    bad = bytes(min(b + 2, 127) if b else 0 for b in good)
+    running = threading.Event()
+
+    def pulse():
+        running.wait()
+        with open(path, "r+b") as f:
+            f.write(bad)
+        time.sleep(restore)
+        with open(path, "r+b") as f:
+            f.write(good)
+
+    writer = threading.Thread(target=pulse)
+    writer.start()
+    try:
+        batch = tessarion.solve_many(positions, "wd555", tables=tables, jobs=2,
+                                     progress=lambda done, total: done > 100 and running.set())
+    except tessarion.TablesChanged as error:
+        assert str(path) in str(error)
+        batch = error.batch
+    finally:
+        running.set()
+        writer.join()
+    solved = batch.outcomes == 0
+    assert (batch.lengths[solved] == right[solved]).all()
