@@ -10,7 +10,9 @@
 #include <stdexcept>
 
 #include "position_input.h"
+#include "stream_events.h"
 #include "tessarion/board.h"
+#include "tessarion/solve.h"
 
 namespace tessarion::cli {
 
@@ -22,11 +24,16 @@ struct BatchEnd : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What a job does with one position: writes its whole result to `out` and
-// returns false when its solve was cut short by an interrupt. `job` is 0 ..
-// jobs - 1; one job never runs two positions at once.
-using SolveJob =
-    std::function<bool(int job, const Board& board, std::int64_t line, std::ostream& out)>;
+// What the tool writes of each position: `begin` on the job's thread before
+// its solve, with the events that hear it (whose log lines go to `log`),
+// and `end` on the calling thread with its result, the log lines its solve
+// wrote and the stream of the output; `end` may throw BatchEnd.
+struct BatchWriter {
+  std::function<void(const InputItem& item, StreamEvents& events, std::ostream& log)> begin;
+  std::function<void(const InputItem& item, const SolveResult& result, const std::string& log,
+                     std::ostream& out)>
+      end;
+};
 
 // Where the positions come from: `next` gives them one after the other, on a
 // thread of its own (an item other than a position or a bad line ends the
@@ -41,20 +48,19 @@ struct BatchInput {
 // The lines of a file or of standard input.
 BatchInput LinesOf(PositionReader& reader);
 
-// Takes the positions of `input` on a thread of its own and solves them on
-// `jobs` threads; the calling thread prints each result as soon as those
-// before it are out (bad lines as ReportBadLine does), with the batch's
-// progress. On an interrupt every job stops; the finished results are
-// printed in order up to the first line that is not, what that one printed
-// before it was cut short, then "aborted", and the process ends with the
-// interrupt's status: the output of one job. Jobs whose thread the system
-// refuses are left out; with no thread at all, the calling thread solves
-// the positions one after the other. A job's BatchEnd ends the batch as
-// said there. Returns the exit status otherwise: 0,
-// 2 when a line was bad, 1 when the input could not be read (after the
-// results of what was read); `jobsRun`, when given, gets the number of jobs
-// that ran.
-int RunBatch(const BatchInput& input, int jobs, OutputFormat format, const SolveJob& solve,
-             int* jobsRun = nullptr);
+// Solves the positions of `input` with the library's batch (SolveBatch:
+// `request` says the goal, heuristic, solution mode, jobs and threads; its
+// abort flag is the tool's, which an interrupt sets) and prints each result
+// as soon as those before it are out (bad lines as ReportBadLine does), with
+// the batch's progress. On an interrupt every job stops; the finished
+// results are printed in order up to the first line that is not, what that
+// one printed before it was cut short, then "aborted", and the process ends
+// with the interrupt's status: the output of one job. A table that changed
+// under a solve, or a BatchEnd of `writer.end`, ends the batch as said
+// there. Returns the exit status otherwise: 0, 2 when a line was bad, 1
+// when the input could not be read or a solve failed (after the results of
+// what was read); `jobsRun`, when given, gets the number of jobs that ran.
+int RunBatch(const BatchInput& input, BatchRequest request, const TableSet& tables,
+             OutputFormat format, const BatchWriter& writer, int* jobsRun = nullptr);
 
 }  // namespace tessarion::cli

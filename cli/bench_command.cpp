@@ -90,23 +90,22 @@ int BenchCommand(const std::vector<std::string>& args) {
   if (!ready) return kExitFailure;
   PositionGenerator generator(seed, goal);
   const bool verbose = parsed.Has("--verbose");
-  std::atomic<std::int64_t> nanoseconds = 0;
-  std::atomic<std::uint64_t> nodes = 0;
-  const auto team = MakeJobs(static_cast<int>(jobs));
-  const auto solve = [&](int j, const Board& board, std::int64_t, std::ostream& out) {
-    Job& job = *team[j];
-    job.Events().SetLog(verbose ? &out : nullptr);
-    SolveRequest request;
-    request.board = board;
-    request.goal = goal;
-    request.heuristic = heuristic;
-    request.threads = threads;
-    const SolveResult result = job.Solve(request, tables);
-    if (result.outcome == SolveResult::Outcome::kAborted) return false;
-    nanoseconds += result.nanoseconds;
-    nodes += result.nodes;
-    return true;
-  };
+  std::int64_t nanoseconds = 0;
+  std::uint64_t nodes = 0;
+  const BatchWriter writer{
+      [&](const InputItem&, StreamEvents& events, std::ostream& log) {
+        events.SetLog(verbose ? &log : nullptr);
+      },
+      [&](const InputItem&, const SolveResult& result, const std::string& log, std::ostream& out) {
+        out << log;
+        nanoseconds += result.nanoseconds;
+        nodes += result.nodes;
+      }};
+  BatchRequest request;
+  request.goal = goal;
+  request.heuristic = heuristic;
+  request.jobs = static_cast<int>(jobs);
+  request.threads = threads;
   const auto start = std::chrono::steady_clock::now();
   // The positions are drawn in order from the seeded generator, whatever
   // the jobs: those of 'random --count N --seed S'.
@@ -125,8 +124,7 @@ int BenchCommand(const std::vector<std::string>& args) {
   };
   int jobsRun = 1;
   try {
-    if (const int status =
-            RunBatch(input, static_cast<int>(jobs), OutputFormat::kLog, solve, &jobsRun);
+    if (const int status = RunBatch(input, request, tables, OutputFormat::kLog, writer, &jobsRun);
         status != 0)
       return status;
   } catch (const std::exception& e) {

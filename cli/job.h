@@ -29,10 +29,11 @@ class Job {
   SolveControl control_;
 };
 
-// `count` jobs, numbered from 0.
-std::vector<std::unique_ptr<Job>> MakeJobs(int count);
+// The cores the tool's solves share: together they split their searches
+// over one thread per core, not each over every core.
+SearchThreadShare& JobThreads();
 
-// The machine's cores: the default number of jobs.
+// The cores this process may run on: the default number of jobs.
 int Cores();
 
 }  // namespace tessarion::cli

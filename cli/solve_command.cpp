@@ -113,39 +113,37 @@ void WriteLines(std::ostream& out, const SolveResult& result, const Board& board
 // The line of 170 dashes that frames a run in the log, as in the window's.
 const std::string kDashLine(170, '-');
 
-// Solves one position and writes its result to `out` (the log lines too in
-// the log format); `line` is its input line in a batch, 0 otherwise. Returns
-// false when the solve was aborted.
-bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t line,
-              const SolveSettings& settings, std::ostream& out) {
-  StreamEvents& events = job.Events();
-  const bool log = settings.format == OutputFormat::kLog;
-  events.SetLog(log ? &out : nullptr);
-  events.SetBlankMovesFrom(log && settings.blankMoves ? std::optional<Board>(board) : std::nullopt);
-
-  // The lines the window's log gets around a solve.
+// The log lines the window's log gets before a solve, and the events set
+// for its log lines: to `log` in the log format, nowhere otherwise.
+void BeginSolve(StreamEvents& events, const Board& board, const SolveSettings& settings,
+                std::ostream& log) {
+  const bool logged = settings.format == OutputFormat::kLog;
+  events.SetLog(logged ? &log : nullptr);
+  events.SetBlankMovesFrom(logged && settings.blankMoves ? std::optional<Board>(board)
+                                                         : std::nullopt);
   events.Log("");
   events.Log(kDashLine);
-  SolveRequest request;
-  request.board = board;
-  request.goal = settings.goal;
-  request.heuristic = settings.heuristic;
-  request.threads = settings.threads;
-  request.solutions = settings.all ? SolutionMode::kAll : SolutionMode::kOne;
-  const SolveResult result = job.Solve(request, tables);
+}
+
+// Writes the result of a solve to `out`, after the log lines of its events
+// (in the log format: the dash line that ends them, and the summary); `line`
+// is the position's input line in a batch, 0 otherwise. Throws BatchEnd
+// when a table changed under the search.
+void EndSolve(const TableSet& tables, const SolveResult& result, const Board& board,
+              std::int64_t line, const SolveSettings& settings, std::ostream& out) {
   using Outcome = SolveResult::Outcome;
-  if (result.outcome == Outcome::kAborted) return false;
   if (result.outcome == Outcome::kTablesChanged)
     throw BatchEnd("table file " +
                    Printable((tables.Folder().path / Table(result.changedTable).file).string()) +
                    " changed while the search read it; nothing more is solved");
   const bool solvable = result.outcome != Outcome::kUnsolvable;
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
-  if (solvable) events.Log(kDashLine);
+  const bool log = settings.format == OutputFormat::kLog;
+  if (solvable && log) out << kDashLine << '\n';
 
   if (settings.format == OutputFormat::kLine) {
     WriteLines(out, result, board, line, settings);
-    return true;
+    return;
   }
   if (log) {
     if (!solvable)
@@ -155,7 +153,7 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
     else
       out << "depth: " << result.length << "   nodes: " << result.nodes
           << "   time: " << result.Milliseconds() << " ms\n";
-    return true;
+    return;
   }
 
   const auto& solutions = result.solutions;
@@ -190,6 +188,23 @@ bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t
     }
   }
   out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.Milliseconds() << "}\n";
+}
+
+// Solves one position with the job and writes its result to `out` (the log
+// lines too in the log format) as they come. Returns false when the solve
+// was aborted.
+bool SolveOne(Job& job, const TableSet& tables, const Board& board, std::int64_t line,
+              const SolveSettings& settings, std::ostream& out) {
+  BeginSolve(job.Events(), board, settings, out);
+  SolveRequest request;
+  request.board = board;
+  request.goal = settings.goal;
+  request.heuristic = settings.heuristic;
+  request.threads = settings.threads;
+  request.solutions = settings.all ? SolutionMode::kAll : SolutionMode::kOne;
+  const SolveResult result = job.Solve(request, tables);
+  if (result.outcome == SolveResult::Outcome::kAborted) return false;
+  EndSolve(tables, result, board, line, settings, out);
   return true;
 }
 
@@ -254,11 +269,21 @@ int SolveCommand(const std::vector<std::string>& args) {
               << '\n';
   try {
     if (input.reader && jobs > 1) {
-      const auto team = MakeJobs(static_cast<int>(jobs));
-      return RunBatch(LinesOf(*input.reader), static_cast<int>(jobs), settings.format,
-                      [&](int j, const Board& board, std::int64_t line, std::ostream& out) {
-                        return SolveOne(*team[j], tables, board, line, settings, out);
-                      });
+      BatchRequest request;
+      request.goal = settings.goal;
+      request.heuristic = settings.heuristic;
+      request.solutions = settings.all ? SolutionMode::kAll : SolutionMode::kOne;
+      request.jobs = static_cast<int>(jobs);
+      request.threads = settings.threads;
+      const BatchWriter writer{[&](const InputItem& item, StreamEvents& events, std::ostream& log) {
+                                 BeginSolve(events, item.board, settings, log);
+                               },
+                               [&](const InputItem& item, const SolveResult& result,
+                                   const std::string& log, std::ostream& out) {
+                                 out << log;
+                                 EndSolve(tables, result, item.board, item.line, settings, out);
+                               }};
+      return RunBatch(LinesOf(*input.reader), request, tables, settings.format, writer);
     }
     // One job: the log lines go out as they come.
     Job job(0);

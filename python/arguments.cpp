@@ -79,21 +79,6 @@ void ReadRows(const py::array& array, std::vector<Board>& boards) {
   }
 }
 
-std::optional<int> CgroupCpuLimit() {
-  // cgroup v2: "max 100000" or "<quota> <period>" in microseconds.
-  std::ifstream file("/sys/fs/cgroup/cpu.max");
-  std::string quota;
-  long long period = 0;
-  if (!(file >> quota >> period) || quota == "max" || period <= 0) return std::nullopt;
-  try {
-    const long long q = std::stoll(quota);
-    if (q <= 0) return std::nullopt;
-    return static_cast<int>(std::max(1LL, (q + period - 1) / period));
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::string ShownAsUtf8(const std::string& text) {
@@ -217,16 +202,6 @@ std::vector<Board> BoardsFrom(const py::handle& positions) {
     throw py::type_error("positions must be an array of integers, not of " +
                          std::string(py::str(array.dtype())));
   return boards;
-}
-
-int UsableCores() {
-  int cores = 0;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores <= 0) cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  if (const std::optional<int> limit = CgroupCpuLimit()) cores = std::min(cores, *limit);
-  return std::max(cores, 1);
 }
 
 }  // namespace tessarion::python

@@ -41,8 +41,4 @@ Board BoardFrom(const pybind11::handle& position);
 // integer one. A sequence of sequences is read as numpy reads it.
 std::vector<Board> BoardsFrom(const pybind11::handle& positions);
 
-// The jobs that "0" stands for: the cores this process may run on (its CPU
-// affinity), and no more than its cgroup's CPU limit allows.
-int UsableCores();
-
 }  // namespace tessarion::python

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -43,7 +44,8 @@ namespace {
 // Runs `job(false)` on up to jobCount - 1 threads of their own and
 // `job(true)` on the calling thread, then waits for them all. Fewer jobs
 // than asked for where the system gives no thread: the ones that started
-// share the work.
+// share the work. (The read-outs of many positions: a batch of solves is
+// the library's, SolveBatch.)
 template <class Job>
 void RunJobs(std::size_t jobCount, Job& job) {
   std::vector<std::thread> helpers;
@@ -214,69 +216,73 @@ py::tuple SolveMany(const py::handle& positions, const std::string& heuristic,
   std::fill_n(solutionCounts, count, 0);
   std::vector<std::vector<std::vector<int>>> found(moves ? count : 0);
 
-  SolveControl control;
-  control.solutions = allSolutions ? SolutionMode::kAll : SolutionMode::kOne;
-  SignalCheck check(control.abort);
-  std::atomic<std::size_t> next{0};
+  // The library's batch: the positions in, each result into the arrays on
+  // this thread, in input order. While it waits, this thread looks for
+  // Ctrl-C and tells the progress, with the GIL for a moment.
+  struct Client final : BatchClient {
+    const std::vector<Board>& boards;
+    std::size_t next = 0;
+    std::atomic<std::size_t>& done;
+    SignalCheck& check;
+    std::function<void(std::size_t, const SolveResult&)> keep;
+    std::string failure;
+    std::atomic<bool>& abort;
+
+    Client(const std::vector<Board>& b, std::atomic<std::size_t>& d, SignalCheck& c,
+           std::atomic<bool>& a)
+        : boards(b), done(d), check(c), abort(a) {}
+    BatchItem Next() override {
+      if (next == boards.size()) return {};
+      return {BatchItem::Kind::kPosition, boards[next++]};
+    }
+    void Finished(std::uint64_t index, const SolveResult* result, std::string_view why) override {
+      if (!result) {
+        if (failure.empty()) failure = why;
+        abort = true;
+        return;
+      }
+      keep(static_cast<std::size_t>(index), *result);
+      ++done;
+    }
+    void Waiting() override { check.CheckNowAndThen(); }
+  };
+
+  std::atomic<bool> abort{false};
+  SignalCheck check(abort);
   std::atomic<std::size_t> done{0};
   if (!progress.is_none()) check.SetProgress([&] { progress(done.load(), count); });
-  std::mutex errorMutex;
-  std::exception_ptr error;
-  // The first result that is not one: a table that changed, the bound cap.
-  std::mutex stopMutex;
-  std::size_t stoppedAt = count;
   std::string stopMessage;
+  Client client(boards, done, check, abort);
+  client.keep = [&](std::size_t i, const SolveResult& r) {
+    // A solve that a stop cut short counts as not solved.
+    if (r.outcome != Outcome::kAborted) outcomes[i] = static_cast<std::uint8_t>(r.outcome);
+    // Results only from a search that ended as it should.
+    if (r.outcome == Outcome::kSolved || r.outcome == Outcome::kUnsolvable) {
+      lengths[i] = r.length;
+      nodes[i] = r.nodes;
+      nanoseconds[i] = r.nanoseconds;
+      solutionCounts[i] = static_cast<std::uint32_t>(r.solutions.size());
+      if (moves) found[i] = r.solutions;
+    } else if (r.outcome != Outcome::kAborted && stopMessage.empty()) {
+      stopMessage = StopMessage(r, tables);
+    }
+  };
+  BatchRequest request;
+  request.goal = orientation;
+  request.heuristic = kind;
+  request.solutions = allSolutions ? SolutionMode::kAll : SolutionMode::kOne;
+  request.jobs = static_cast<int>(jobCount);
+  // One solve per job on one thread each: a batch of short searches gains
+  // nothing from sharing an iteration.
+  request.threads = 1;
+  request.threadShare = &ModuleThreads();
+  request.abort = &abort;
   {
     py::gil_scoped_release release;
-    WithSet(tables, [&](const TableSet& set) {
-      // One solve per job on one thread each: a batch of short searches
-      // gains nothing from sharing an iteration. The calling thread is one
-      // of the jobs and the one that looks for Ctrl-C and tells progress.
-      auto job = [&](bool calling) {
-        SearchEvents events(check);
-        for (;;) {
-          const std::size_t i = next++;
-          if (i >= count || control.abort) return;
-          SolveRequest request;
-          request.board = boards[i];
-          request.goal = orientation;
-          request.heuristic = kind;
-          request.threads = 1;
-          request.control = &control;
-          try {
-            SolveResult r = calling ? Solve(request, set, events) : Solve(request, set);
-            // A solve that the stop of another cut short counts as not solved.
-            if (r.outcome != Outcome::kAborted) outcomes[i] = static_cast<std::uint8_t>(r.outcome);
-            // Results only from a search that ended as it should.
-            if (r.outcome == Outcome::kSolved || r.outcome == Outcome::kUnsolvable) {
-              lengths[i] = r.length;
-              nodes[i] = r.nodes;
-              nanoseconds[i] = r.nanoseconds;
-              solutionCounts[i] = static_cast<std::uint32_t>(r.solutions.size());
-              if (moves) found[i] = std::move(r.solutions);
-            } else if (r.outcome != Outcome::kAborted) {
-              std::lock_guard lock(stopMutex);
-              if (i < stoppedAt) {
-                stoppedAt = i;
-                stopMessage = StopMessage(r, tables);
-              }
-              // Tables that changed are no longer the ones checked: stop.
-              if (r.outcome == Outcome::kTablesChanged) control.abort = true;
-            }
-          } catch (...) {
-            std::lock_guard lock(errorMutex);
-            if (!error) error = std::current_exception();
-            control.abort = true;
-          }
-          ++done;
-          if (calling) check.CheckNowAndThen();
-        }
-      };
-      RunJobs(jobCount, job);
-    });
+    WithSet(tables, [&](const TableSet& set) { return SolveBatch(request, set, client); });
   }
   check.Rethrow();
-  if (error) std::rethrow_exception(error);
+  if (!client.failure.empty()) throw std::runtime_error(client.failure);
   check.FinalProgress();
 
   py::object moveArray = py::none();

@@ -78,7 +78,9 @@ struct SolveSession {
   }
   // Whether the solve must stop; passes the control's abort on to AbortFlag.
   bool CheckAbort() {
-    if (request->control && request->control->abort.load(std::memory_order_relaxed))
+    const SolveControl* control = request->control;
+    if (control && (control->abort.load(std::memory_order_relaxed) ||
+                    (control->alsoAbort && control->alsoAbort->load(std::memory_order_relaxed))))
       state.AbortFlag.store(1, std::memory_order_relaxed);
     return state.AbortFlag.load(std::memory_order_relaxed) != 0;
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -29,6 +30,9 @@ struct SolveControl {
   // Set to stop the solve within a few thousand nodes; it then ends with
   // the outcome kAborted. The solve never clears it.
   std::atomic<bool> abort{false};
+  // Another flag that stops the solve as `abort` does, when given: a
+  // caller's stop of many solves at once (SolveBatch).
+  const std::atomic<bool>* alsoAbort = nullptr;
 };
 
 class SearchThreads;
@@ -126,6 +130,100 @@ SolveResult Solve(const SolveRequest& request, EventSink& events = NoEvents());
 // The lower bound of a heuristic for a position, as the window shows it
 // beside the heuristic: -1 when the tables it reads are not loaded.
 int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal, const TableSet& tables);
+
+// ---- Batches
+
+// One item of a batch's input: a position to solve, an item to pass on in
+// its place unsolved (a line of the input that is not a position), or the
+// end of the input.
+struct BatchItem {
+  enum class Kind : std::uint8_t { kPosition, kPassOn, kEnd };
+  Kind kind = Kind::kEnd;
+  Board board{};
+};
+
+struct BatchRequest {
+  GoalOrientation goal = GoalOrientation::kLowerRight;
+  HeuristicKind heuristic = HeuristicKind::kWalkingDistance;
+  SolutionMode solutions = SolutionMode::kOne;
+  // Positions solved side by side, one thread each, 1 to 256; 0: one per
+  // core this process may use (UsableCores). Fewer run where the system
+  // refuses threads, down to the calling thread alone.
+  int jobs = 0;
+  // Threads of one search (SolveRequest::threads): 0 lets a long search use
+  // the cores that the other jobs leave idle.
+  int threads = 0;
+  // The threads that the jobs' searches share (one of the call's own when
+  // none is given).
+  SearchThreadShare* threadShare = nullptr;
+  // The caller's stop, when given (from any thread, or a signal handler):
+  // every solve of the batch ends at once, and the batch with it.
+  const std::atomic<bool>* abort = nullptr;
+  // Items read ahead of the first result not yet delivered.
+  std::size_t window = 1024;
+};
+
+struct BatchSummary;
+
+// What a batch reads and where its results go.
+class BatchClient {
+ public:
+  virtual ~BatchClient() = default;
+  // The next item. Called on a thread of the batch's own, one call at a
+  // time, ahead of the results (it may block, as a read of a terminal
+  // does); an item of kind kEnd ends the input.
+  virtual BatchItem Next() = 0;
+  // Before job `job` (0 .. jobs - 1) solves item `index` (from 0, in input
+  // order), on that job's thread: the events of the solve. The default
+  // hears nothing.
+  virtual EventSink& Starting(int job, std::uint64_t index);
+  // Item `index`, on the calling thread, in input order: its result, or
+  // nullptr for an item passed on, or for a solve that failed (`failure`
+  // says why: a board that is no position, no memory).
+  virtual void Finished(std::uint64_t index, const SolveResult* result,
+                        std::string_view failure) = 0;
+  // On the calling thread about every 20 ms while it waits for a result.
+  virtual void Waiting() {}
+  // On the calling thread just before and just after the batch starts its
+  // threads: a program that keeps signals from them blocks them in the one
+  // and unblocks them in the other.
+  virtual void StartingThreads() {}
+  virtual void StartedThreads() {}
+  // On the calling thread once the last item is delivered, before the batch
+  // waits for its threads: after an abort, its reader may still wait in
+  // Next, which must then return soon (or the program ends here, as a
+  // command-line tool may).
+  virtual void Ending(const BatchSummary& summary);
+};
+
+struct BatchSummary {
+  enum class End : std::uint8_t {
+    kInputEnded,     // every item of the input is delivered
+    kAborted,        // the caller's stop: the items before the first one not
+                     // finished are delivered, and that one with the outcome
+                     // kAborted (what its events heard is all it got)
+    kTablesChanged,  // a solve found a table changed: the items before it
+                     // are delivered, then it, and nothing after
+  };
+  End end = End::kInputEnded;
+  // Items delivered.
+  std::uint64_t items = 0;
+  // Jobs that ran (at least 1).
+  int jobsRun = 1;
+};
+
+// Solves the positions of `client` with the tables of `tables`, `request.
+// jobs` side by side, each as Solve would on one job, and delivers every
+// item to the client in input order as soon as those before it are out.
+// A table that changed under a solve ends the batch (see kTablesChanged);
+// the caller's abort ends it as told there. Throws std::invalid_argument as
+// Solve does for a heuristic that does not exist or whose tables are not
+// loaded.
+BatchSummary SolveBatch(const BatchRequest& request, const TableSet& tables, BatchClient& client);
+
+// The cores this process may run on: its CPU affinity, and no more than its
+// cgroup's CPU limit allows; at least 1.
+int UsableCores();
 
 // The program's version, as "1.1.0".
 const char* Version();

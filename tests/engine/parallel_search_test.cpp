@@ -2,7 +2,11 @@
 // their own: the same results as one walk on one thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -166,6 +170,107 @@ TEST(ParallelSearch, SessionsSideBySide) {
   }
   EXPECT_EQ(aborted.result.outcome, SolveResult::Outcome::kAborted);
   EXPECT_EQ(SearchState.NodeCount, 12345u) << "the window's session stays as it was";
+}
+
+}  // namespace
+}  // namespace tessarion
+
+namespace tessarion {
+namespace {
+
+// Positions at most `moves` moves from the goal: quick searches.
+std::vector<Board> NearPositions(int count, std::uint32_t seed, std::uint64_t moves) {
+  PositionGenerator generator(seed, GoalOrientation::kLowerRight);
+  std::vector<Board> boards;
+  for (int i = 0; i < count; ++i) boards.push_back(generator.NextWalk(moves));
+  return boards;
+}
+
+// A client of the library's batch: its items in, every delivery recorded.
+struct RecordingBatch final : BatchClient {
+  std::vector<BatchItem> items;
+  std::size_t next = 0;
+  std::vector<std::uint64_t> indexes;
+  std::vector<std::optional<SolveResult>> results;
+  std::vector<std::string> failures;
+  std::function<void(std::uint64_t)> afterEach;
+
+  BatchItem Next() override { return next < items.size() ? items[next++] : BatchItem{}; }
+  void Finished(std::uint64_t index, const SolveResult* result, std::string_view failure) override {
+    indexes.push_back(index);
+    results.push_back(result ? std::optional<SolveResult>(*result) : std::nullopt);
+    failures.emplace_back(failure);
+    if (afterEach) afterEach(index);
+  }
+};
+
+// Many positions on one to four jobs: each result that of Solve, in input
+// order; an item passed on and a board that is no position come back in
+// their places.
+TEST(Batch, DeliversEachResultOfSolveInInputOrder) {
+  const std::vector<Board> boards = NearPositions(40, 7, 40);
+  Board twice = kTwentyMoves;
+  twice[0] = twice[1];
+  const TableSet none{TableFolder{}};
+  for (const int jobs : {1, 2, 4}) {
+    SCOPED_TRACE(jobs);
+    RecordingBatch client;
+    for (const Board& b : boards) client.items.push_back({BatchItem::Kind::kPosition, b});
+    client.items.insert(client.items.begin() + 3, {BatchItem::Kind::kPassOn, {}});
+    client.items.insert(client.items.begin() + 5, {BatchItem::Kind::kPosition, twice});
+    BatchRequest request;
+    request.heuristic = HeuristicKind::kWalkingDistance;
+    request.jobs = jobs;
+    const BatchSummary summary = SolveBatch(request, none, client);
+    EXPECT_EQ(summary.end, BatchSummary::End::kInputEnded);
+    ASSERT_EQ(summary.items, client.items.size());
+    for (std::size_t i = 0; i < client.items.size(); ++i) {
+      EXPECT_EQ(client.indexes[i], i);
+      if (i == 3) {
+        EXPECT_FALSE(client.results[i]) << "passed on";
+        EXPECT_EQ(client.failures[i], "");
+      } else if (i == 5) {
+        EXPECT_FALSE(client.results[i]);
+        EXPECT_EQ(client.failures[i], "the board must hold each of 0 to 15 once");
+      } else {
+        const SolveResult one =
+            Solve({client.items[i].board, GoalOrientation::kLowerRight, request.heuristic, 1});
+        ASSERT_TRUE(client.results[i]);
+        EXPECT_EQ(client.results[i]->solutions, one.solutions);
+        EXPECT_EQ(client.results[i]->nodes, one.nodes);
+      }
+    }
+  }
+}
+
+// The caller's stop: what one job would deliver, the items before the first
+// that is not finished, and that one with the outcome kAborted.
+TEST(Batch, AStopDeliversWhatOneJobWould) {
+  const std::vector<Board> boards = NearPositions(400, 8, 40);
+  const TableSet none{TableFolder{}};
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE(jobs);
+    std::atomic<bool> stop{false};
+    RecordingBatch client;
+    for (const Board& b : boards) client.items.push_back({BatchItem::Kind::kPosition, b});
+    client.afterEach = [&](std::uint64_t index) {
+      if (index == 4) stop = true;
+    };
+    BatchRequest request;
+    request.heuristic = HeuristicKind::kManhattan;
+    request.jobs = jobs;
+    request.abort = &stop;
+    const BatchSummary summary = SolveBatch(request, none, client);
+    EXPECT_EQ(summary.end, BatchSummary::End::kAborted);
+    ASSERT_GE(client.results.size(), 5u);
+    ASSERT_LT(client.results.size(), boards.size());
+    for (std::size_t i = 0; i < client.results.size(); ++i) {
+      EXPECT_EQ(client.indexes[i], i);
+      ASSERT_TRUE(client.results[i]);
+      const bool last = i + 1 == client.results.size();
+      if (!last) EXPECT_EQ(client.results[i]->outcome, SolveResult::Outcome::kSolved);
+    }
+  }
 }
 
 }  // namespace

@@ -466,8 +466,9 @@ def test_arguments_out_of_range(call, error, message):
 
 
 def test_jobs_0_follows_the_cpu_affinity():
-    """With the process held to one core, jobs=0 starts no thread besides
-    the calling one (counted in /proc while the batch runs)."""
+    """With the process held to one core, jobs=0 runs one job: one thread
+    that solves, beside the batch's reader and the calling thread (counted
+    in /proc while the batch runs)."""
     import os
     import subprocess
     import sys
@@ -491,5 +492,5 @@ def test_jobs_0_follows_the_cpu_affinity():
     """)
     threads = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True,
                              check=True).stdout
-    # The calling thread and the sampler.
-    assert int(threads) == 2
+    # The calling thread, the sampler, the batch's reader and its one job.
+    assert int(threads) == 4
