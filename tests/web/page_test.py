@@ -319,6 +319,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual([v for v in violations if v["impact"] in ("critical", "serious")], [], view)
 
     def screenshot(self, name):
+        time.sleep(0.3)  # the tiles' slide
         path = os.path.join(self.output_dir, f"web-{name}.png")
         self.assertTrue(self.driver.save_screenshot(path))
         return path
