@@ -444,7 +444,7 @@ async function prepareTables(index) {
   if (files.length === 0) return true;
   if (!largeTablesAgreed(info)) return false;
   setBusy(true, "tables");
-  tableWork = { start: performance.now(), generating: null, files: files.map((t) => ({ ...t, fraction: 0 })) };
+  tableWork = { files: files.map((t) => ({ ...t, fraction: 0 })) };
   $("tables").hidden = false;
   $("table-status").setAttribute("aria-busy", "true");
   $("table-status").textContent = `Looking for the tables of ${info.label} in this browser…`;
@@ -479,14 +479,32 @@ function describeTable(t) {
   return `${t.file}: ready.`;
 }
 
+// The time left of table builds. A build's share done does not grow evenly
+// with its time: the first levels go faster. Measured on the 6-3-6 builds
+// in the page, a table's time t after its share f is done follows
+// t = T * f^1.5 closely once a tenth is done (T the table's whole time);
+// T then also stands for the tables still to come, in proportion to their
+// bytes.
+const kBuildPower = 1.5;
+
+function timeLeft(entry) {
+  const t = (performance.now() - entry.started) / 1000;
+  const f = entry.fraction;
+  if (!(f >= 0.1 && f < 1 && t >= 0.3)) return null;
+  const whole = t / f ** kBuildPower;
+  const later = tableWork.files
+    .filter((other) => other !== entry && other.started === undefined && other.fraction < 1)
+    .reduce((sum, other) => sum + (whole * other.bytes) / entry.bytes, 0);
+  return whole - t + later;
+}
+
 tessarion.on("table", ({ table, phase, fraction }) => {
   if (!tableWork) return;
   const entry = tableWork.files.find((t) => t.file === table);
   if (!entry) return;
   const now = performance.now();
   if (phase === "generating") {
-    tableWork.generating ??= { start: now, files: new Set() };
-    tableWork.generating.files.add(table);
+    entry.started ??= now;
     entry.fraction = fraction;
   } else if (phase === "saving" || (phase === "reading" && fraction >= 1)) {
     entry.fraction = 1;
@@ -500,18 +518,8 @@ tessarion.on("table", ({ table, phase, fraction }) => {
       : phase === "saving"
         ? `Keeping ${table}`
         : `Building table ${table}: ${Math.floor(fraction * 100)} %`;
-  const g = tableWork.generating;
-  if (g && phase === "generating") {
-    // The rate of the builds so far, over what is left of every table.
-    const built = tableWork.files
-      .filter((t) => g.files.has(t.file))
-      .reduce((s, t) => s + t.bytes * t.fraction, 0);
-    const elapsed = (now - g.start) / 1000;
-    if (built > 0 && elapsed > 0.4) {
-      const left = ((total - done) / built) * elapsed;
-      text += `, about ${left < 10 ? left.toFixed(1) : Math.round(left)} s left`;
-    }
-  }
+  const left = phase === "generating" ? timeLeft(entry) : null;
+  if (left !== null) text += `, about ${left < 10 ? left.toFixed(1) : Math.round(left)} s left`;
   $("table-status").textContent = `${text}…`;
 });
 
