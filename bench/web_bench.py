@@ -28,7 +28,7 @@ import argparse
 import gzip
 import os
 import re
-import resource
+import threading
 import subprocess
 import sys
 import tempfile
@@ -87,14 +87,15 @@ def native_build(args, heuristic):
     """Seconds and peak memory (MB) of the tool building a set's tables into
     an empty folder, on every core."""
     with tempfile.TemporaryDirectory() as folder:
-        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
         start = time.monotonic()
-        subprocess.run([os.path.join(args.build, "bin", "tessarion-cli"), "tables", "build", heuristic,
-                        "--tables", folder], check=True, capture_output=True)
+        process = subprocess.Popen([os.path.join(args.build, "bin", "tessarion-cli"), "tables", "build",
+                                    heuristic, "--tables", folder], stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(process.pid, 0)
         seconds = time.monotonic() - start
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    # ru_maxrss of the children is the largest of them so far (KiB).
-    return seconds, (peak / 1024 if peak > before else None)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            raise RuntimeError(f"tessarion-cli tables build {heuristic}: exit {process.returncode}")
+    return seconds, usage.ru_maxrss / 1024
 
 
 def process_tree(root):
@@ -127,6 +128,40 @@ def status_field(pid, field):
     return 0.0
 
 
+class MemoryWatch:
+    """Samples, every 0.1 s while it runs, the resident memory (MB) of the
+    page's renderer (the tab, with its workers) and of all the browser's
+    processes; keeps the largest of each."""
+
+    def __init__(self, browser_pid):
+        self.browser_pid = browser_pid
+        self.tab = self.browser = 0.0
+        self.running = True
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while self.running:
+            tab = total = 0.0
+            for pid in process_tree(self.browser_pid):
+                rss = status_field(pid, "VmRSS")
+                total += rss
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        if b"--type=renderer" in f.read():
+                            tab = max(tab, rss)
+                except OSError:
+                    pass
+            self.tab = max(self.tab, tab)
+            self.browser = max(self.browser, total)
+            time.sleep(0.1)
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+        return self.tab, self.browser
+
+
 def renderer_peak(browser_pid):
     """The high-water mark of resident memory (MB) of the page's renderer
     (the tab, with its workers), and of the whole browser, summed."""
@@ -151,7 +186,7 @@ def browser(args):
     profile = tempfile.TemporaryDirectory(prefix="tessarion-web-bench-")
     driver = start_browser(profile.name)
     driver.set_script_timeout(7200)
-    browser_pid = driver.service.process.pid
+    browser_pid = driver.browser_pid
 
     def call(expression, *values):
         answer = driver.execute_async_script(CALL % expression, *values)
@@ -191,22 +226,26 @@ def browser(args):
         builds = ["wd555", "wd636"] + (["pdb78"] if args.pdb78 else [])
         for heuristic in builds:
             best_native = best_page = None
-            peak_native = peak_page = 0.0
+            peak_native = peak_page = peak_browser = 0.0
             for _ in range(args.rounds if heuristic != "pdb78" else 1):
                 native, native_peak = native_build(args, heuristic)
                 call("tessarion.forgetStoredTables()")
                 load()  # a new worker: nothing in memory
+                watch = MemoryWatch(browser_pid)
                 seconds = call("(async () => { const t = performance.now();"
                                " const r = await tessarion.prepareTables(args[0]);"
                                " if (!r.tables.every((t) => t.built && t.kept)) throw new Error(JSON.stringify(r));"
                                " return (performance.now() - t) / 1000; })()", heuristic)
+                tab, whole = watch.stop()
                 best_native = native if best_native is None else min(best_native, native)
                 best_page = seconds if best_page is None else min(best_page, seconds)
-                peak_native = max(peak_native, native_peak or 0)
-                peak_page = max(peak_page, renderer_peak(browser_pid)[0])
+                peak_native = max(peak_native, native_peak)
+                peak_page = max(peak_page, tab)
+                peak_browser = max(peak_browser, whole)
             print(f"{heuristic} tables: native {best_native:.2f} s (peak {peak_native:.0f} MB), "
                   f"page {best_page:.2f} s built and stored ({best_page / best_native:.2f} times as long; "
-                  f"the tab's peak so far {peak_page:.0f} MB)", flush=True)
+                  f"peak of the tab {peak_page:.0f} MB, of all the browser's processes {peak_browser:.0f} MB)",
+                  flush=True)
         load()
         seconds = call("(async () => { const t = performance.now();"
                        " await tessarion.prepareTables('wd636');"

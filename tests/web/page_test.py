@@ -208,10 +208,31 @@ class Server:
             self.process.wait(10)
 
 
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_for_port(port, process, what):
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError(f"{what} ended at once (exit {process.returncode})")
+        try:
+            socket.create_connection(("127.0.0.1", port), 1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError(f"{what} did not listen on 127.0.0.1:{port}")
+
+
 def start_browser(profile, window_size="1280,900"):
-    """Headless Chromium through chromedriver, which Selenium reaches on
-    127.0.0.1 (not by the name localhost, which a machine without /etc/hosts
-    cannot resolve); quit at exit."""
+    """Headless Chromium driven through chromedriver, both reached on
+    127.0.0.1: by default Selenium reaches chromedriver, and chromedriver
+    the browser, by the name localhost, which a machine without /etc/hosts
+    cannot resolve. The browser is started here with its debugging port on
+    127.0.0.1, chromedriver attaches to it; both end at exit."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -227,14 +248,31 @@ def start_browser(profile, window_size="1280,900"):
             except OSError:
                 return False
 
+    port = free_port()
+    browser = subprocess.Popen(
+        [shutil.which("chromium")] + CHROMIUM_FLAGS
+        + [f"--user-data-dir={profile}", f"--window-size={window_size}",
+           f"--remote-debugging-port={port}", "--remote-debugging-address=127.0.0.1", "about:blank"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop_browser():
+        if browser.poll() is None:
+            browser.terminate()
+            try:
+                browser.wait(10)
+            except subprocess.TimeoutExpired:
+                browser.kill()
+                browser.wait()
+
+    stop_at_exit(stop_browser)
+    wait_for_port(port, browser, "chromium")
     options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}", f"--window-size={window_size}"]:
-        options.add_argument(flag)
+    options.debugger_address = f"127.0.0.1:{port}"
     service = LoopbackService(shutil.which("chromedriver"))
     stop_at_exit(service.stop)
     driver = webdriver.Chrome(service=service, options=options)
     stop_at_exit(driver.quit)
+    driver.browser_pid = browser.pid
     return driver
 
 
