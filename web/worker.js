@@ -64,6 +64,16 @@ const ready = factory({
   module.start();
   catalogue = module.catalogue();
   catalogue.threads = threads ? navigator.hardwareConcurrency : 1;
+  // The engine saves a table file in pieces, and the memory file system
+  // would grow it by an eighth at a time, each time into a new copy (for
+  // the 7-8 pair, gigabytes of copies for the collector); a table's file
+  // (or its temporary "pNN.<pid>.tmp") gets its whole size at once.
+  const memfs = module.FS.filesystems.MEMFS;
+  const grow = memfs.expandFileStorage;
+  memfs.expandFileStorage = (node, capacity) => {
+    const table = catalogue.tables.find((t) => t.file === node.name.split(".")[0]);
+    grow(node, table ? Math.max(capacity, table.bytes) : capacity);
+  };
 });
 
 // The browser's storage: the table files' bytes under their names.

@@ -706,6 +706,10 @@ class PageTest(unittest.TestCase):
         server = Server(self.page_dir, isolated=True)
         self.open(server.url)
         self.wait_for("navigator.serviceWorker.controller !== null", 30, "the service worker")
+        # Installable: Chromium finds nothing missing (manifest, icons,
+        # service worker).
+        errors = self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+        self.assertEqual(errors, [])
         prepared = self.call("tessarion.prepareTables('wd636')")
         self.assertTrue(all(t["kept"] for t in prepared["tables"]), prepared)
         server.stop()
