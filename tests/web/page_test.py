@@ -11,7 +11,7 @@ build, that axe-core finds no critical or serious fault, that a phone shows
 Solve!, the result and the board where they are needed, that the page works
 offline once loaded, that it says why where it cannot run, and that a full
 storage is said while the tables work from memory. Screenshots go to
-OUTPUT_DIR (web-desktop.png, web-phone*.png, web-offline.png).
+OUTPUT_DIR (web-desktop.png, web-phone*.png, web-offline.png, web-file.png).
 
     page_test.py PAGE_DIR TESSARION_CLI TABLE_FOLDER OUTPUT_DIR [PageTest.test_NAME...]
 
@@ -733,6 +733,7 @@ class PageTest(unittest.TestCase):
         self.assertIn("opened as a file", message)
         self.assertIn("bash scripts/web.sh", message)
         self.assertIn(os.path.abspath(self.page_dir), message)
+        self.screenshot("file")
         # A browser without WebAssembly.
         script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                              {"source": "delete window.WebAssembly;"})
