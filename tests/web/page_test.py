@@ -165,8 +165,11 @@ def _run_cleanups():
 
 
 def _on_signal(number, frame):
+    # Everything stopped, then out at once: an exception here would only
+    # fail the test that runs and go on with the next.
     _run_cleanups()
-    sys.exit(128 + number)
+    print(f"stopped by signal {number}; servers and browser stopped", file=sys.stderr, flush=True)
+    os._exit(128 + number)
 
 
 atexit.register(_run_cleanups)
