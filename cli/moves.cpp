@@ -126,17 +126,6 @@ bool PlayMove(Board& board, const Move& move, std::string& why) {
   return true;
 }
 
-std::string BlankMovesText(Board board, const std::vector<int>& tiles) {
-  std::string text;
-  for (const int tile : tiles) {
-    const std::optional<BlankMove> move = BlankMoveOf(board, tile);
-    if (!move) break;
-    text += BlankMoveLetter(*move);
-    SlideTile(board, tile);
-  }
-  return text;
-}
-
 std::string MovesCount(std::size_t count) {
   return std::to_string(count) + (count == 1 ? " move" : " moves");
 }

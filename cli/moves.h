@@ -1,6 +1,5 @@
 // Moves as people write them, for `check` and `show`: the tiles to slide,
-// or the moves of the blank (U, D, L, R: the way the blank goes); and a
-// solution's tiles written as the blank's moves.
+// or the moves of the blank (U, D, L, R: the way the blank goes).
 #pragma once
 
 #include <optional>
@@ -36,10 +35,6 @@ int PositionAndMoves(const std::vector<std::string>& args, const CommandHelp& he
 // returns false with the board unchanged and `why` set ("tile 7 is not
 // beside the blank", "the blank is on the top row").
 bool PlayMove(Board& board, const Move& move, std::string& why);
-
-// The tiles of a solution from `board`, in the order of play, as the moves
-// of the blank: "DRRU...". A tile that is not beside the blank ends the text.
-std::string BlankMovesText(Board board, const std::vector<int>& tiles);
 
 // "1 move", "20 moves".
 std::string MovesCount(std::size_t count);

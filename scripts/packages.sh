@@ -42,13 +42,25 @@ MESSAGE
   echo "Installing: ${missing[*]}"
   # Quiet: apt's lines and dpkg's (which -qq leaves) go to a log that is
   # shown when something fails.
-  local log status=0
+  local log status waited=0
   log=$(mktemp)
-  {
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  } >"$log" 2>&1 || status=$?
+  # Another apt-get or dpkg (an unattended upgrade, a second build) may hold
+  # apt's locks: wait for it, up to ten minutes, rather than fail.
+  while :; do
+    status=0
+    {
+      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 \
+        update -qq &&
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 \
+          install -y -qq --no-install-recommends "${missing[@]}"
+    } >"$log" 2>&1 || status=$?
+    if ((status == 0 || waited >= 600)) || ! grep -qE "Could not get lock|Unable to (acquire|lock)" "$log"; then
+      break
+    fi
+    ((waited == 0)) && echo "Another apt-get or dpkg holds apt's lock; waiting for it..." >&2
+    sleep 10
+    waited=$((waited + 10))
+  done
   if ((status != 0)); then
     tail -n 30 "$log" >&2
     echo "Installing ${missing[*]} failed (apt-get's last lines above)." >&2
@@ -62,3 +74,18 @@ MESSAGE
 # compiled.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
+
+# The page's npm packages (web/package.json, at the versions of
+# web/package-lock.json) in BUILD_DIR/npm, when they are not there yet:
+# idb-keyval, which the page runs, and axe-core, which its test runs.
+install_page_npm_packages() {
+  local npm_dir=$1/npm
+  if [ -d "$npm_dir/node_modules" ] && cmp -s web/package-lock.json "$npm_dir/package-lock.json"; then
+    return 0
+  fi
+  command -v npm >/dev/null 2>&1 || install_missing npm || return 1
+  mkdir -p "$npm_dir"
+  cp web/package.json web/package-lock.json "$npm_dir/"
+  echo "Installing the page's npm packages into $npm_dir"
+  (cd "$npm_dir" && npm ci --no-audit --no-fund --loglevel=error)
+}

@@ -60,7 +60,8 @@ else
   # The page and the browser its tests drive; where they cannot be
   # installed, the web tests say so and are skipped.
   if install_missing "${web_packages[@]}" "${web_test_packages[@]}"; then
-    bash scripts/web.sh --no-serve >/dev/null
+    bash scripts/web.sh --no-serve >/dev/null ||
+      echo "The page could not be built (above: why); the web tests say so."
   else
     echo "The page is not built: emscripten or Chromium could not be installed (the web tests are skipped)."
   fi

@@ -31,6 +31,7 @@ install_missing "${build_packages[@]}" "${web_packages[@]}" >&2
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 build_dir=${TESSARION_WEB_BUILD_DIR:-build-web}
+install_page_npm_packages "$build_dir" >&2
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   emcmake cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTESSARION_HARDENING=OFF -DTESSARION_BUILD_APP=OFF -DTESSARION_BUILD_TESTS=OFF \

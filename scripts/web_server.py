@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Serves the page's folder on 127.0.0.1, cross-origin isolated (so that the
-page's "Abort" reaches a running search through a shared flag), with no
-caching (a rebuilt page is what the next load gets). Prints the address.
+page's engine runs with threads on every core, and "Abort" reaches a running
+search through a shared flag), with no caching (a rebuilt page is what the
+next load gets). Prints the address.
 
     web_server.py DIRECTORY [--port N]    (port 0, the default: a free one)
 """
@@ -16,6 +17,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".js": "text/javascript",
         ".wasm": "application/wasm",
+        ".webmanifest": "application/manifest+json",
     }
 
     def end_headers(self):

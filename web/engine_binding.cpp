@@ -1,43 +1,29 @@
-// The engine's entry points for the page (web/), compiled to WebAssembly by
-// emscripten together with the engine's own sources. The page's worker
-// (worker.js) calls these C functions; they take positions as text, return
-// their results as JSON (in a buffer that the next call reuses) and send the
-// engine's events to the functions that the worker sets on the module
-// (onLog, onDepth, onIteration, onTableWork, onPump).
+// The engine's entry points for the page's worker (worker.js), compiled to
+// WebAssembly by emscripten together with the engine's own sources, through
+// the public headers only. Results are JavaScript objects made with embind's
+// val; the engine's events go to the functions that the worker sets on the
+// module (onLog, onDepth, onIteration, onTableWork, onPump).
 //
-// There is one thread here: a solve or a table build runs to its end inside
-// one call, and the worker's onPump, called every million nodes and every
-// few milliseconds of table work, tells it when the page has asked to stop.
-#include <emscripten.h>
+// A solve or a table build runs to its end inside one call. Built with
+// threads (where the page is cross-origin isolated), the search and the
+// builder take helper threads from emscripten's pool; every event still
+// comes from the worker's own thread, and the worker's onPump, called every
+// million nodes and every few milliseconds of table work, tells the work when
+// the page has asked to stop.
+#include <emscripten/bind.h>
 
-#include <cstdint>
-#include <cstdio>
+#include <atomic>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tessarion/tessarion.h"
+#include "values.h"
 
-using namespace tessarion;
-
-// The module's calls into the worker; each does nothing when the worker has
-// not set its function.
-EM_JS(int, WebPump, (), { return Module["onPump"] ? Module["onPump"]() : 0; });
-EM_JS(void, WebLog, (const char* line), {
-  if (Module["onLog"]) Module["onLog"](UTF8ToString(line));
-});
-EM_JS(void, WebDepth, (int depth), {
-  if (Module["onDepth"]) Module["onDepth"](depth);
-});
-EM_JS(void, WebIteration, (int bound, double nodes), {
-  if (Module["onIteration"]) Module["onIteration"](bound, nodes);
-});
-EM_JS(void, WebTableWork, (int table, int phase, double fraction), {
-  if (Module["onTableWork"]) Module["onTableWork"](table, phase, fraction);
-});
-
+namespace tessarion::web {
 namespace {
 
 // The tables live in the module's memory file system, in one folder; the
@@ -50,97 +36,41 @@ TableSet& Tables() {
   return tables;
 }
 
+// The worker's function `name`, when it has set one.
+std::optional<val> Handler(const char* name) {
+  val handler = val::module_property(name);
+  if (handler.isUndefined() || handler.isNull()) return std::nullopt;
+  return handler;
+}
+
 // The engine's events, passed on to the worker; a pump that the worker
-// answers with 1 sets the abort flag of the work in progress.
+// answers with true sets the abort flag of the work in progress.
 class WebEvents final : public EventSink {
  public:
   explicit WebEvents(std::atomic<bool>& abort) : abort_(abort) {}
 
-  void Log(std::string_view line) override { WebLog(std::string(line).c_str()); }
-  void DepthShown(int depth) override { WebDepth(depth); }
+  void Log(std::string_view line) override {
+    if (const auto handler = Handler("onLog")) (*handler)(std::string(line));
+  }
+  void DepthShown(int depth) override {
+    if (const auto handler = Handler("onDepth")) (*handler)(depth);
+  }
   void IterationFinished(int bound, std::uint64_t nodes) override {
-    WebIteration(bound, double(nodes));
+    if (const auto handler = Handler("onIteration")) (*handler)(bound, double(nodes));
   }
   void TableWork(const TableProgress& progress) override {
-    WebTableWork(static_cast<int>(progress.table), static_cast<int>(progress.phase),
-                 progress.fraction);
+    if (const auto handler = Handler("onTableWork"))
+      (*handler)(std::string(Table(progress.table).file),
+                 std::string(TablePhaseName(progress.phase)), progress.fraction);
   }
   void Pump() override {
-    if (WebPump() != 0) abort_.store(true);
+    if (const auto handler = Handler("onPump"); handler && (*handler)().as<bool>())
+      abort_.store(true);
   }
 
  private:
   std::atomic<bool>& abort_;
 };
-
-// JSON made by hand: numbers, strings, lists of numbers.
-class Json {
- public:
-  Json& Raw(std::string_view text) {
-    out_ += text;
-    return *this;
-  }
-  Json& Key(std::string_view key) {
-    if (!out_.empty() && out_.back() != '{' && out_.back() != '[') out_ += ',';
-    String(key);
-    out_ += ':';
-    return *this;
-  }
-  Json& String(std::string_view text) {
-    out_ += '"';
-    for (const char c : text) {
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (static_cast<unsigned char>(c) < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-        out_ += escaped;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
-    return *this;
-  }
-  Json& Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    out_ += text;
-    return *this;
-  }
-  Json& Bool(bool value) { return Raw(value ? "true" : "false"); }
-  template <typename List>
-  Json& Numbers(const List& list) {
-    out_ += '[';
-    bool first = true;
-    for (const auto value : list) {
-      if (!first) out_ += ',';
-      first = false;
-      Number(double(value));
-    }
-    out_ += ']';
-    return *this;
-  }
-  Json& Board(const tessarion::Board& board) {
-    std::vector<int> cells(std::begin(board.cells), std::end(board.cells));
-    return Numbers(cells);
-  }
-  const char* Finish() {
-    static std::string result;
-    result = std::move(out_);
-    out_.clear();
-    return result.c_str();
-  }
-
- private:
-  std::string out_;
-};
-
-const char* Error(std::string_view message) {
-  Json json;
-  return json.Raw("{").Key("error").String(message).Raw("}").Finish();
-}
 
 std::optional<HeuristicKind> KindOf(int heuristic) {
   const auto kind = static_cast<HeuristicKind>(heuristic);
@@ -148,182 +78,142 @@ std::optional<HeuristicKind> KindOf(int heuristic) {
   return kind;
 }
 
-std::optional<GoalOrientation> GoalOf(int goal) {
-  if (goal != 0 && goal != 1) return std::nullopt;
-  return static_cast<GoalOrientation>(goal);
+val TableValue(const TableInfo& table) {
+  val result = val::object();
+  result.set("file", std::string(table.file));
+  result.set("bytes", double(table.bytes));
+  return result;
 }
 
-// The blank's moves of a solution, "ULDR...", played from `board`.
-std::string BlankMoves(Board board, const std::vector<int>& tiles) {
-  std::string letters;
-  for (const int tile : tiles) {
-    const std::optional<BlankMove> move = BlankMoveOf(board, tile);
-    if (!move) break;
-    letters += BlankMoveLetter(*move);
-    SlideTile(board, tile);
-  }
-  return letters;
+// Run once before anything else: makes the table folder.
+void Start() {
+  const std::string why = Tables().PrepareFolder();
+  if (!why.empty())
+    if (const auto handler = Handler("onLog")) (*handler)("table folder: " + why);
 }
 
-}  // namespace
-
-extern "C" {
-
-// Run once before anything else (searches and builds run on one thread in
-// the page by themselves).
-EMSCRIPTEN_KEEPALIVE void tessarion_start() {
-  std::string why = Tables().PrepareFolder();
-  if (!why.empty()) WebLog(("table folder: " + why).c_str());
-}
-
-// {"version","heuristics":[{"name","label","tables":[{"file","bytes"}]}]}:
+// {version, heuristics: [{name, label, tables: [{file, bytes}]}], tables}:
 // the catalogue, for the page's lists.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_catalogue() {
-  Json json;
-  json.Raw("{").Key("version").String(Version()).Key("heuristics").Raw("[");
+val Catalogue() {
+  val heuristics = val::array();
   for (const HeuristicInfo& h : kHeuristics) {
-    json.Raw(h.kind == kHeuristics[0].kind ? "{" : ",{");
-    json.Key("name").String(h.name).Key("label").String(h.label).Key("tables").Raw("[");
-    for (const TableId id : h.Tables()) {
-      json.Raw(id == h.Tables()[0] ? "{" : ",{");
-      json.Key("file").String(Table(id).file).Key("bytes").Number(double(Table(id).bytes));
-      json.Raw("}");
-    }
-    json.Raw("]}");
+    val tables = val::array();
+    for (const TableId id : h.Tables()) tables.call<void>("push", TableValue(Table(id)));
+    val info = val::object();
+    info.set("name", std::string(h.name));
+    info.set("label", std::string(h.label));
+    info.set("tables", tables);
+    heuristics.call<void>("push", info);
   }
-  json.Raw("]").Key("tables").Raw("[");
-  for (const TableInfo& t : kTables) {
-    json.Raw(t.id == kTables[0].id ? "{" : ",{");
-    json.Key("file").String(t.file).Key("bytes").Number(double(t.bytes)).Raw("}");
-  }
-  return json.Raw("]}").Finish();
+  val tables = val::array();
+  for (const TableInfo& t : kTables) tables.call<void>("push", TableValue(t));
+  val result = val::object();
+  result.set("version", std::string(Version()));
+  result.set("heuristics", heuristics);
+  result.set("tables", tables);
+  return result;
 }
 
-// {"board":[16 numbers]} or {"error":"..."}: the tool's reading of a
-// position.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_parse(const char* text) {
-  const ParsedPosition parsed = ParsePosition(text);
-  if (!parsed.board) return Error(parsed.error);
-  Json json;
-  return json.Raw("{").Key("board").Board(*parsed.board).Raw("}").Finish();
-}
-
-// {"board":[...]}: a random position that reaches the goal, the first of the
-// generator with this seed.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_random(int goal, unsigned seed) {
-  const std::optional<GoalOrientation> g = GoalOf(goal);
-  if (!g) return Error("no such goal");
-  PositionGenerator generator(seed, *g);
-  Json json;
-  return json.Raw("{").Key("board").Board(generator.Next()).Raw("}").Finish();
-}
-
-// {"readouts":[five numbers],"solvable":bool}: each heuristic's lower bound
-// for the position, -1 where its tables are not loaded.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_readouts(const char* position, int goal) {
+// {readouts: [one number per heuristic], solvable}: each heuristic's lower
+// bound for the position, -1 where its tables are not loaded; or {error}.
+val Readouts(const std::string& position, int goal) {
   const ParsedPosition parsed = ParsePosition(position);
   const std::optional<GoalOrientation> g = GoalOf(goal);
-  if (!parsed.board) return Error(parsed.error);
-  if (!g) return Error("no such goal");
+  if (!parsed.board) return ErrorValue(parsed.error);
+  if (!g) return ErrorValue("no such goal");
   std::vector<int> values;
   for (const HeuristicInfo& h : kHeuristics)
     values.push_back(Readout(h.kind, *parsed.board, *g, Tables()));
-  Json json;
-  return json.Raw("{")
-      .Key("readouts")
-      .Numbers(values)
-      .Key("solvable")
-      .Bool(IsSolvable(*parsed.board, *g))
-      .Raw("}")
-      .Finish();
+  val result = val::object();
+  result.set("readouts", NumberArray(values));
+  result.set("solvable", IsSolvable(*parsed.board, *g));
+  return result;
 }
 
-// {"tables":[{"file","state","built","saved","message"}...]}: loads the
-// heuristic's tables from the table folder, or builds them where a file is
-// missing or does not check; a built table is saved there.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_tables(int heuristic) {
+// {tables: [{file, state, built, saved, message}]}: loads the heuristic's
+// tables from the table folder, or builds them where a file is missing or
+// does not check; a built table is saved there. Or {error}.
+val PrepareTables(int heuristic) {
   const std::optional<HeuristicKind> kind = KindOf(heuristic);
-  if (!kind) return Error("no such heuristic");
+  if (!kind) return ErrorValue("no such heuristic");
   std::atomic<bool> abort{false};
   WebEvents events(abort);
-  const std::vector<TableOutcome> outcomes =
-      Tables().Build(Heuristic(*kind).Tables(), events, &abort);
-  Json json;
-  json.Raw("{").Key("tables").Raw("[");
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const TableOutcome& o = outcomes[i];
-    json.Raw(i ? ",{" : "{")
-        .Key("file")
-        .String(Table(o.table).file)
-        .Key("state")
-        .String(TableStateName(o.state))
-        .Key("built")
-        .Bool(o.built)
-        .Key("saved")
-        .Bool(o.saved)
-        .Key("message")
-        .String(o.message)
-        .Raw("}");
+  val tables = val::array();
+  for (const TableOutcome& o : Tables().Build(Heuristic(*kind).Tables(), events, &abort)) {
+    val outcome = val::object();
+    outcome.set("file", std::string(Table(o.table).file));
+    outcome.set("state", std::string(TableStateName(o.state)));
+    outcome.set("built", o.built);
+    outcome.set("saved", o.saved);
+    outcome.set("message", o.message);
+    tables.call<void>("push", outcome);
   }
-  return json.Raw("]}").Finish();
+  val result = val::object();
+  result.set("tables", tables);
+  return result;
 }
 
-// {"loaded":[eight booleans]}: the tables loaded now, in catalogue order.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_loaded() {
-  std::vector<int> loaded;
-  for (const TableInfo& t : kTables) loaded.push_back(Tables().Loaded(t.id) ? 1 : 0);
-  Json json;
-  return json.Raw("{").Key("loaded").Numbers(loaded).Raw("}").Finish();
+// [one boolean per table]: the tables loaded now, in catalogue order.
+val Loaded() {
+  val loaded = val::array();
+  for (const TableInfo& t : kTables) loaded.call<void>("push", Tables().Loaded(t.id));
+  return loaded;
 }
 
-// Solves the position: {"outcome","length","solutions":[[tiles]...],
-// "blankMoves":["ULDR"...],"nodes","milliseconds","nanoseconds"}, or
-// {"error":"..."} for a position, goal or heuristic it cannot take.
-EMSCRIPTEN_KEEPALIVE const char* tessarion_solve(const char* position, int goal, int heuristic,
-                                                 int allSolutions) {
+// Solves the position on at most `threads` threads (0: every core):
+// {outcome, length, solutions: [[tiles]], blankMoves: ["ULDR"], nodes,
+// milliseconds, nanoseconds}; or {error} for a position, goal or heuristic
+// it cannot take.
+val SolvePosition(const std::string& position, int goal, int heuristic, bool allSolutions,
+                  int threads) {
   const ParsedPosition parsed = ParsePosition(position);
   const std::optional<GoalOrientation> g = GoalOf(goal);
   const std::optional<HeuristicKind> kind = KindOf(heuristic);
-  if (!parsed.board) return Error(parsed.error);
-  if (!g) return Error("no such goal");
-  if (!kind) return Error("no such heuristic");
-  if (!Tables().Ready(*kind)) return Error("the tables of this heuristic are not loaded");
+  if (!parsed.board) return ErrorValue(parsed.error);
+  if (!g) return ErrorValue("no such goal");
+  if (!kind) return ErrorValue("no such heuristic");
+  if (!Tables().Ready(*kind)) return ErrorValue("the tables of this heuristic are not loaded");
   SolveControl control;
   control.solutions.store(allSolutions ? SolutionMode::kAll : SolutionMode::kOne);
   SolveRequest request;
   request.board = *parsed.board;
   request.goal = *g;
   request.heuristic = *kind;
-  request.threads = 1;
+  request.threads = threads;
   request.control = &control;
   WebEvents events(control.abort);
   SolveResult result;
   try {
     result = Solve(request, Tables(), events);
   } catch (const std::exception& e) {
-    return Error(e.what());
+    return ErrorValue(e.what());
   }
-  Json json;
-  json.Raw("{").Key("outcome").String(OutcomeName(result.outcome));
-  json.Key("length").Number(result.length).Key("solutions").Raw("[");
-  for (std::size_t i = 0; i < result.solutions.size(); ++i) {
-    if (i) json.Raw(",");
-    json.Numbers(result.solutions[i]);
+  val solutions = val::array();
+  val blankMoves = val::array();
+  for (const std::vector<int>& tiles : result.solutions) {
+    solutions.call<void>("push", NumberArray(tiles));
+    blankMoves.call<void>("push", BlankMovesText(request.board, tiles));
   }
-  json.Raw("]").Key("blankMoves").Raw("[");
-  for (std::size_t i = 0; i < result.solutions.size(); ++i) {
-    if (i) json.Raw(",");
-    json.String(BlankMoves(request.board, result.solutions[i]));
-  }
-  return json.Raw("]")
-      .Key("nodes")
-      .Number(double(result.nodes))
-      .Key("milliseconds")
-      .Number(double(result.Milliseconds()))
-      .Key("nanoseconds")
-      .Number(double(result.nanoseconds))
-      .Raw("}")
-      .Finish();
+  val answer = val::object();
+  answer.set("outcome", std::string(OutcomeName(result.outcome)));
+  answer.set("length", result.length);
+  answer.set("solutions", solutions);
+  answer.set("blankMoves", blankMoves);
+  answer.set("nodes", double(result.nodes));
+  answer.set("milliseconds", double(result.Milliseconds()));
+  answer.set("nanoseconds", double(result.nanoseconds));
+  return answer;
 }
 
-}  // extern "C"
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tessarion_engine) {
+  emscripten::function("start", &Start);
+  emscripten::function("catalogue", &Catalogue);
+  emscripten::function("readouts", &Readouts);
+  emscripten::function("prepareTables", &PrepareTables);
+  emscripten::function("loaded", &Loaded);
+  emscripten::function("solve", &SolvePosition);
+}
+
+}  // namespace tessarion::web

@@ -1,6 +1,8 @@
 // The page: a board to set up, the solver's choices, the solution with its
 // playback. The engine runs in a worker behind tessarion.js, which the page
-// also puts at window.tessarion for scripts and tests.
+// also puts at window.tessarion for scripts and tests; positions are read on
+// the page's own thread, so that every input is answered at once, also while
+// the worker searches or builds tables.
 import * as tessarion from "./tessarion.js";
 
 window.tessarion = tessarion;
@@ -14,19 +16,29 @@ const goalNames = {
   "upper-left": "blank in the upper left corner",
   "lower-right": "blank in the lower right corner",
 };
+// What the board says when it is asked to change while the engine works
+// (the window's words during a search).
+const waitNotices = {
+  solve: "The board stays as it is while the search runs.",
+  tables: "The board stays as it is while the tables are made.",
+};
 
 const state = {
   board: goalBoards["lower-right"].slice(),
   goal: "lower-right",
   heuristic: 1,
   catalogue: null,
+  loaded: [],
   undo: [],
   redo: [],
   editing: false,
   cursor: 0,
   picked: -1,
   busy: false,
-  solution: null, // {start, goal, tiles, letters, path}
+  busyKind: "",
+  // {start, goal, solutions: [{tiles, letters}], index, path}: the shown
+  // solution is solutions[index]; path holds the boards along it.
+  solution: null,
   playing: null,
   playbackRun: false,
   readoutsAsked: 0,
@@ -34,21 +46,49 @@ const state = {
 
 // ---------------------------------------------------------------- board
 
-const tiles = [];
+// The board is a grid of four rows of four cells, fixed in place, each
+// named by what it holds and where ("tile 7, row 2, column 3"; "blank, row
+// 4, column 4"); they take the clicks. The tiles under them only show the
+// position and slide from cell to cell.
 const boardElement = $("board");
+const cells = [];
+const tiles = [];
+for (let row = 0; row < 4; ++row) {
+  const rowElement = document.createElement("div");
+  rowElement.className = "board-row";
+  rowElement.setAttribute("role", "row");
+  rowElement.style.top = `calc(5px + ${row} * var(--cell))`;
+  for (let column = 0; column < 4; ++column) {
+    const index = row * 4 + column;
+    const cell = document.createElement("div");
+    cell.className = "cell";
+    cell.id = `cell-${index}`;
+    cell.setAttribute("role", "gridcell");
+    cell.style.left = `calc(${column} * var(--cell))`;
+    cell.addEventListener("click", () => clickCell(index));
+    rowElement.append(cell);
+    cells.push(cell);
+  }
+  boardElement.append(rowElement);
+}
 const holeCursor = document.createElement("div");
 holeCursor.className = "hole-cursor";
 holeCursor.hidden = true;
+holeCursor.setAttribute("aria-hidden", "true");
 boardElement.append(holeCursor);
 for (let t = 1; t <= 15; ++t) {
-  const tile = document.createElement("button");
+  const tile = document.createElement("div");
   tile.className = "tile";
   tile.textContent = t;
-  tile.tabIndex = -1;
-  tile.setAttribute("aria-label", `tile ${t}`);
-  tile.addEventListener("click", () => clickCell(state.board.indexOf(t)));
+  tile.setAttribute("aria-hidden", "true");
   boardElement.append(tile);
   tiles[t] = tile;
+}
+const miniCells = [];
+for (let i = 0; i < 16; ++i) {
+  const cell = document.createElement("span");
+  $("mini-board").append(cell);
+  miniCells.push(cell);
 }
 
 function place(element, cell) {
@@ -62,7 +102,15 @@ function samePosition(a, b) {
 }
 
 function render() {
+  const focused = document.activeElement;
   state.board.forEach((t, cell) => {
+    const row = Math.floor(cell / 4) + 1;
+    const column = (cell % 4) + 1;
+    cells[cell].setAttribute("aria-label", `${t ? `tile ${t}` : "blank"}, row ${row}, column ${column}`);
+    if (state.editing) cells[cell].setAttribute("aria-selected", String(cell === state.picked));
+    else cells[cell].removeAttribute("aria-selected");
+    miniCells[cell].textContent = t || "";
+    miniCells[cell].className = t ? "" : "blank";
     if (t === 0) return;
     place(tiles[t], cell);
     tiles[t].classList.toggle("cursor", state.editing && cell === state.cursor);
@@ -71,6 +119,9 @@ function render() {
   const blank = state.board.indexOf(0);
   holeCursor.hidden = !(state.editing && blank === state.cursor);
   place(holeCursor, blank);
+  // The cell that the keys act on: the blank, or in edit mode the cursor.
+  boardElement.setAttribute("aria-activedescendant", `cell-${state.editing ? state.cursor : blank}`);
+  boardElement.setAttribute("aria-label", state.editing ? "Board, edit mode" : "Board");
   boardElement.classList.toggle("editing", state.editing);
   boardElement.dataset.position = state.board.join(" ");
   $("edit").setAttribute("aria-pressed", String(state.editing));
@@ -79,7 +130,11 @@ function render() {
   $("redo").disabled = state.busy || state.redo.length === 0;
   for (const id of ["random", "reset", "edit"]) $(id).disabled = state.busy;
   renderSolution();
+  renderTableNeed();
   askReadouts();
+  // A control that has just been disabled hands the focus to the board,
+  // where the keys act, rather than to the page's body.
+  if (focused && focused !== document.body && focused.disabled) boardElement.focus({ preventScroll: true });
 }
 
 // A short notice under the board; one that `stays` is there until the next.
@@ -89,13 +144,17 @@ function notice(text, stays = false) {
   if (text && !stays) notice.timer = setTimeout(() => ($("notice").textContent = ""), 3000);
 }
 
+// True, after saying so, when the board must wait for the engine.
+function boardWaits() {
+  if (!state.busy) return false;
+  notice(waitNotices[state.busyKind] || waitNotices.solve);
+  return true;
+}
+
 // Every change of the board or the goal goes through here, so that undo
 // takes it back whole.
 function change(board, goal = state.goal, fromPlayback = false) {
-  if (state.busy) {
-    notice("The board waits while the solver runs.");
-    return false;
-  }
+  if (boardWaits()) return false;
   if (samePosition(board, state.board) && goal === state.goal) return false;
   if (!(fromPlayback && state.playbackRun)) {
     state.undo.push({ board: state.board.slice(), goal: state.goal });
@@ -116,7 +175,7 @@ function setGoal(goal) {
 }
 
 function history(from, to) {
-  if (state.busy || from.length === 0) return;
+  if (boardWaits() || from.length === 0) return;
   stopPlaying();
   to.push({ board: state.board.slice(), goal: state.goal });
   const entry = from.pop();
@@ -144,20 +203,18 @@ function slideToward(cell) {
 }
 
 function clickCell(cell) {
-  boardElement.focus();
+  boardElement.focus({ preventScroll: true });
+  if (boardWaits()) return;
   if (state.editing) {
     state.cursor = cell;
     pickOrSwap();
     return;
   }
-  if (!slideToward(cell) && !state.busy) notice("Only a tile in the blank's row or column can slide.");
+  if (!slideToward(cell)) notice("Only a tile in the blank's row or column can slide.");
 }
 
 function pickOrSwap() {
-  if (state.busy) {
-    notice("The board waits while the solver runs.");
-    return;
-  }
+  if (boardWaits()) return;
   if (state.picked < 0) {
     state.picked = state.cursor;
     render();
@@ -192,7 +249,7 @@ boardElement.addEventListener("keydown", (event) => {
     }
     return;
   }
-  if (!(event.key in arrows)) return;
+  if (!(event.key in arrows) || boardWaits()) return;
   // The key slides the tile beside the blank in the key's direction.
   const [dr, dc] = arrows[event.key];
   const blank = state.board.indexOf(0);
@@ -219,16 +276,19 @@ $("edit").addEventListener("click", () => {
   state.picked = -1;
   state.cursor = state.board.indexOf(0);
   render();
-  boardElement.focus();
+  boardElement.focus({ preventScroll: true });
 });
 
+// Reads a typed or pasted position on this thread: answered at once, and
+// while the engine works the board says that it waits (nothing is kept to
+// be applied later).
 async function setPosition(text) {
   $("position-error").textContent = "";
+  if (boardWaits()) return false;
   try {
     const board = await tessarion.parsePosition(text);
     stopPlaying();
-    change(board);
-    return true;
+    return change(board);
   } catch (error) {
     $("position-error").textContent = `Not a position: ${error.message}`;
     return false;
@@ -249,7 +309,9 @@ document.addEventListener("paste", (event) => {
 
 document.addEventListener("keydown", (event) => {
   const target = event.target;
-  if (target instanceof HTMLInputElement && target.type !== "radio") return;
+  if ((target instanceof HTMLInputElement && target.type !== "radio") || target instanceof HTMLSelectElement) {
+    return;
+  }
   const key = event.key.toLowerCase();
   if ((event.ctrlKey || event.metaKey) && key === "z") {
     event.preventDefault();
@@ -275,27 +337,52 @@ function heuristicInfo(index = state.heuristic) {
   return state.catalogue.heuristics[index];
 }
 
+function tableBytes(info) {
+  return info.tables.reduce((sum, t) => sum + t.bytes, 0);
+}
+
+// The heuristic's tables that are not in the engine's memory.
+function missingTables(info) {
+  return info.tables.filter((t) => !state.loaded[state.catalogue.tables.findIndex((x) => x.file === t.file)]);
+}
+
+async function refreshLoaded() {
+  state.loaded = await tessarion.loadedTables();
+  renderTableNeed();
+}
+
+// The radios only choose: tables are read or built when Solve! or "Load
+// the tables" is pressed, never by moving through the list.
 function buildHeuristicList() {
   const list = $("heuristics");
   state.catalogue.heuristics.forEach((h, index) => {
+    const row = document.createElement("div");
+    row.className = "heuristic";
     const label = document.createElement("label");
-    label.className = "heuristic";
     const radio = document.createElement("input");
     radio.type = "radio";
     radio.name = "heuristic";
     radio.value = h.name;
     radio.checked = index === state.heuristic;
-    const bytes = h.tables.reduce((sum, t) => sum + t.bytes, 0);
+    radio.setAttribute("aria-describedby", `readout-text-${h.name}`);
+    const bytes = tableBytes(h);
     const text = document.createElement("span");
     text.textContent = h.label;
     if (bytes > 0) text.title = `Tables ${h.tables.map((t) => t.file).join(", ")}: ${megabytes(bytes)}`;
+    label.append(radio, " ", text);
     const value = document.createElement("span");
     value.className = "readout";
     value.id = `readout-${h.name}`;
+    value.setAttribute("aria-hidden", "true");
     value.textContent = "–";
-    label.append(radio, text, value);
-    list.append(label);
-    radio.addEventListener("change", () => chooseHeuristic(index));
+    const said = document.createElement("span");
+    said.className = "sr-only";
+    said.id = `readout-text-${h.name}`;
+    row.append(label, value, said);
+    list.append(row);
+    radio.addEventListener("change", () => {
+      if (radio.checked) chooseHeuristic(index);
+    });
   });
 }
 
@@ -303,27 +390,48 @@ function megabytes(bytes) {
   return `${(bytes / 1e6).toFixed(bytes < 1e7 ? 1 : 0)} MB`;
 }
 
-async function chooseHeuristic(index) {
-  const previous = state.heuristic;
-  const info = heuristicInfo(index);
-  const bytes = info.tables.reduce((sum, t) => sum + t.bytes, 0);
-  if (bytes > 1e8) {
-    const loaded = await tessarion.loadedTables();
-    const missing = info.tables.some((t) => !loaded[state.catalogue.tables.findIndex((x) => x.file === t.file)]);
-    if (
-      missing &&
-      !confirm(
-        `${info.label} needs ${megabytes(bytes)} of tables. Building them in this tab takes ` +
-          "a quarter of an hour or more and up to 5 GB of memory, and keeping them takes as " +
-          "much of this browser's storage. Continue?",
-      )
-    ) {
-      document.querySelector(`input[name="heuristic"][value="${heuristicInfo(previous).name}"]`).checked = true;
-      return;
-    }
-  }
+function chooseHeuristic(index) {
   state.heuristic = index;
-  if (info.tables.length > 0) await prepareTables(index);
+  renderTableNeed();
+}
+
+// Under the list: what the chosen heuristic still needs, and the button
+// that reads or builds it now.
+function renderTableNeed() {
+  if (!state.catalogue) return;
+  const info = heuristicInfo();
+  const missing = missingTables(info);
+  const need = $("table-need");
+  const button = $("prepare");
+  if (missing.length === 0) {
+    if (document.activeElement === button) $("solve").focus();
+    need.hidden = true;
+    return;
+  }
+  need.hidden = false;
+  $("table-need-text").textContent =
+    `Needs tables ${missing.map((t) => t.file).join(", ")} (${megabytes(tableBytes({ tables: missing }))}),` +
+    " read from this browser or built when you press Solve!.";
+  button.setAttribute("aria-disabled", String(state.busy));
+}
+
+$("prepare").addEventListener("click", () => {
+  if (!state.busy) prepareTables(state.heuristic);
+});
+
+// The 7-8 pair asks first: its tables take a while and much memory.
+function largeTablesAgreed(info) {
+  const bytes = tableBytes({ tables: missingTables(info) });
+  if (bytes <= 1e8) return true;
+  const threads = state.catalogue.threads;
+  const time =
+    threads > 1
+      ? `several minutes on this device's ${threads} cores`
+      : "a quarter of an hour or more (this page is not cross-origin isolated, so the build runs on one core)";
+  return confirm(
+    `${info.label} needs ${megabytes(bytes)} of tables. Building them in this tab takes ${time} ` +
+      "and up to 3.5 GB of memory, and keeping them takes 576 MB of this browser's storage. Continue?",
+  );
 }
 
 // Table work with its progress and the time left.
@@ -331,14 +439,14 @@ let tableWork = null;
 
 async function prepareTables(index) {
   const info = heuristicInfo(index);
-  const loaded = await tessarion.loadedTables();
-  const files = info.tables.filter(
-    (t) => !loaded[state.catalogue.tables.findIndex((x) => x.file === t.file)],
-  );
+  await refreshLoaded();
+  const files = missingTables(info);
   if (files.length === 0) return true;
+  if (!largeTablesAgreed(info)) return false;
   setBusy(true, "tables");
-  tableWork = { start: performance.now(), generating: null, files: files.map((t) => ({ ...t, fraction: 0 })) };
+  tableWork = { files: files.map((t) => ({ ...t, fraction: 0 })) };
   $("tables").hidden = false;
+  $("table-status").setAttribute("aria-busy", "true");
   $("table-status").textContent = `Looking for the tables of ${info.label} in this browser…`;
   let ok = false;
   try {
@@ -355,8 +463,9 @@ async function prepareTables(index) {
   } finally {
     tableWork = null;
     $("table-progress").value = ok ? 1 : 0;
+    $("table-status").setAttribute("aria-busy", "false");
     setBusy(false);
-    askReadouts();
+    await refreshLoaded();
   }
   return ok;
 }
@@ -370,14 +479,32 @@ function describeTable(t) {
   return `${t.file}: ready.`;
 }
 
+// The time left of table builds. A build's share done does not grow evenly
+// with its time: the first levels go faster. Measured on the 6-3-6 builds
+// in the page, a table's time t after its share f is done follows
+// t = T * f^1.5 closely once a tenth is done (T the table's whole time);
+// T then also stands for the tables still to come, in proportion to their
+// bytes.
+const kBuildPower = 1.5;
+
+function timeLeft(entry) {
+  const t = (performance.now() - entry.started) / 1000;
+  const f = entry.fraction;
+  if (!(f >= 0.1 && f < 1 && t >= 0.3)) return null;
+  const whole = t / f ** kBuildPower;
+  const later = tableWork.files
+    .filter((other) => other !== entry && other.started === undefined && other.fraction < 1)
+    .reduce((sum, other) => sum + (whole * other.bytes) / entry.bytes, 0);
+  return whole - t + later;
+}
+
 tessarion.on("table", ({ table, phase, fraction }) => {
   if (!tableWork) return;
   const entry = tableWork.files.find((t) => t.file === table);
   if (!entry) return;
   const now = performance.now();
   if (phase === "generating") {
-    tableWork.generating ??= { start: now, files: new Set() };
-    tableWork.generating.files.add(table);
+    entry.started ??= now;
     entry.fraction = fraction;
   } else if (phase === "saving" || (phase === "reading" && fraction >= 1)) {
     entry.fraction = 1;
@@ -391,18 +518,8 @@ tessarion.on("table", ({ table, phase, fraction }) => {
       : phase === "saving"
         ? `Keeping ${table}`
         : `Building table ${table}: ${Math.floor(fraction * 100)} %`;
-  const g = tableWork.generating;
-  if (g && phase === "generating") {
-    // The rate of the builds so far, over what is left of every table.
-    const built = tableWork.files
-      .filter((t) => g.files.has(t.file))
-      .reduce((s, t) => s + t.bytes * t.fraction, 0);
-    const elapsed = (now - g.start) / 1000;
-    if (built > 0 && elapsed > 0.4) {
-      const left = ((total - done) / built) * elapsed;
-      text += `, about ${left < 10 ? left.toFixed(1) : Math.round(left)} s left`;
-    }
-  }
+  const left = phase === "generating" ? timeLeft(entry) : null;
+  if (left !== null) text += `, about ${left < 10 ? left.toFixed(1) : Math.round(left)} s left`;
   $("table-status").textContent = `${text}…`;
 });
 
@@ -412,6 +529,7 @@ tessarion.on("storage", ({ message }) => {
 
 tessarion.on("restart", () => {
   log("(the engine was restarted; tables are read again from this browser when needed)");
+  state.loaded = [];
 });
 
 async function askReadouts() {
@@ -430,23 +548,26 @@ async function askReadouts() {
     const element = $(`readout-${h.name}`);
     element.textContent = value < 0 ? "–" : value;
     element.title = value < 0 ? "tables not loaded" : `at least ${value} moves`;
+    $(`readout-text-${h.name}`).textContent = element.title;
   });
-  const unsolvable = `This position cannot reach the goal with the ${goalNames[state.goal]}.`;
+  const unsolvable = unsolvableText(state.goal);
   if (!result.solvable) notice(unsolvable, true);
   else if ($("notice").textContent === unsolvable) notice("");
+}
+
+function unsolvableText(goal) {
+  return `This position cannot reach the goal with the ${goalNames[goal]}.`;
 }
 
 // ---------------------------------------------------------------- solving
 
 function setBusy(busy, kind = "solve") {
   state.busy = busy;
+  state.busyKind = busy ? kind : "";
   const button = $("solve");
   button.textContent = busy ? "Abort" : "Solve!";
   button.classList.toggle("abort", busy);
   button.dataset.kind = busy ? kind : "";
-  for (const input of document.querySelectorAll('input[name="goal"], input[name="heuristic"], input[name="compute"]')) {
-    input.disabled = busy;
-  }
   render();
 }
 
@@ -457,14 +578,27 @@ function log(line) {
   element.scrollTop = element.scrollHeight;
 }
 
+function setStats(depth, nodes, time) {
+  $("depth").textContent = depth;
+  $("nodes").textContent = nodes;
+  $("time").textContent = time;
+}
+
 tessarion.on("log", ({ line }) => log(line));
 tessarion.on("progress", ({ depth, nodes }) => {
-  if (state.busy && $("solve").dataset.kind === "solve") {
-    $("depth").textContent = depth;
-    $("nodes").textContent = nodes.toLocaleString("en");
-    $("time").textContent = `${((performance.now() - state.solveStart) / 1000).toFixed(1)} s`;
+  if (state.busy && state.busyKind === "solve") {
+    setStats(depth, nodes.toLocaleString("en"), `${((performance.now() - state.solveStart) / 1000).toFixed(1)} s`);
   }
 });
+
+// On a narrow screen the result lies below the controls: it is brought
+// into view when a solve ends.
+function showResultSection() {
+  const summary = $("summary").getBoundingClientRect();
+  if (summary.top < 0 || summary.bottom > window.innerHeight) {
+    $("result").scrollIntoView({ block: "start", behavior: "smooth" });
+  }
+}
 
 $("solve").addEventListener("click", async () => {
   if (state.busy) {
@@ -474,15 +608,20 @@ $("solve").addEventListener("click", async () => {
   }
   stopPlaying();
   const index = state.heuristic;
-  if (heuristicInfo(index).tables.length > 0 && !(await prepareTables(index))) return;
   const board = state.board.slice();
   const goal = state.goal;
   const all = document.querySelector('input[name="compute"]:checked').value === "all";
+  // A position that cannot reach the goal is answered at once, without
+  // tables or a search.
+  if (!(await tessarion.isSolvable(board, goal))) {
+    showResult({ outcome: "unsolvable" }, board, goal, index);
+    showResultSection();
+    return;
+  }
+  if (missingTables(heuristicInfo(index)).length > 0 && !(await prepareTables(index))) return;
   setBusy(true, "solve");
   state.solveStart = performance.now();
-  $("depth").textContent = "–";
-  $("nodes").textContent = "0";
-  $("time").textContent = "0.0 s";
+  setStats("–", "0", "0.0 s");
   $("summary").textContent = `Searching with ${heuristicInfo(index).label}…`;
   let result;
   try {
@@ -492,41 +631,74 @@ $("solve").addEventListener("click", async () => {
   }
   setBusy(false);
   showResult(result, board, goal, index);
+  showResultSection();
 });
+
+// The boards along a solution, from its start.
+function pathOf(start, tiles) {
+  const path = [start.slice()];
+  for (const tile of tiles) {
+    const next = path[path.length - 1].slice();
+    const from = next.indexOf(tile);
+    const to = next.indexOf(0);
+    next[to] = tile;
+    next[from] = 0;
+    path.push(next);
+  }
+  return path;
+}
 
 function showResult(result, board, goal, index) {
   const label = heuristicInfo(index).label;
   state.solution = null;
   if (result.outcome === "solved") {
-    const path = [board.slice()];
-    for (const tile of result.moves) {
-      const next = path[path.length - 1].slice();
-      const from = next.indexOf(tile);
-      const to = next.indexOf(0);
-      next[to] = tile;
-      next[from] = 0;
-      path.push(next);
-    }
-    state.solution = { start: board, goal, tiles: result.moves, letters: result.blankMoves, path };
-    const count = result.solutions.length;
+    const solutions = result.solutions.map((tiles, i) => ({ tiles, letters: result.allBlankMoves[i] }));
+    state.solution = { start: board, goal, solutions, index: 0, path: pathOf(board, solutions[0].tiles) };
+    const count = solutions.length;
     const moves = `${result.length} move${result.length === 1 ? "" : "s"}`;
     $("summary").textContent =
       (count > 1 ? `${count} optimal solutions of ${moves}` : `Optimal: ${moves}`) +
-      `, ${result.nodes.toLocaleString("en")} nodes, ${result.milliseconds} ms (${label}).`;
-    $("nodes").textContent = result.nodes.toLocaleString("en");
-    $("time").textContent = `${result.milliseconds} ms`;
-    $("depth").textContent = result.length;
-  } else if (result.outcome === "unsolvable") {
-    $("summary").textContent = `This position cannot reach the goal with the ${goalNames[goal]}.`;
-  } else if (result.outcome === "aborted") {
-    const delay = state.abortedAt ? Math.round(performance.now() - state.abortedAt) : 0;
-    $("summary").textContent = `Aborted (stopped ${delay} ms after the click).`;
+      `, ${result.nodes.toLocaleString("en")} nodes, ${result.milliseconds.toLocaleString("en")} ms (${label}).`;
+    setStats(result.length, result.nodes.toLocaleString("en"), `${result.milliseconds.toLocaleString("en")} ms`);
+    const select = $("solution-number");
+    select.replaceChildren(
+      ...solutions.map((s, i) => {
+        const option = document.createElement("option");
+        option.value = i;
+        option.textContent = `${i + 1}`;
+        return option;
+      }),
+    );
+    $("solution-count").textContent = `of ${count}`;
+    $("choose-solution").hidden = count < 2;
   } else {
-    $("summary").textContent = `No solution: ${result.message || result.outcome}.`;
+    $("choose-solution").hidden = true;
+    setStats("–", "–", "–");
+    if (result.outcome === "unsolvable") {
+      $("summary").textContent = unsolvableText(goal);
+    } else if (result.outcome === "aborted") {
+      const delay = state.abortedAt ? Math.round(performance.now() - state.abortedAt) : 0;
+      $("summary").textContent = `Aborted (stopped ${delay} ms after the click).`;
+    } else {
+      $("summary").textContent = `No solution: ${result.message || result.outcome}.`;
+    }
   }
   state.abortedAt = 0;
   render();
 }
+
+// Another of the optimal solutions: the board goes back to their common
+// start when it stood on the one shown before.
+$("solution-number").addEventListener("change", () => {
+  const s = state.solution;
+  if (!s) return;
+  stopPlaying();
+  const onPath = playbackIndex() > 0;
+  s.index = Number($("solution-number").value);
+  s.path = pathOf(s.start, s.solutions[s.index].tiles);
+  if (onPath && !change(s.start, s.goal, true)) return;
+  renderSolution();
+});
 
 // ---------------------------------------------------------------- playback
 
@@ -538,24 +710,29 @@ function playbackIndex() {
 
 function renderSolution() {
   const s = state.solution;
+  const shown = s ? s.solutions[s.index] : null;
   const index = playbackIndex();
   const spans = (items) =>
     items.map((item, i) => `<span class="${i < index ? "done" : i === index ? "next" : ""}">${item}</span>`).join(" ");
-  $("tiles").innerHTML = s ? spans(s.tiles) : "";
-  $("letters").innerHTML = s ? spans(s.letters.split("")) : "";
+  $("tiles").innerHTML = shown ? spans(shown.tiles) : "";
+  $("letters").innerHTML = shown ? spans(shown.letters.split("")) : "";
+  $("solution-number").value = s ? String(s.index) : "";
+  $("solution-number").disabled = !s || state.busy;
+  const moves = shown ? shown.tiles.length : 0;
   const can = s && index >= 0 && !state.busy;
   $("first").disabled = $("back").disabled = !(can && index > 0);
-  $("forward").disabled = $("last").disabled = !(can && index < s.tiles.length);
-  $("play").disabled = !(can && (index < s.tiles.length || state.playing));
+  $("forward").disabled = $("last").disabled = !(can && index < moves);
+  $("play").disabled = !(can && (index < moves || state.playing));
   $("play").textContent = state.playing ? "Pause" : "Play";
-  $("step").textContent = s && index >= 0 ? `move ${index} of ${s.tiles.length}` : s ? "not this board" : "";
+  $("step").textContent = s && index >= 0 ? `move ${index} of ${moves}` : s ? "not this board" : "";
 }
 
 function step(delta) {
   const index = playbackIndex();
   if (index < 0 || state.busy) return;
-  const target = Math.min(state.solution.tiles.length, Math.max(0, index + delta));
-  if (target !== index) change(state.solution.path[target], state.goal, true);
+  const s = state.solution;
+  const target = Math.min(s.solutions[s.index].tiles.length, Math.max(0, index + delta));
+  if (target !== index) change(s.path[target], state.goal, true);
 }
 
 function stopPlaying() {
@@ -574,25 +751,39 @@ $("play").addEventListener("click", () => {
     stopPlaying();
     return;
   }
-  if (playbackIndex() === state.solution.tiles.length) return;
+  const moves = state.solution.solutions[state.solution.index].tiles.length;
+  if (playbackIndex() === moves) return;
   state.playing = setInterval(() => {
     step(1);
-    if (playbackIndex() >= state.solution.tiles.length) stopPlaying();
+    if (playbackIndex() >= moves) stopPlaying();
   }, 250);
   renderSolution();
 });
 
 // ---------------------------------------------------------------- start
 
+function cannotRun(why) {
+  document.documentElement.classList.add("cannot-run");
+  $("cannot-run-why").textContent = why;
+  $("cannot-run").hidden = false;
+}
+
 (async () => {
+  if (document.documentElement.classList.contains("cannot-run")) return;
   try {
     state.catalogue = await tessarion.catalogue();
+    await tessarion.boardFunctions();
   } catch (error) {
-    $("summary").textContent = `The engine could not be started: ${error.message}`;
+    cannotRun(`The engine could not be started: ${error.message}.`);
     return;
   }
   $("version").textContent = `Tessarion ${state.catalogue.version}.`;
   buildHeuristicList();
   render();
+  await refreshLoaded();
   document.body.dataset.ready = "true";
+  // Installable, and usable offline once loaded.
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register("service-worker.js").catch((error) => log(`(offline use unavailable: ${error.message})`));
+  }
 })();

@@ -11,6 +11,12 @@
 // text in any form the command-line tool reads. A goal is "upper-left" or
 // "lower-right" (0 or 1); a heuristic "manhattan", "wd", "wd555", "wd636"
 // or "pdb78" (0 to 4). The worker and its .wasm are found beside this file.
+//
+// Reading a position, random positions and whether a position reaches its
+// goal are answered on the caller's own thread by a small module of the
+// board's functions (tessarion-board.js), never behind a search in the
+// worker.
+import TessarionBoard from "./tessarion-board.js";
 
 const kGoals = ["upper-left", "lower-right"];
 const kHeuristics = ["manhattan", "wd", "wd555", "wd636", "pdb78"];
@@ -93,24 +99,39 @@ function positionText(position) {
   throw new Error("a position is 16 numbers or their text");
 }
 
-// {version, heuristics: [{name, label, tables: [{file, bytes}]}], tables}.
+// {version, heuristics: [{name, label, tables: [{file, bytes}]}], tables,
+// threads}: threads is the number of threads the engine's searches and
+// builds use here (1 where the page is not cross-origin isolated).
 let catalogueOnce = null;
 export function catalogue() {
   if (!catalogueOnce) catalogueOnce = request("catalogue");
   return catalogueOnce;
 }
 
+// The board's functions, loaded once on this thread.
+let boardOnce = null;
+export function boardFunctions() {
+  if (!boardOnce) boardOnce = TessarionBoard();
+  return boardOnce;
+}
+
 // The board of a position's text, or an error with the tool's message.
 export async function parsePosition(text) {
-  const parsed = await request("parse", [positionText(text)]);
+  const parsed = (await boardFunctions()).parse(positionText(text));
   if (parsed.error) throw new Error(parsed.error);
   return parsed.board;
+}
+
+// Whether a position can reach the goal (false for text that is no
+// position).
+export async function isSolvable(position, goal = "lower-right") {
+  return (await boardFunctions()).solvable(positionText(position), goalIndex(goal));
 }
 
 // A uniformly random position that reaches the goal.
 export async function randomPosition(goal = "lower-right") {
   const seed = crypto.getRandomValues(new Uint32Array(1))[0];
-  return (await request("random", [goalIndex(goal), seed])).board;
+  return (await boardFunctions()).random(goalIndex(goal), seed);
 }
 
 // The lower bounds of the five heuristics for the position, -1 where a
@@ -136,7 +157,7 @@ export async function prepareTables(heuristic) {
 
 // Which of the eight tables are in memory, in catalogue order.
 export async function loadedTables() {
-  return (await request("loaded")).loaded.map(Boolean);
+  return (await request("loaded")).map(Boolean);
 }
 
 // Forgets every table kept in the browser's storage (the tables in memory
@@ -154,8 +175,11 @@ export async function solve(position, options = {}) {
   const heuristic = heuristicIndex(options.heuristic ?? "wd");
   const goal = goalIndex(options.goal ?? "lower-right");
   const text = positionText(position);
-  const parsed = await request("parse", [text]);
+  const board = await boardFunctions();
+  const parsed = board.parse(text);
   if (parsed.error) throw new Error(parsed.error);
+  // A position that cannot reach the goal needs no tables and no search.
+  if (!board.solvable(text, goal)) return unsolvableResult();
   const info = (await catalogue()).heuristics[heuristic];
   if (info.tables.length > 0) {
     const prepared = await prepareTables(heuristic);
@@ -182,8 +206,26 @@ export async function solve(position, options = {}) {
   };
 }
 
+function emptyResult(outcome) {
+  return {
+    outcome,
+    length: -1,
+    moves: [],
+    blankMoves: "",
+    nodes: 0,
+    milliseconds: 0,
+    nanoseconds: 0,
+    solutions: [],
+    allBlankMoves: [],
+  };
+}
+
 function abortedResult() {
-  return { outcome: "aborted", length: -1, moves: [], blankMoves: "", nodes: 0, solutions: [] };
+  return emptyResult("aborted");
+}
+
+function unsolvableResult() {
+  return emptyResult("unsolvable");
 }
 
 // Stops the running solve or table build: it then resolves with the

@@ -1,14 +1,19 @@
-// The page's worker: runs the engine (tessarion-engine.js and .wasm, the
-// engine's sources compiled to WebAssembly) so that the page never waits on
-// a search, and keeps the pattern databases in the browser's storage
-// (IndexedDB) between visits.
+// The page's worker: runs the engine (the engine's sources compiled to
+// WebAssembly) so that the page never waits on a search, and keeps the
+// pattern databases in the browser's storage (IndexedDB, through
+// idb-keyval) between visits. Where the page is cross-origin isolated it
+// runs the engine built with threads, whose searches and table builds use
+// every core; elsewhere the one without.
 //
-// Messages in: {id, op, args}; answers: {id, result} or {id, error}; events
-// on the way: {event: "log" | "depth" | "progress" | "table" | "storage", ...}.
-// Work runs one request at a time, in the order the requests came.
+// Messages in: {id, op, args}, or {stop} once with the shared stop flag;
+// answers: {id, result} or {id, error}; events on the way: {event: "log" |
+// "progress" | "table" | "storage", ...}. Work runs one request at a time,
+// in the order the requests came.
 "use strict";
 
-importScripts("tessarion-engine.js");
+const threads = self.crossOriginIsolated === true && typeof SharedArrayBuffer === "function";
+const engineScript = threads ? "tessarion-engine-threads.js" : "tessarion-engine.js";
+importScripts("idb-keyval.js", engineScript);
 
 let engine = null;
 // The page's stop request: a shared flag where the page is cross-origin
@@ -30,8 +35,11 @@ function sendProgress(force) {
   post({ event: "progress", depth: search.depth, nodes: search.nodes });
 }
 
-const ready = TessarionEngine({
+const factory = threads ? TessarionEngineThreads : TessarionEngine;
+const ready = factory({
   locateFile: (file) => new URL(file, self.location.href).href,
+  // The threads' workers load the engine's script from here.
+  mainScriptUrlOrBlob: new URL(engineScript, self.location.href).href,
   print: (text) => post({ event: "log", line: text }),
   printErr: (text) => post({ event: "log", line: text }),
 }).then((module) => {
@@ -46,68 +54,30 @@ const ready = TessarionEngine({
     sendProgress(true);
   };
   // Every million nodes of a search (the count is then a whole number of
-  // millions), every few milliseconds of table work; 1 stops the work.
+  // millions), every few milliseconds of table work; true stops the work.
   module.onPump = () => {
     search.nodes = (Math.floor(search.nodes / 1e6) + 1) * 1e6;
     sendProgress(false);
-    return stopFlag && Atomics.load(stopFlag, 0) === 1 ? 1 : 0;
+    return stopFlag !== null && Atomics.load(stopFlag, 0) === 1;
   };
-  module.onTableWork = (table, phase, fraction) => {
-    const phases = ["reading", "generating", "saving", "verifying"];
-    post({ event: "table", table: catalogue.files[table], phase: phases[phase], fraction });
+  module.onTableWork = (table, phase, fraction) => post({ event: "table", table, phase, fraction });
+  module.start();
+  catalogue = module.catalogue();
+  catalogue.threads = threads ? navigator.hardwareConcurrency : 1;
+  // The engine saves a table file in pieces, and the memory file system
+  // would grow it by an eighth at a time, each time into a new copy (for
+  // the 7-8 pair, gigabytes of copies for the collector); a table's file
+  // (or its temporary "pNN.<pid>.tmp") gets its whole size at once.
+  const memfs = module.FS.filesystems.MEMFS;
+  const grow = memfs.expandFileStorage;
+  memfs.expandFileStorage = (node, capacity) => {
+    const table = catalogue.tables.find((t) => t.file === node.name.split(".")[0]);
+    grow(node, table ? Math.max(capacity, table.bytes) : capacity);
   };
-  module._tessarion_start();
-  catalogue = call("tessarion_catalogue");
-  catalogue.files = catalogue.tables.map((table) => table.file);
 });
 
-function call(name, ...args) {
-  const types = args.map((a) => (typeof a === "string" ? "string" : "number"));
-  return JSON.parse(engine.ccall(name, "string", types, args));
-}
-
-// The browser's storage: one IndexedDB database with the table files'
-// bytes under their names.
-const kDatabase = "tessarion";
-const kStore = "tables";
-
-function openDatabase() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(kDatabase, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(kStore);
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-    request.onblocked = () => reject(new Error("the storage is held by another tab"));
-  });
-}
-
-async function storedTable(file) {
-  const db = await openDatabase();
-  try {
-    return await new Promise((resolve, reject) => {
-      const request = db.transaction(kStore, "readonly").objectStore(kStore).get(file);
-      request.onsuccess = () => resolve(request.result || null);
-      request.onerror = () => reject(request.error);
-    });
-  } finally {
-    db.close();
-  }
-}
-
-async function keepTable(file, bytes) {
-  const db = await openDatabase();
-  try {
-    await new Promise((resolve, reject) => {
-      const transaction = db.transaction(kStore, "readwrite");
-      transaction.objectStore(kStore).put(bytes, file);
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = () => reject(transaction.error);
-      transaction.onabort = () => reject(transaction.error || new Error("storing was aborted"));
-    });
-  } finally {
-    db.close();
-  }
-}
+// The browser's storage: the table files' bytes under their names.
+const store = idbKeyval.createStore("tessarion", "tables");
 
 function describe(error) {
   if (!error) return "unknown error";
@@ -115,69 +85,91 @@ function describe(error) {
   return error.name && error.message ? `${error.name}: ${error.message}` : String(error);
 }
 
+function tablePath(file) {
+  return `/tables/${file}`;
+}
+
+// Puts a stored table's bytes in the module's file system, where the engine
+// reads them; the file takes the bytes as they are, without a copy.
+function writeTableFile(file, bytes) {
+  const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const stream = engine.FS.open(tablePath(file), "w");
+  try {
+    engine.FS.write(stream, data, 0, data.length, 0, true);
+  } finally {
+    engine.FS.close(stream);
+  }
+}
+
+// The bytes of a table file that the engine saved.
+function readTableFile(file) {
+  const node = engine.FS.lookupPath(tablePath(file)).node;
+  const bytes = node.contents;
+  return bytes.length === node.usedBytes ? bytes : bytes.slice(0, node.usedBytes);
+}
+
+function removeTableFile(file) {
+  try {
+    engine.FS.unlink(tablePath(file));
+  } catch (error) {
+    // not there: nothing to free
+  }
+}
+
 // Loads the heuristic's tables: each one not in memory is read from the
 // browser's storage and checked by the engine against the digest of the
 // finished table; one that is not stored, or does not check, is built and
-// stored.
+// stored. Tables that cannot be kept are named together in one storage
+// event.
 async function prepareTables(heuristic) {
   const info = catalogue.heuristics[heuristic];
-  const loaded = call("tessarion_loaded").loaded;
+  const loaded = engine.loaded();
+  const files = catalogue.tables.map((table) => table.file);
   const fromStorage = new Set();
-  const storageNotes = [];
+  let unreadable = null;
   for (const table of info.tables) {
-    if (loaded[catalogue.files.indexOf(table.file)]) continue;
+    if (loaded[files.indexOf(table.file)]) continue;
     let bytes = null;
     try {
-      bytes = await storedTable(table.file);
+      bytes = await idbKeyval.get(table.file, store);
     } catch (error) {
-      storageNotes.push(`The browser's storage cannot be read (${describe(error)}).`);
+      unreadable = describe(error);
     }
     if (bytes) {
-      engine.FS.writeFile(`/tables/${table.file}`, new Uint8Array(bytes.buffer || bytes));
+      writeTableFile(table.file, bytes);
       fromStorage.add(table.file);
     }
   }
-  const result = call("tessarion_tables", heuristic);
+  const result = engine.prepareTables(heuristic);
+  const notKept = [];
+  let why = "";
   for (const outcome of result.tables) {
-    const path = `/tables/${outcome.file}`;
     outcome.fromStorage = fromStorage.has(outcome.file) && !outcome.built;
     outcome.rebuilt = fromStorage.has(outcome.file) && outcome.built;
     outcome.kept = outcome.fromStorage;
     if (outcome.built && outcome.saved) {
       try {
-        await keepTable(outcome.file, engine.FS.readFile(path));
+        await idbKeyval.set(outcome.file, readTableFile(outcome.file), store);
         outcome.kept = true;
       } catch (error) {
-        outcome.storageMessage =
-          `Table ${outcome.file} could not be kept in this browser (${describe(error)}); ` +
-          "it stays in memory while the page is open.";
-        storageNotes.push(outcome.storageMessage);
+        why = describe(error);
+        notKept.push(outcome.file);
       }
     }
     // The table is in the engine's memory now; the file was only its way.
-    try {
-      engine.FS.unlink(path);
-    } catch (error) {
-      // not there: nothing to free
-    }
+    removeTableFile(outcome.file);
   }
-  for (const note of new Set(storageNotes)) post({ event: "storage", message: note });
-  return result;
-}
-
-// Forgets the stored tables (for a fresh start).
-async function forgetTables() {
-  const db = await openDatabase();
-  try {
-    await new Promise((resolve, reject) => {
-      const transaction = db.transaction(kStore, "readwrite");
-      transaction.objectStore(kStore).clear();
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = () => reject(transaction.error);
+  if (unreadable) post({ event: "storage", message: `The browser's storage cannot be read (${unreadable}).` });
+  if (notKept.length > 0) {
+    const tables = notKept.length === 1 ? `Table ${notKept[0]}` : `Tables ${notKept.join(", ")}`;
+    const them = notKept.length === 1 ? "it stays" : "they stay";
+    post({
+      event: "storage",
+      message: `${tables} could not be kept in this browser (${why}); ${them} in memory while the page is open.`,
+      tables: notKept,
     });
-  } finally {
-    db.close();
   }
+  return result;
 }
 
 function startWork() {
@@ -189,18 +181,17 @@ function startWork() {
 
 const operations = {
   catalogue: () => catalogue,
-  parse: (text) => call("tessarion_parse", text),
-  random: (goal, seed) => call("tessarion_random", goal, seed >>> 0),
-  readouts: (position, goal) => call("tessarion_readouts", position, goal),
-  loaded: () => call("tessarion_loaded"),
-  tables: async (heuristic) => {
+  readouts: (position, goal) => engine.readouts(position, goal),
+  loaded: () => engine.loaded(),
+  tables: (heuristic) => {
     startWork();
     return prepareTables(heuristic);
   },
-  forget: () => forgetTables(),
+  // Forgets the stored tables (for a fresh start).
+  forget: () => idbKeyval.clear(store),
   solve: (position, goal, heuristic, all) => {
     startWork();
-    const result = call("tessarion_solve", position, goal, heuristic, all ? 1 : 0);
+    const result = engine.solve(position, goal, heuristic, !!all, 0);
     search.nodes = result.nodes || search.nodes;
     sendProgress(true);
     return result;

@@ -103,6 +103,17 @@ bool SlideTile(Board& board, int tile) {
   return true;
 }
 
+std::string BlankMovesText(Board board, const std::vector<int>& tiles) {
+  std::string text;
+  for (const int tile : tiles) {
+    const std::optional<BlankMove> move = BlankMoveOf(board, tile);
+    if (!move) break;
+    text += BlankMoveLetter(*move);
+    SlideTile(board, tile);
+  }
+  return text;
+}
+
 // The text form of a position.
 namespace {
 
@@ -228,11 +239,19 @@ ParsedPosition ParsePosition(std::string_view text) {
                                                      : std::string(token.text);
     int value = 0;
     const bool underscore = token.text == "_";
-    const bool digits = token.text.find_first_not_of("0123456789", 1) == std::string_view::npos &&
-                        token.text.size() > 1;
-    if ((token.text[0] == '+' || token.text[0] == '-') && digits) {
+    const bool sign = token.text[0] == '+' || token.text[0] == '-';
+    if (sign && token.text.size() > 1 && token.text[1] >= '0' && token.text[1] <= '9') {
       result.error =
           "'" + shown + "' has a sign: the numbers are 0 to 15, written without one" + where;
+      return result;
+    }
+    // A line of a grid drawn in boxes, "+----+----+" or "|", as text pasted
+    // from elsewhere brings it.
+    if (token.text.find_first_not_of("+-|=") == std::string_view::npos) {
+      result.error = "'" + shown +
+                     "' is not a number: a grid is read without its lines, four lines of four "
+                     "numbers" +
+                     where;
       return result;
     }
     if (!underscore) {

@@ -90,6 +90,9 @@ std::optional<BlankMove> BlankMoveOf(const Board& board, int tile);
 // Slides `tile` into the blank and returns true when the tile is beside the
 // blank; otherwise returns false and leaves the board as it was.
 bool SlideTile(Board& board, int tile);
+// The tiles of a solution from `board`, in the order of play, as the moves
+// of the blank: "DRRU...". A tile that is not beside the blank ends the text.
+std::string BlankMovesText(Board board, const std::vector<int>& tiles);
 
 // Random positions from a seeded generator: the same seed gives the same
 // positions on every machine, those of 'tessarion-cli random --seed S'.

@@ -167,9 +167,16 @@ TEST(PositionText, ParsesAndNamesFaults) {
       {"0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 16", "the blank appears twice (entries 1 and 16)"},
       {"_ 1 2 3 4 5 6 7 8 9 10 11 12 13 14 _", "the blank appears twice (entries 1 and 16)"},
       {"1 2 x 4", "'x' is not a number"},
-      {"+---+---+", "'+---+---+' is not a number"},
       {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 9223372036854775808",
        "number 9223372036854775808 is outside 0 to 15"},
+      {"1 2 -x 4", "'-x' is not a number"},
+      // A grid drawn in boxes: its lines are no signed numbers.
+      {"+----+----+\n|  1 |  2 |",
+       "'+----+----+' is not a number: a grid is read without its "
+       "lines, four lines of four numbers"},
+      {"1 | 2",
+       "'|' is not a number: a grid is read without its lines, four lines of four "
+       "numbers"},
       {"1 2 3.5 4", "'3.5' is not a number"},
       // The count before a number given twice: 17 is one too many.
       {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0 1", "expected 16 numbers, got 17"},

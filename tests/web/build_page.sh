@@ -7,4 +7,9 @@ if ! command -v em++ >/dev/null 2>&1; then
   echo "skipped: emscripten is not installed (scripts/setup.sh installs it where Debian's archive is reachable)"
   exit 77
 fi
+source scripts/packages.sh
+if ! install_page_npm_packages "${TESSARION_WEB_BUILD_DIR:-build-web}"; then
+  echo "skipped: the page's npm packages (web/package.json) could not be installed from the npm registry"
+  exit 77
+fi
 bash scripts/web.sh --no-serve
