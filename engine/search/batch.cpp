@@ -359,9 +359,11 @@ BatchSummary SolveBatch(const BatchRequest& request, const TableSet& tables, Bat
 
 int UsableCores() {
   int cores = 0;
+#if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
   if (cores <= 0) cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   if (const std::optional<int> limit = CgroupCpuLimit()) cores = std::min(cores, *limit);
   return std::max(cores, 1);

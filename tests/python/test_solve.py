@@ -492,5 +492,6 @@ def test_jobs_0_follows_the_cpu_affinity():
     """)
     threads = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True,
                              check=True).stdout
-    # The calling thread, the sampler, the batch's reader and its one job.
-    assert int(threads) == 4
+    # The calling thread, the sampler, and at most the batch's reader and its
+    # one job (the reader may be done before the sampler looks).
+    assert 3 <= int(threads) <= 4
