@@ -133,7 +133,8 @@ class LevelSearch {
   // A move of the placements on one set of cells out of one region.
   struct PlannedMove {
     std::uint32_t destination;  // first word of the block of the cells and region after it
-    std::int16_t orderMap;      // the change of the order (OrderMap); -1: it keeps the order
+    std::uint16_t cells;        // the cells after it
+    std::int16_t orderMap;      // the change of the order (orderMaps_); -1: it keeps the order
   };
 
   // The moves of every region of one set of cells.
@@ -159,6 +160,13 @@ class LevelSearch {
 
     CellsPlan plan;
     Frontier frontier;
+    // The successors of a dense frontier under a move that changes the
+    // order, gathered before they are recorded; zero between moves.
+    std::uint32_t successors[kBlockWords] = {};
+    // The part of the rank that the cells give, for the cells `rankCells`
+    // (RankParts).
+    std::int32_t rankCells = -1;
+    std::int32_t rankPart[4][64];
 
     // The ranks of table entries waiting in their blocks, and the value they
     // get: all entries found in one level have the same.
@@ -185,7 +193,9 @@ class LevelSearch {
       blockStart_[std::size_t(c)] = start;
       start += std::uint32_t(regions_.RegionCount(~cellsIndex_.Mask(c) & 0xFFFFu) * kBlockWords);
     }
-    MakeOrderMaps();
+    for (int parity = 0; parity < 2; ++parity)
+      active_[parity] = std::make_unique<std::atomic<std::uint8_t>[]>(blockStart_.size());
+    MakeOrderTables();
   }
 
   std::int32_t CellsCount() const { return cellsIndex_.Count(); }
@@ -197,8 +207,9 @@ class LevelSearch {
   void Seed(TileGroup group) {
     const unsigned occupied = ((1u << K) - 1) << group.first;
     const unsigned region = regions_.Name(~occupied & 0xFFFFu, 0);
-    words_[blockStart_[std::size_t(cellsIndex_(occupied))] + region * kBlockWords] =
-        OpenBits(1, FrontierLow(1));
+    const std::int32_t cells = cellsIndex_(occupied);
+    words_[blockStart_[std::size_t(cells)] + region * kBlockWords] = OpenBits(1, FrontierLow(1));
+    active_[FrontierLow(1)][std::size_t(cells)].store(1);
   }
 
   // Gives a thread its blocks of table entries in the work memory.
@@ -262,6 +273,10 @@ class LevelSearch {
 
   template <bool kShared>
   void ScanCells(std::int32_t cells, ThreadWork& work) const {
+    // Only cells that got new states in the last level have a frontier.
+    std::atomic<std::uint8_t>& active = active_[work.frontierLow][std::size_t(cells)];
+    if (!active.load(std::memory_order_relaxed)) return;
+    active.store(0, std::memory_order_relaxed);
     const unsigned occupied = cellsIndex_.Mask(cells);
     const int regions = regions_.RegionCount(~occupied & 0xFFFFu);
     std::uint64_t* const block = words_ + blockStart_[std::size_t(cells)];
@@ -296,8 +311,9 @@ class LevelSearch {
       // first reached at the previous depth.
       if (const std::uint32_t first = frontierAny & ~closedAny) {
         work.placements += std::popcount(first);
+        if (work.rankCells != cells) RankParts(cells, work);
         for (std::uint32_t b = first; b; b &= b - 1)
-          SetEntry(RankOf(occupied, w * 32 + std::countr_zero(b)), work);
+          SetEntry(RankOf(w * 32 + std::countr_zero(b), work), work);
       }
     }
     if (!work.expand) return;
@@ -311,59 +327,76 @@ class LevelSearch {
       for (int i = plan.regionBegin[d]; i < plan.regionBegin[d + 1]; ++i) {
         const PlannedMove move = plan.moves[i];
         std::uint64_t* const destination = words_ + move.destination;
-        if (move.orderMap < 0)
-          ExpandKeepingOrder<kShared>(f, d, destination, work);
-        else
-          ExpandChangingOrder<kShared>(f, d, destination,
-                                       orderMaps_.data() + move.orderMap * kOrders, work);
+        const bool found =
+            move.orderMap < 0
+                ? ExpandKeepingOrder<kShared>(f, d, destination, work)
+                : ExpandChangingOrder<kShared>(f, d, destination,
+                                               orderMaps_.data() + move.orderMap * kOrders, work);
+        if (found) active_[!work.frontierLow][move.cells].store(1, std::memory_order_relaxed);
       }
     }
   }
 
-  // Marks the successors of region d's frontier new where they are unseen,
-  // for a move that keeps the order: a word of states at a time.
+  // Marks the states of `bits` in `word` new where they are unseen; returns
+  // how many were.
   template <bool kShared>
-  void ExpandKeepingOrder(const Frontier& f, int d, std::uint64_t* destination,
+  static int RecordWord(std::uint64_t* word, std::uint32_t bits, bool newLow) {
+    const std::uint64_t v = Load<kShared>(word);
+    const std::uint32_t unseen = bits & ~static_cast<std::uint32_t>(v | v >> 32);
+    if (!unseen) return 0;
+    if constexpr (kShared) {
+      const std::uint64_t old = __atomic_fetch_or(word, OpenBits(unseen, newLow), __ATOMIC_RELAXED);
+      // Another thread may have been first.
+      return std::popcount(unseen & ~static_cast<std::uint32_t>(old | old >> 32));
+    } else {
+      *word = v | OpenBits(unseen, newLow);
+      return std::popcount(unseen);
+    }
+  }
+
+  // Records the successors of region d's frontier in the block at
+  // `destination` for a move that keeps the order: a word of states at a
+  // time. Returns whether any was new.
+  template <bool kShared>
+  bool ExpandKeepingOrder(const Frontier& f, int d, std::uint64_t* destination,
                           ThreadWork& work) const {
     const bool newLow = !work.frontierLow;
-    for (int i = 0; i < f.count[d]; ++i) {
-      std::uint64_t* word = destination + f.word[d][i];
-      const std::uint64_t v = Load<kShared>(word);
-      const std::uint32_t unseen = f.bits[d][i] & ~static_cast<std::uint32_t>(v | v >> 32);
-      if (!unseen) continue;
-      if constexpr (kShared) {
-        const std::uint64_t old = __atomic_fetch_or(word, OpenBits(unseen, newLow), __ATOMIC_RELAXED);
-        // Another thread may have been first.
-        work.states += std::popcount(unseen & ~static_cast<std::uint32_t>(old | old >> 32));
-      } else {
-        *word = v | OpenBits(unseen, newLow);
-        work.states += std::popcount(unseen);
-      }
-    }
+    std::int64_t states = 0;
+    for (std::int32_t i = 0; i < f.count[d]; ++i)
+      states += RecordWord<kShared>(destination + f.word[d][i], f.bits[d][i], newLow);
+    work.states += states;
+    return states != 0;
   }
 
-  // The same for a move that changes the order by `map`: a state at a time.
+  // The same for a move that changes the order by `map`. A sparse frontier
+  // is recorded a state at a time; the successors of a dense one are first
+  // gathered into words, which are then recorded a word at a time.
   template <bool kShared>
-  void ExpandChangingOrder(const Frontier& f, int d, std::uint64_t* destination,
+  bool ExpandChangingOrder(const Frontier& f, int d, std::uint64_t* destination,
                            const std::uint16_t* map, ThreadWork& work) const {
     const bool newLow = !work.frontierLow;
-    for (int i = 0; i < f.count[d]; ++i) {
+    const bool dense = f.count[d] >= kBlockWords / 8;
+    std::uint32_t* const successors = work.successors;
+    std::int64_t states = 0;
+    for (std::int32_t i = 0; i < f.count[d]; ++i) {
       const std::uint16_t* const orders = map + f.word[d][i] * 32;
       for (std::uint32_t b = f.bits[d][i]; b; b &= b - 1) {
         const std::uint32_t order = orders[std::countr_zero(b)];
-        std::uint64_t* word = destination + order / 32;
-        const std::uint32_t bit = 1u << (order % 32);
-        const std::uint64_t v = Load<kShared>(word);
-        if (static_cast<std::uint32_t>(v | v >> 32) & bit) continue;
-        if constexpr (kShared) {
-          const std::uint64_t old = __atomic_fetch_or(word, OpenBits(bit, newLow), __ATOMIC_RELAXED);
-          work.states += !(static_cast<std::uint32_t>(old | old >> 32) & bit);
-        } else {
-          *word = v | OpenBits(bit, newLow);
-          ++work.states;
-        }
+        if (dense)
+          successors[order / 32] |= 1u << (order % 32);
+        else
+          states += RecordWord<kShared>(destination + order / 32, 1u << (order % 32), newLow);
       }
     }
+    if (dense) {
+      for (std::int32_t w = 0; w < kBlockWords; ++w) {
+        if (!successors[w]) continue;
+        states += RecordWord<kShared>(destination + w, successors[w], newLow);
+        successors[w] = 0;
+      }
+    }
+    work.states += states;
+    return states != 0;
   }
 
   void SetEntry(std::int32_t rank, ThreadWork& work) const {
@@ -413,39 +446,70 @@ class LevelSearch {
     return order;
   }
 
-  // The rank (the table's order) of the placement of `order` on `occupied`.
-  std::int32_t RankOf(unsigned occupied, std::int32_t order) const {
-    int position[K];
-    DecodeOrder(order, position);
-    std::int32_t rank = 0;
-    unsigned lower = 0;
-#pragma GCC unroll 8
-    for (int m = 0; m < K; ++m) {
-      const unsigned bit = NthSetBit(occupied, static_cast<unsigned>(position[m]));
-      rank += (std::countr_zero(bit) - std::popcount(lower & (bit - 1))) * weight_[m];
-      lower |= bit;
-    }
+  // The rank (the table's order) of a placement. The digit of tile m in the
+  // rank is the digit of its position in the order plus the free cells below
+  // its cell (the cells keep the order of the positions): so the rank is the
+  // sum over the positions of the weight of the tile there times the cell
+  // there, which the cells give, and a part of the order's own
+  // (rankOrderPart_). The tiles at positions 2i and 2i + 1 are byte i of
+  // rankTilePairs_, so that the cells' part is four look-ups in rankPart
+  // (RankParts).
+  std::int32_t RankOf(std::int32_t order, const ThreadWork& work) const {
+    const std::uint32_t pairs = rankTilePairs_[std::size_t(order)];
+    std::int32_t rank = rankOrderPart_[std::size_t(order)];
+#pragma GCC unroll 4
+    for (int i = 0; i < (K + 1) / 2; ++i) rank += work.rankPart[i][(pairs >> (8 * i)) & 63];
     return rank;
   }
 
-  // The order maps: for the tile at position a moving to position b (the
-  // tiles between shift by one the other way), the order after the move of
-  // every order before it, at (a * K + b) * K!.
-  void MakeOrderMaps() {
+  // The cells' part of the rank for the cells numbered `cells`: for each
+  // pair of positions and the tiles on them, weight times cell summed.
+  void RankParts(std::int32_t cells, ThreadWork& work) const {
+    work.rankCells = cells;
+    int cellAt[8] = {};
+    int p = 0;
+    for (unsigned c = cellsIndex_.Mask(cells); c; c &= c - 1) cellAt[p++] = std::countr_zero(c);
+    for (int i = 0; i < (K + 1) / 2; ++i)
+      for (int t0 = 0; t0 < 8; ++t0)
+        for (int t1 = 0; t1 < 8; ++t1)
+          work.rankPart[i][t0 * 8 + t1] =
+              weight_[t0] * cellAt[2 * i] + weight_[t1] * cellAt[2 * i + 1];
+  }
+
+  // The tables of the orders: the order maps, and the order's part of the
+  // rank and its tiles at pairs of positions (RankOf). The order map of the
+  // tile at position a moving to position b (the tiles between shift by one
+  // the other way) holds at (a * K + b) * K! the order after the move of
+  // every order before it.
+  void MakeOrderTables() {
     orderMaps_.resize(std::size_t(K) * K * std::size_t(kOrders));
+    rankTilePairs_.resize(std::size_t(kOrders));
+    rankOrderPart_.resize(std::size_t(kOrders));
     for (std::int32_t order = 0; order < kOrders; ++order) {
       int before[K];
       DecodeOrder(order, before);
+      int tileAt[8] = {};
+      std::int32_t part = 0;
+      for (int m = 0; m < K; ++m) {
+        tileAt[before[m]] = m;
+        // The digit less the position: the lower tiles at lower positions.
+        for (int lower = 0; lower < m; ++lower) part -= weight_[m] * (before[lower] < before[m]);
+      }
+      rankOrderPart_[std::size_t(order)] = part;
+      std::uint32_t pairs = 0;
+      for (int i = 0; i < (K + 1) / 2; ++i)
+        pairs |= std::uint32_t(tileAt[2 * i] * 8 + tileAt[2 * i + 1]) << (8 * i);
+      rankTilePairs_[std::size_t(order)] = pairs;
       for (int a = 0; a < K; ++a) {
         for (int b = 0; b < K; ++b) {
           if (a == b) continue;
           int after[K];
           for (int m = 0; m < K; ++m) {
-            const int p = before[m];
-            after[m] = p == a                ? b
-                       : a < b && a < p && p <= b ? p - 1
-                       : b < a && b <= p && p < a ? p + 1
-                                                  : p;
+            const int q = before[m];
+            after[m] = q == a                     ? b
+                       : a < b && a < q && q <= b ? q - 1
+                       : b < a && b <= q && q < a ? q + 1
+                                                  : q;
           }
           orderMaps_[std::size_t(a * K + b) * std::size_t(kOrders) + std::size_t(order)] =
               static_cast<std::uint16_t>(EncodeOrder(after));
@@ -473,6 +537,7 @@ class LevelSearch {
           PlannedMove& move = plan.moves[count++];
           move.destination = blockStart_[std::size_t(cellsIndex_(after))] +
                              regions_.Name(~after & 0xFFFFu, n) * std::uint32_t(kBlockWords);
+          move.cells = static_cast<std::uint16_t>(cellsIndex_(after));
           const int a = std::popcount(occupied & ((1u << n) - 1));
           const int b = std::popcount(after & ((1u << j) - 1));
           move.orderMap = static_cast<std::int16_t>(a == b ? -1 : a * K + b);
@@ -490,6 +555,11 @@ class LevelSearch {
   std::int32_t weight_[8];  // digit weight of each tile in the rank
   std::vector<std::uint32_t> blockStart_;
   std::vector<std::uint16_t> orderMaps_;
+  std::vector<std::uint32_t> rankTilePairs_;
+  std::vector<std::int32_t> rankOrderPart_;
+  // Whether a set of cells has frontier states, for the levels whose
+  // frontier has the low bit 0 and 1.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> active_[2];
 };
 
 // Runs body(begin, end, thread) over [0, size) in chunks of `chunk` on
