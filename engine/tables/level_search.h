@@ -95,12 +95,6 @@ constexpr std::int32_t BlockWords(int k) {
   return static_cast<std::int32_t>((FallingFactorial(k, k) + 31) / 32);
 }
 
-// The work memory starts with the codes of the states; for 7 and 8 tiles
-// each thread's blocks of table entries follow.
-std::size_t WordBytes(int k) {
-  return std::size_t(RegionNames(16 - k).Count()) * std::size_t(BlockWords(k)) * 8;
-}
-
 // The entries of a large table are found in an order far from the rank's, and
 // a write to a random place of a large table waits for the page tables. So
 // they are gathered in blocks, one per stretch of 2^19 ranks (512 KB), and a
@@ -193,12 +187,15 @@ class LevelSearch {
       blockStart_[std::size_t(c)] = start;
       start += std::uint32_t(regions_.RegionCount(~cellsIndex_.Mask(c) & 0xFFFFu) * kBlockWords);
     }
+    codeBytes_ = std::size_t(start) * 8;
     for (int parity = 0; parity < 2; ++parity)
       active_[parity] = std::make_unique<std::atomic<std::uint8_t>[]>(blockStart_.size());
     MakeOrderTables();
   }
 
   std::int32_t CellsCount() const { return cellsIndex_.Count(); }
+  // The bytes of the codes, at the start of the work memory.
+  std::size_t CodeBytes() const { return codeBytes_; }
   // The states the search expands, one level after the other.
   std::int64_t States() const { return regions_.Count() * kOrders; }
 
@@ -216,7 +213,7 @@ class LevelSearch {
   void Attach(ThreadWork& work, int thread) const {
     if (!entries_.shift) return;
     work.entryBlocks = reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(words_) +
-                                                       WordBytes(K) + thread * entries_.Bytes());
+                                                       codeBytes_ + thread * entries_.Bytes());
     work.entryFill.assign(std::size_t(entries_.blocks), 0);
   }
 
@@ -554,6 +551,7 @@ class LevelSearch {
   EntryLayout entries_;
   std::int32_t weight_[8];  // digit weight of each tile in the rank
   std::vector<std::uint32_t> blockStart_;
+  std::size_t codeBytes_;
   std::vector<std::uint16_t> orderMaps_;
   std::vector<std::uint32_t> rankTilePairs_;
   std::vector<std::int32_t> rankOrderPart_;
@@ -634,19 +632,16 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
   };
   // Progress is the share of the work done. Most of a level's time goes
   // into the states it finds (the levels differ by orders of magnitude);
-  // the rest into its scan of every code, which costs about a 320th of a
-  // state a byte of codes, and the first level touches the work memory for
-  // the first time, about four scans more (measured on the 7 and 8 tile
-  // tables). Every state is found once: the whole work is the states, a
-  // scan per level (the group's largest entry, and the last pass) and the
-  // first touch.
+  // the rest into its scan of the codes, which costs about a state for 35
+  // bytes of codes (measured on the 8-tile table; the first levels scan
+  // little, but touch the work memory for the first time). Every state is
+  // found once: the whole work is the states and a scan per level (the
+  // group's largest entry, and the last one).
   const int largest = LargestTableEntry(group);
-  constexpr double kScanCost = 1.0 / 320;
-  constexpr double kFirstTouchScans = 4;
-  const double scan = kScanCost * double(WordBytes(K));
-  const double totalWork =
-      double(search.States()) + scan * (double(largest + 1) + kFirstTouchScans);
-  double workDone = scan * kFirstTouchScans;
+  constexpr double kScanCost = 1.0 / 35;
+  const double scan = kScanCost * double(search.CodeBytes());
+  const double totalWork = double(search.States()) + scan * double(largest + 1);
+  double workDone = 0;
   auto progress = [&](double withinLevel) {
     const double found = double(sum(&ThreadWork::sharedStates));
     context.Progress(std::min(1.0, (workDone + found + withinLevel * scan) / totalWork));
