@@ -139,9 +139,10 @@ class LevelSearch {
   };
 
   // The frontier states of the blocks of one set of cells: for each region,
-  // the words that hold some, and their bits.
+  // the words that hold some, their bits, and how many states they are.
   struct Frontier {
     std::int32_t count[kFree];
+    std::int32_t states[kFree];
     std::uint16_t word[kFree][kBlockWords];
     std::uint32_t bits[kFree][kBlockWords];
   };
@@ -279,7 +280,7 @@ class LevelSearch {
     std::uint64_t* const block = words_ + blockStart_[std::size_t(cells)];
     Frontier& f = work.frontier;
     const bool low = work.frontierLow;
-    for (int d = 0; d < regions; ++d) f.count[d] = 0;
+    for (int d = 0; d < regions; ++d) f.count[d] = f.states[d] = 0;
 
     // Step 1. Gather the frontier of every region, word by word, and close
     // it: only this thread changes those codes, while others may add new
@@ -297,6 +298,7 @@ class LevelSearch {
         frontierAny |= frontier;
         f.word[d][f.count[d]] = static_cast<std::uint16_t>(w);
         f.bits[d][f.count[d]++] = frontier;
+        f.states[d] += std::popcount(frontier);
         if (!work.expand) continue;
         const std::uint64_t close = OpenBits(frontier, !low);
         if constexpr (kShared)
@@ -372,7 +374,7 @@ class LevelSearch {
   bool ExpandChangingOrder(const Frontier& f, int d, std::uint64_t* destination,
                            const std::uint16_t* map, ThreadWork& work) const {
     const bool newLow = !work.frontierLow;
-    const bool dense = f.count[d] >= kBlockWords / 8;
+    const bool dense = f.states[d] >= kOrders / 32;
     std::uint32_t* const successors = work.successors;
     std::int64_t states = 0;
     for (std::int32_t i = 0; i < f.count[d]; ++i) {
