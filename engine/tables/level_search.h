@@ -98,7 +98,9 @@ constexpr std::int32_t BlockWords(int k) {
 // The entries of a large table are found in an order far from the rank's, and
 // a write to a random place of a large table waits for the page tables. So
 // they are gathered in blocks, one per stretch of 2^19 ranks (512 KB), and a
-// full block is written in one go, to one stretch.
+// full block is written in one go, to one stretch. A thread's blocks hold
+// 2048 entries each (8 MB for 8 tiles), fewer where many threads would
+// together take more than 16 MB.
 struct EntryLayout {
   int shift = 0;  // a block covers 2^shift ranks; 0: no blocks
   std::int32_t capacity = 0;
@@ -111,8 +113,11 @@ EntryLayout EntryLayoutFor(int k, const PatternBuildSettings& settings) {
   const int testShift = settings.entryBlockShift;
   if (k < 7 && !testShift) return layout;
   layout.shift = testShift ? testShift : 19;
-  layout.capacity = testShift ? 16 : 2048;
   layout.blocks = (GroupTableSize(k) >> layout.shift) + 1;
+  constexpr std::int32_t kAllEntries = std::int32_t{1} << 22;
+  layout.capacity =
+      testShift ? 16
+                : std::clamp(kAllEntries / (BuildThreads(settings) * layout.blocks), 256, 2048);
   return layout;
 }
 
