@@ -33,16 +33,17 @@
 // whole word of frontier states is recorded in its successors' word in one
 // go; otherwise the order changes by the same rule for every state of the
 // block (the tile at one position moves to another), looked up in a table,
-// and the successors still lie within one block of a few kilobytes, which
+// and the successors still lie within one block (10 KB for 8 tiles), which
 // stays in the nearest cache while the move is done.
 //
-// A level goes through the sets of cells; a set of cells belongs to one
-// thread while it is scanned. Its placements first reached at the previous
-// depth are those with a frontier state and no expanded one: their entries
-// are written and counted then, and the level line of a depth follows the
-// scan of the next level. The search knows the group's largest entry, so it
-// does not expand the states of the last depth; it only writes their
-// entries.
+// A level goes through the sets of cells that got new states in the level
+// before; a set of cells belongs to one thread while it is scanned, and the
+// others only add new codes to it meanwhile, by atomic operations on whole
+// words. Its placements first reached at the previous depth are those with
+// a frontier state and no expanded one: their entries are written and
+// counted then, and the level line of a depth follows the scan of the next
+// level. The search knows the group's largest entry, so it does not expand
+// the states of the last depth; it only writes their entries.
 #pragma once
 
 #include <algorithm>
