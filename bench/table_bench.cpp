@@ -8,18 +8,30 @@
 // the default.
 //
 // Targets on a machine with two cores: the 5-5-5 set in at most 3 s, the
-// 6-3-6 set in at most 5 s, the 7-8 pair in at most 2 minutes with at most
-// 3 GB of memory. Each set runs in a process of its own, so that its peak
-// memory is its own. The tables are built in a temporary folder that is
-// removed afterwards, unless --keep names a folder to keep them in.
+// 6-3-6 set in at most 5 s, the 7-8 pair in at most 45 s; each with at most
+// 1.2 GB of memory at its peak (the whole process, the tables included).
+// Each set runs in a process of its own, so that its peak memory is its own.
+// The tables are built in a temporary folder that is removed afterwards,
+// unless --keep names a folder to keep them in.
+//
+// Compiled with emscripten for Node.js (-sENVIRONMENT=node -sNODERAWFS=1
+// -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB), it measures the page's
+// builder, one thread: WebAssembly cannot start a process, so the sets run
+// in this one, and the peak is the size of the module's memory at the end
+// of each set, which only grows (so run one set at a time there).
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#else
+#include <sys/wait.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,10 +47,10 @@ namespace {
 double TargetSeconds(const HeuristicInfo& h) {
   bool large = false;
   for (TableId id : h.Tables()) large |= Table(id).large;
-  return large ? 120 : h.name == "wd555" ? 3 : 5;
+  return large ? 45 : h.name == "wd555" ? 3 : 5;
 }
 
-constexpr double kMemoryTargetGb = 3;
+constexpr double kMemoryTargetGb = 1.2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,6 +86,7 @@ struct Result {
   double buildSeconds = 0;
   double saveSeconds = 0;
   int failed = 0;
+  double peakMb = 0;
 };
 
 // Builds the heuristic's tables in `folder`, one after the other.
@@ -92,6 +105,37 @@ Result BuildSet(const HeuristicInfo& h, const std::filesystem::path& folder) {
     }
   }
   return {events.buildSeconds, events.saveSeconds, failed};
+}
+
+// Builds the set, natively in a child process whose peak is its own;
+// nullopt when the child failed.
+std::optional<Result> MeasureSet(const HeuristicInfo& set, const std::filesystem::path& folder) {
+#ifdef __EMSCRIPTEN__
+  Result r = BuildSet(set, folder);
+  r.peakMb = double(emscripten_get_heap_size()) / (1 << 20);
+  return r;
+#else
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const Result r = BuildSet(set, folder);
+    if (write(channel[1], &r, sizeof r) != sizeof r) _exit(1);
+    _exit(0);
+  }
+  close(channel[1]);
+  Result r;
+  const bool got = read(channel[0], &r, sizeof r) == sizeof r;
+  close(channel[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  r.peakMb = double(usage.ru_maxrss) / 1024;  // kilobytes on Linux
+  return r;
+#endif
 }
 
 int Usage() {
@@ -128,34 +172,17 @@ int main(int argc, char** argv) {
   for (const HeuristicInfo& set : kHeuristics) {
     if (set.tableCount == 0 || (which != "all" && which != set.name)) continue;
     anySet = true;
-    int channel[2];
-    if (pipe(channel) != 0) return 1;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      const Result r = BuildSet(set, folder);
-      if (write(channel[1], &r, sizeof r) != sizeof r) _exit(1);
-      _exit(0);
-    }
-    close(channel[1]);
-    Result r;
-    const bool got = read(channel[0], &r, sizeof r) == sizeof r;
-    close(channel[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || r.failed) {
+    const std::optional<Result> r = MeasureSet(set, folder);
+    if (!r || r->failed) {
       std::printf("%-6s failed\n", set.name.data());
       allMet = false;
       continue;
     }
-    const double peakMb = double(usage.ru_maxrss) / 1024;  // kilobytes on Linux
     const double target = TargetSeconds(set);
-    const bool met = r.buildSeconds <= target && peakMb <= kMemoryTargetGb * 1024;
+    const bool met = r->buildSeconds <= target && r->peakMb <= kMemoryTargetGb * 1024;
     allMet &= met;
-    std::printf("%-6s %9.2f %8.2f %10.0f   build <= %.0f s, peak <= %.0f GB%s\n", set.name.data(),
-                r.buildSeconds, r.saveSeconds, peakMb, target, kMemoryTargetGb,
+    std::printf("%-6s %9.2f %8.2f %10.0f   build <= %.0f s, peak <= %.1f GB%s\n", set.name.data(),
+                r->buildSeconds, r->saveSeconds, r->peakMb, target, kMemoryTargetGb,
                 met ? "" : "  (missed)");
   }
   if (keep.empty()) std::filesystem::remove_all(folder);

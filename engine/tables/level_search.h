@@ -14,26 +14,46 @@
 // as every placement is reached. (Disjoint additive pattern databases:
 // Korf and Felner, 2002.)
 //
-// Every placement has one word with a two-bit code per free cell. Only the
-// code of a region's lowest cell is used; it says whether that region is
-// unseen (00), expanded (01), on the frontier of this level, or new at this
-// level. The two open codes, 10 and 11, swap meanings from level to level, so
-// the new states of one level are the frontier of the next without a pass
-// over the array. Low code bits sit in the lower half of the word, high bits
-// in the upper half.
+// Every state has a two-bit code: unseen (00), expanded (01), on the
+// frontier of this level, or new at this level. The two open codes, 10 and
+// 11, swap meanings from level to level, so the new states of one level are
+// the frontier of the next without a pass over the array. Two bits a state
+// and no more: 356 MB for the 1.4 billion states of 8 tiles.
+//
+// The states are kept by their cells, their region and the order of the
+// tiles on the cells, not by rank. The placements on one set of cells are
+// numbered by the order of the tiles on them (the digit of a tile is its
+// position among the positions the lower-labelled tiles leave, as in a rank),
+// and every region of every set of cells has a block of K! codes in that
+// order: the low bits of 32 orders in the lower half of a 64-bit word, their
+// high bits in the upper half. The blocks of one set of cells lie together.
+// All placements on one set of cells share their regions and their moves,
+// and a move leads every state of a block into one other block: the
+// successor keeps the order when the moving tile passes no other tile, so a
+// whole word of frontier states is recorded in its successors' word in one
+// go; otherwise the order changes by the same rule for every state of the
+// block (the tile at one position moves to another), looked up in a table,
+// and the successors still lie within one block (10 KB for 8 tiles), which
+// stays in the nearest cache while the move is done.
+//
+// A level goes through the sets of cells that got new states in the level
+// before; a set of cells belongs to one thread while it is scanned, and the
+// others only add new codes to it meanwhile, by atomic operations on whole
+// words. Its placements first reached at the previous depth are those with
+// a frontier state and no expanded one: their entries are written and
+// counted then, and the level line of a depth follows the scan of the next
+// level. The search knows the group's largest entry, so it does not expand
+// the states of the last depth; it only writes their entries.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #if defined(__BMI2__) || defined(TESSARION_BUILDER_V3)
@@ -58,19 +78,6 @@ inline unsigned NthSetBit(unsigned mask, unsigned ordinal) {
 #endif
 }
 
-// Eight bytes of the word array read or changed at once; all changes are
-// aligned atomic operations.
-using WordGroup [[gnu::may_alias]] = std::uint64_t;
-
-// Eight lanes of 32-bit integers, one per tile of the group.
-using Lanes [[gnu::vector_size(32)]] = std::int32_t;
-
-inline std::int32_t LaneSum(Lanes v) {
-  std::int32_t sum = 0;
-  for (int i = 0; i < 8; ++i) sum += v[i];
-  return sum;
-}
-
 int BuildThreads(const PatternBuildSettings& settings) {
   if (settings.threads > 0) return settings.threads;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -81,18 +88,17 @@ int BuildThreads(const PatternBuildSettings& settings) {
 #endif
 }
 
-// The work memory starts with the words, in whole cache lines (the scan reads
-// a line at a time); for 7 and 8 tiles each thread's blocks of table entries
-// follow.
-std::size_t WordBytes(int k) {
-  const std::size_t wordSize = k == 8 ? 2 : 4;
-  return (std::size_t(GroupTableSize(k)) * wordSize + 63) / 64 * 64;
+// The words of the codes of one region's block: 32 orders a word.
+constexpr std::int32_t BlockWords(int k) {
+  return static_cast<std::int32_t>((FallingFactorial(k, k) + 31) / 32);
 }
 
 // The entries of a large table are found in an order far from the rank's, and
 // a write to a random place of a large table waits for the page tables. So
 // they are gathered in blocks, one per stretch of 2^19 ranks (512 KB), and a
-// full block is written in one go, to one stretch.
+// full block is written in one go, to one stretch. A thread's blocks hold
+// 2048 entries each (8 MB for 8 tiles), fewer where many threads would
+// together take more than 16 MB.
 struct EntryLayout {
   int shift = 0;  // a block covers 2^shift ranks; 0: no blocks
   std::int32_t capacity = 0;
@@ -105,58 +111,43 @@ EntryLayout EntryLayoutFor(int k, const PatternBuildSettings& settings) {
   const int testShift = settings.entryBlockShift;
   if (k < 7 && !testShift) return layout;
   layout.shift = testShift ? testShift : 19;
-  layout.capacity = testShift ? 16 : 2048;
   layout.blocks = (GroupTableSize(k) >> layout.shift) + 1;
+  constexpr std::int32_t kAllEntries = std::int32_t{1} << 22;
+  layout.capacity =
+      testShift ? 16
+                : std::clamp(kAllEntries / (BuildThreads(settings) * layout.blocks), 256, 2048);
   return layout;
 }
 
-// A successor state: a placement and the two bits of its region's code.
-struct Successor {
-  std::int32_t index;
-  std::uint32_t code;
-};
-
 // The search for a group of K tiles.
-//
-// The work array holds the placements by their cells and the order of the
-// tiles on them, not by rank: index = cells * K! + order, where `cells`
-// numbers the set of occupied cells (MaskIndex) and `order` the positions of
-// the tiles among them, numbered as a rank is (the digit of a tile is its
-// position among the positions the lower-labelled tiles leave). Placements
-// on the same cells share their regions and their moves, so one list of moves
-// serves them all; and a move that passes no other tile keeps the order, so
-// its successor lies at the same order in another set's block. The table
-// entries are written in rank order all the same.
 template <int K>
 class LevelSearch {
  public:
-  using Word = std::conditional_t<K == 8, std::uint16_t, std::uint32_t>;
   static constexpr int kFree = 16 - K;
-  static constexpr int kHalf = static_cast<int>(sizeof(Word)) * 4;
-  static constexpr unsigned kCodeMask = (1u << kFree) - 1;
-  static_assert(kFree <= kHalf);
-  static constexpr int kWordsPerLine = 64 / sizeof(Word);
-  static constexpr int kWordsPerGroup = 8 / sizeof(Word);
-  // kCodeMask in every word of eight bytes.
-  static constexpr std::uint64_t kGroupCodeMask =
-      kCodeMask * (sizeof(Word) == 2 ? 0x0001000100010001ull : 0x0000000100000001ull);
   static constexpr std::int32_t kOrders = static_cast<std::int32_t>(FallingFactorial(K, K));
+  static constexpr std::int32_t kBlockWords = BlockWords(K);
 
-  // A move of the placements on one set of cells: the tile on cell n goes to
-  // the free cell j.
+  // A move of the placements on one set of cells out of one region.
   struct PlannedMove {
-    std::int32_t destination;    // index of order 0 on the cells after the move
-    std::uint32_t code;          // both bits of the code of the blank's region after the move
-    std::uint8_t from;           // position of the moving tile among the tiles
-    std::int8_t passLo, passHi;  // positions passed: passLo < position < passHi
-    bool passes;                 // whether the move passes other tiles
+    std::uint32_t destination;  // first word of the block of the cells and region after it
+    std::uint16_t cells;        // the cells after it
+    std::int16_t orderMap;      // the change of the order (orderMaps_); -1: it keeps the order
   };
 
   // The moves of every region of one set of cells.
   struct CellsPlan {
     std::int32_t cells = -1;
-    std::uint8_t regionBegin[17];  // moves of region f: regionBegin[f] .. regionBegin[f + 1]
-    PlannedMove moves[24];         // a board has 24 edges
+    std::uint8_t regionBegin[kFree + 1];  // moves of region d: regionBegin[d] .. regionBegin[d + 1]
+    PlannedMove moves[24];                // a board has 24 edges
+  };
+
+  // The frontier states of the blocks of one set of cells: for each region,
+  // the words that hold some, their bits, and how many states they are.
+  struct Frontier {
+    std::int32_t count[kFree];
+    std::int32_t states[kFree];
+    std::uint16_t word[kFree][kBlockWords];
+    std::uint32_t bits[kFree][kBlockWords];
   };
 
   // The state of one thread during a level.
@@ -165,17 +156,15 @@ class LevelSearch {
     std::atomic<std::int64_t> sharedPlacements{0};
     std::atomic<std::int64_t> sharedStates{0};
 
-    // Successors in two batches: the words of one batch are prefetched while
-    // the other fills, and updated when it is full. A placement has at most
-    // 24 moves, so a batch never passes kBatch + 32 entries.
-    static constexpr int kBatch = 64;
-    Successor batch[2][kBatch + 32];
-    Successor* next = batch[0];  // where the batch being filled goes on
-    int waiting = 0;             // successors in the other batch
-    int current = 0;             // the batch being filled
-    int Filled() const { return static_cast<int>(next - batch[current]); }
-
     CellsPlan plan;
+    Frontier frontier;
+    // The successors of a dense frontier under a move that changes the
+    // order, gathered before they are recorded; zero between moves.
+    std::uint32_t successors[kBlockWords] = {};
+    // The part of the rank that the cells give, for the cells `rankCells`
+    // (RankParts).
+    std::int32_t rankCells = -1;
+    std::int32_t rankPart[4][64];
 
     // The ranks of table entries waiting in their blocks, and the value they
     // get: all entries found in one level have the same.
@@ -183,28 +172,34 @@ class LevelSearch {
     std::vector<std::int32_t> entryFill;
     std::int8_t entryValue = 0;
 
-    unsigned newMask = 0;  // the bits of a code that mark it new
+    bool frontierLow = false;  // the low bit of the frontier's code
+    bool expand = false;       // whether the level expands its frontier
     std::int64_t placements = 0;
     std::int64_t states = 0;
-    bool fault = false;
   };
 
   LevelSearch(std::int8_t* table, TileGroup group, void* work, const PatternBuildSettings& settings)
       : table_(table),
-        words_(static_cast<Word*>(work)),
-        size_(GroupTableSize(K)),
+        words_(static_cast<std::uint64_t*>(work)),
         cellsIndex_(K),
         regions_(kFree),
         entries_(EntryLayoutFor(K, settings)) {
-    for (int m = 0; m < 8; ++m) {
-      weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
-      orderWeight_[m] =
-          m < K ? static_cast<std::int32_t>(FallingFactorial(K - 1 - m, K - 1 - m)) : 0;
-      tileIndex_[m] = m;
+    for (int m = 0; m < 8; ++m) weight_[m] = m < K ? DigitWeight(group, group.first + m) : 0;
+    blockStart_.resize(std::size_t(cellsIndex_.Count()));
+    std::uint32_t start = 0;
+    for (std::int32_t c = 0; c < cellsIndex_.Count(); ++c) {
+      blockStart_[std::size_t(c)] = start;
+      start += std::uint32_t(regions_.RegionCount(~cellsIndex_.Mask(c) & 0xFFFFu) * kBlockWords);
     }
+    codeBytes_ = std::size_t(start) * 8;
+    for (int parity = 0; parity < 2; ++parity)
+      active_[parity] = std::make_unique<std::atomic<std::uint8_t>[]>(blockStart_.size());
+    MakeOrderTables();
   }
 
-  std::int32_t Size() const { return size_; }
+  std::int32_t CellsCount() const { return cellsIndex_.Count(); }
+  // The bytes of the codes, at the start of the work memory.
+  std::size_t CodeBytes() const { return codeBytes_; }
   // The states the search expands, one level after the other.
   std::int64_t States() const { return regions_.Count() * kOrders; }
 
@@ -212,101 +207,62 @@ class LevelSearch {
   // blank region (around cell 0) on the frontier of level 1.
   void Seed(TileGroup group) {
     const unsigned occupied = ((1u << K) - 1) << group.first;
-    words_[std::size_t(cellsIndex_(occupied)) * kOrders] =
-        static_cast<Word>(OpenBits(regions_.Name(~occupied & 0xFFFFu, 0), FrontierLow(1)));
+    const unsigned region = regions_.Name(~occupied & 0xFFFFu, 0);
+    const std::int32_t cells = cellsIndex_(occupied);
+    words_[blockStart_[std::size_t(cells)] + region * kBlockWords] = OpenBits(1, FrontierLow(1));
+    active_[FrontierLow(1)][std::size_t(cells)].store(1);
   }
 
   // Gives a thread its blocks of table entries in the work memory.
   void Attach(ThreadWork& work, int thread) const {
     if (!entries_.shift) return;
     work.entryBlocks = reinterpret_cast<std::int32_t*>(reinterpret_cast<char*>(words_) +
-                                                       WordBytes(K) + thread * entries_.Bytes());
+                                                       codeBytes_ + thread * entries_.Bytes());
     work.entryFill.assign(std::size_t(entries_.blocks), 0);
   }
 
-  void StartLevel(ThreadWork& work, int depth) const {
+  // Readies a thread for the scan of level `depth`, which expands the
+  // frontier (the states at depth - 1) when `expand` is set.
+  void StartLevel(ThreadWork& work, int depth, bool expand) const {
     work.entryValue = static_cast<std::int8_t>(depth - 1);
-    // New codes have the low bit set when the frontier's is clear.
-    work.newMask = FrontierLow(depth) ? ~kCodeMask : ~0u;
+    work.frontierLow = FrontierLow(depth);
+    work.expand = expand;
     work.sharedPlacements.store(0);
     work.sharedStates.store(0);
   }
 
-  // Expands the frontier states of placements [begin, end) for level `depth`
-  // and writes the entries of the placements first reached at depth - 1.
-  // `begin` and `end` are multiples of a cache line's words.
-  void ExpandRange(std::int32_t begin, std::int32_t end, int depth, ThreadWork& work) const {
-    const unsigned frontierLow = FrontierLow(depth);
-    for (std::int32_t line = begin; line < end; line += kWordsPerLine) {
-      // Step 1. Find the frontier codes of a cache line of placements, eight
-      // bytes at a time, and skip the line when it has none.
-      auto* group = reinterpret_cast<WordGroup*>(words_ + line);
-      std::uint64_t codes[8], frontier[8];
-      std::uint64_t any = 0;
-      for (int g = 0; g < 8; ++g) {
-        codes[g] = __atomic_load_n(group + g, __ATOMIC_RELAXED);
-        frontier[g] = (codes[g] >> kHalf) & (frontierLow ? codes[g] : ~codes[g]) & kGroupCodeMask;
-        any |= frontier[g];
-      }
-      if (!any) continue;
-
-      // Step 2. Close the frontier codes, eight bytes at a time: only this
-      // thread changes them, while others may add new codes to unseen regions
-      // meanwhile. Then expand the frontier regions of each placement.
-      for (int g = 0; g < 8; ++g) {
-        if (!frontier[g]) continue;
-        __atomic_fetch_xor(group + g, (frontier[g] << kHalf) | (frontierLow ? 0 : frontier[g]),
-                           __ATOMIC_RELAXED);
-        const std::uint64_t closed = codes[g] & ~(codes[g] >> kHalf) & kGroupCodeMask;
-        for (int i = 0; i < kWordsPerGroup; ++i) {
-          const int shift = i * 8 * static_cast<int>(sizeof(Word));
-          const auto mine = static_cast<unsigned>(frontier[g] >> shift) & kCodeMask;
-          if (!mine) continue;
-          const std::int32_t p = line + g * kWordsPerGroup + i;
-          // No expanded region yet: the placement was first reached last level.
-          if (!((closed >> shift) & kCodeMask)) SetEntry(RankOf(p), work);
-          ExpandPlacement(p, mine, work);
-          if (work.Filled() >= ThreadWork::kBatch) {
-            SwapBatches(work);
-            if (work.states >= 4096) Publish(work);
-          }
-        }
-      }
+  // Scans the sets of cells [begin, end): writes the entries of their
+  // placements first reached at depth - 1 and expands their frontier.
+  // `shared`: other threads work on the codes at the same time.
+  void ScanRange(std::int32_t begin, std::int32_t end, bool shared, ThreadWork& work) const {
+    for (std::int32_t cells = begin; cells < end; ++cells) {
+      if (shared)
+        ScanCells<true>(cells, work);
+      else
+        ScanCells<false>(cells, work);
     }
+    Publish(work);
   }
 
   // Applies what the thread still holds at the end of a level.
   void FinishLevel(ThreadWork& work) const {
-    SwapBatches(work);
-    SwapBatches(work);
-    FlushEntries(work);
-    Publish(work);
-  }
-
-  // After the last level: writes the entries of the placements first reached
-  // at `depth` and checks that every placement was reached.
-  void FinishRange(std::int32_t begin, std::int32_t end, int depth, ThreadWork& work) const {
-    work.entryValue = static_cast<std::int8_t>(depth);
-    for (std::int32_t p = begin; p < end; ++p) {
-      const Word w = words_[p];
-      const unsigned low = w & kCodeMask;
-      const unsigned high = (w >> kHalf) & kCodeMask;
-      work.fault |= w == 0;
-      if (!(low & ~high)) SetEntry(RankOf(p), work);
-    }
-  }
-
-  // Writes the table entries a thread still holds.
-  void FlushEntries(ThreadWork& work) const {
     if (entries_.shift)
       for (std::int32_t b = 0; b < std::int32_t(work.entryFill.size()); ++b)
         if (work.entryFill[std::size_t(b)]) WriteEntryBlock(work, b);
+    Publish(work);
   }
 
  private:
-  static constexpr unsigned FrontierLow(int depth) { return static_cast<unsigned>(depth) & 1u; }
-  static constexpr unsigned OpenBits(unsigned ordinal, unsigned lowBit) {
-    return (1u << (ordinal + kHalf)) | (lowBit << ordinal);
+  static constexpr bool FrontierLow(int depth) { return (depth & 1) != 0; }
+  // The codes of open states, `bits` of a word, with the given low bit.
+  static constexpr std::uint64_t OpenBits(std::uint32_t bits, bool low) {
+    return (std::uint64_t{bits} << 32) | (low ? bits : 0);
+  }
+
+  template <bool kShared>
+  static std::uint64_t Load(const std::uint64_t* word) {
+    if constexpr (kShared) return __atomic_load_n(word, __ATOMIC_RELAXED);
+    return *word;
   }
 
   void Publish(ThreadWork& work) const {
@@ -316,21 +272,133 @@ class LevelSearch {
     work.states = 0;
   }
 
-  // Marks a region of placement `index` new unless it has been seen; `code`
-  // has both bits of the region's code set. Like the scan of ExpandRange,
-  // this works on the aligned eight bytes that hold the word: every
-  // concurrent access to the words is an atomic operation of that one width,
-  // as the C++ memory model asks (operations of several widths on the same
-  // bytes happen to work on x86, but are outside it).
-  void Record(std::int32_t index, unsigned code, ThreadWork& work) const {
-    auto* group = reinterpret_cast<WordGroup*>(words_ + (index & ~(kWordsPerGroup - 1)));
-    const int shift = (index & (kWordsPerGroup - 1)) * 8 * static_cast<int>(sizeof(Word));
-    if ((__atomic_load_n(group, __ATOMIC_RELAXED) >> shift) & code) return;
-    const std::uint64_t set = std::uint64_t{static_cast<Word>(code & work.newMask)} << shift;
-    const auto old = static_cast<Word>(__atomic_fetch_or(group, set, __ATOMIC_RELAXED) >> shift);
-    if (old & code) return;  // another thread was first
-    ++work.states;
-    if (old == 0) ++work.placements;
+  template <bool kShared>
+  void ScanCells(std::int32_t cells, ThreadWork& work) const {
+    // Only cells that got new states in the last level have a frontier.
+    std::atomic<std::uint8_t>& active = active_[work.frontierLow][std::size_t(cells)];
+    if (!active.load(std::memory_order_relaxed)) return;
+    active.store(0, std::memory_order_relaxed);
+    const unsigned occupied = cellsIndex_.Mask(cells);
+    const int regions = regions_.RegionCount(~occupied & 0xFFFFu);
+    std::uint64_t* const block = words_ + blockStart_[std::size_t(cells)];
+    Frontier& f = work.frontier;
+    const bool low = work.frontierLow;
+    for (int d = 0; d < regions; ++d) f.count[d] = f.states[d] = 0;
+
+    // Step 1. Gather the frontier of every region, word by word, and close
+    // it: only this thread changes those codes, while others may add new
+    // codes to unseen states meanwhile.
+    for (std::int32_t w = 0; w < kBlockWords; ++w) {
+      std::uint32_t frontierAny = 0, closedAny = 0;
+      for (int d = 0; d < regions; ++d) {
+        std::uint64_t* word = block + d * kBlockWords + w;
+        const std::uint64_t v = Load<kShared>(word);
+        const auto high = static_cast<std::uint32_t>(v >> 32);
+        const auto lowBits = static_cast<std::uint32_t>(v);
+        closedAny |= lowBits & ~high;
+        const std::uint32_t frontier = high & (low ? lowBits : ~lowBits);
+        if (!frontier) continue;
+        frontierAny |= frontier;
+        f.word[d][f.count[d]] = static_cast<std::uint16_t>(w);
+        f.bits[d][f.count[d]++] = frontier;
+        f.states[d] += std::popcount(frontier);
+        if (!work.expand) continue;
+        const std::uint64_t close = OpenBits(frontier, !low);
+        if constexpr (kShared)
+          __atomic_fetch_xor(word, close, __ATOMIC_RELAXED);
+        else
+          *word = v ^ close;
+      }
+      // Step 2. A placement with a frontier state and no expanded one was
+      // first reached at the previous depth.
+      if (const std::uint32_t first = frontierAny & ~closedAny) {
+        work.placements += std::popcount(first);
+        if (work.rankCells != cells) RankParts(cells, work);
+        for (std::uint32_t b = first; b; b &= b - 1)
+          SetEntry(RankOf(w * 32 + std::countr_zero(b), work), work);
+      }
+    }
+    if (!work.expand) return;
+
+    // Step 3. Expand each region's frontier by its moves, one move at a
+    // time.
+    CellsPlan& plan = work.plan;
+    for (int d = 0; d < regions; ++d) {
+      if (!f.count[d]) continue;
+      if (plan.cells != cells) Plan(cells, plan);
+      for (int i = plan.regionBegin[d]; i < plan.regionBegin[d + 1]; ++i) {
+        const PlannedMove move = plan.moves[i];
+        std::uint64_t* const destination = words_ + move.destination;
+        const bool found =
+            move.orderMap < 0
+                ? ExpandKeepingOrder<kShared>(f, d, destination, work)
+                : ExpandChangingOrder<kShared>(f, d, destination,
+                                               orderMaps_.data() + move.orderMap * kOrders, work);
+        if (found) active_[!work.frontierLow][move.cells].store(1, std::memory_order_relaxed);
+      }
+    }
+  }
+
+  // Marks the states of `bits` in `word` new where they are unseen; returns
+  // how many were.
+  template <bool kShared>
+  static int RecordWord(std::uint64_t* word, std::uint32_t bits, bool newLow) {
+    const std::uint64_t v = Load<kShared>(word);
+    const std::uint32_t unseen = bits & ~static_cast<std::uint32_t>(v | v >> 32);
+    if (!unseen) return 0;
+    if constexpr (kShared) {
+      const std::uint64_t old = __atomic_fetch_or(word, OpenBits(unseen, newLow), __ATOMIC_RELAXED);
+      // Another thread may have been first.
+      return std::popcount(unseen & ~static_cast<std::uint32_t>(old | old >> 32));
+    } else {
+      *word = v | OpenBits(unseen, newLow);
+      return std::popcount(unseen);
+    }
+  }
+
+  // Records the successors of region d's frontier in the block at
+  // `destination` for a move that keeps the order: a word of states at a
+  // time. Returns whether any was new.
+  template <bool kShared>
+  bool ExpandKeepingOrder(const Frontier& f, int d, std::uint64_t* destination,
+                          ThreadWork& work) const {
+    const bool newLow = !work.frontierLow;
+    std::int64_t states = 0;
+    for (std::int32_t i = 0; i < f.count[d]; ++i)
+      states += RecordWord<kShared>(destination + f.word[d][i], f.bits[d][i], newLow);
+    work.states += states;
+    return states != 0;
+  }
+
+  // The same for a move that changes the order by `map`. A sparse frontier
+  // is recorded a state at a time; the successors of a dense one are first
+  // gathered into words, which are then recorded a word at a time.
+  template <bool kShared>
+  bool ExpandChangingOrder(const Frontier& f, int d, std::uint64_t* destination,
+                           const std::uint16_t* map, ThreadWork& work) const {
+    const bool newLow = !work.frontierLow;
+    const bool dense = f.states[d] >= kOrders / 32;
+    std::uint32_t* const successors = work.successors;
+    std::int64_t states = 0;
+    for (std::int32_t i = 0; i < f.count[d]; ++i) {
+      const std::uint16_t* const orders = map + f.word[d][i] * 32;
+      for (std::uint32_t b = f.bits[d][i]; b; b &= b - 1) {
+        const std::uint32_t order = orders[std::countr_zero(b)];
+        if (dense)
+          successors[order / 32] |= 1u << (order % 32);
+        else
+          states += RecordWord<kShared>(destination + order / 32, 1u << (order % 32), newLow);
+      }
+    }
+    if (dense) {
+      for (std::int32_t w = 0; w < kBlockWords; ++w) {
+        if (!successors[w]) continue;
+        states += RecordWord<kShared>(destination + w, successors[w], newLow);
+        successors[w] = 0;
+      }
+    }
+    work.states += states;
+    return states != 0;
   }
 
   void SetEntry(std::int32_t rank, ThreadWork& work) const {
@@ -351,54 +419,105 @@ class LevelSearch {
     work.entryFill[std::size_t(b)] = 0;
   }
 
-  // Updates the words of the waiting batch and starts filling it anew.
-  void SwapBatches(ThreadWork& work) const {
-    const Successor* done = work.batch[work.current ^ 1];
-    for (int i = 0; i < work.waiting; ++i) Record(done[i].index, done[i].code, work);
-    work.waiting = work.Filled();
-    work.current ^= 1;
-    work.next = work.batch[work.current];
-  }
-
   // The positions of the tiles among the occupied cells, from an order.
-  struct Order {
-    Lanes position;         // of each tile; far out of range past the group
-    std::int8_t tileAt[8];  // the tile at each position
-  };
-
-  static void DecodeOrder(std::int32_t order, Order& o) {
+  static void DecodeOrder(std::int32_t order, int (&position)[K]) {
     unsigned digit[K];
 #pragma GCC unroll 8
     for (int m = K - 1; m >= 0; --m) {
       digit[m] = static_cast<unsigned>(order % (K - m));
       order /= K - m;
     }
-    o.position = Lanes{} + 64;
     unsigned used = 0;
 #pragma GCC unroll 8
     for (int m = 0; m < K; ++m) {
       const unsigned bit = NthSetBit(~used & ((1u << K) - 1), digit[m]);
       if (bit == 0) __builtin_unreachable();  // digit[m] < K - m free cells
       used |= bit;
-      o.position[m] = std::countr_zero(bit);
-      o.tileAt[std::countr_zero(bit)] = static_cast<std::int8_t>(m);
+      position[m] = std::countr_zero(bit);
     }
   }
 
-  // The rank (the table's order) of the placement at `index`.
-  std::int32_t RankOf(std::int32_t index) const {
-    const unsigned occupied = cellsIndex_.Mask(index / kOrders);
-    Order o;
-    DecodeOrder(index % kOrders, o);
-    std::int32_t rank = 0;
-    unsigned lower = 0;
-#pragma GCC unroll 8
+  // The order of the tiles at the given positions.
+  static std::int32_t EncodeOrder(const int (&position)[K]) {
+    std::int32_t order = 0;
     for (int m = 0; m < K; ++m) {
-      const unsigned bit = NthSetBit(occupied, static_cast<unsigned>(o.position[m]));
-      rank += (std::countr_zero(bit) - std::popcount(lower & (bit - 1))) * weight_[m];
-      lower |= bit;
+      int digit = position[m];
+      for (int lower = 0; lower < m; ++lower) digit -= position[lower] < position[m];
+      order = order * (K - m) + digit;
     }
+    return order;
+  }
+
+  // The rank (the table's order) of a placement. The digit of tile m in the
+  // rank is the digit of its position in the order plus the free cells below
+  // its cell (the cells keep the order of the positions): so the rank is the
+  // sum over the positions of the weight of the tile there times the cell
+  // there, which the cells give, and a part of the order's own
+  // (rankOrderPart_). The tiles at positions 2i and 2i + 1 are byte i of
+  // rankTilePairs_, so that the cells' part is four look-ups in rankPart
+  // (RankParts).
+  std::int32_t RankOf(std::int32_t order, const ThreadWork& work) const {
+    const std::uint32_t pairs = rankTilePairs_[std::size_t(order)];
+    std::int32_t rank = rankOrderPart_[std::size_t(order)];
+#pragma GCC unroll 4
+    for (int i = 0; i < (K + 1) / 2; ++i) rank += work.rankPart[i][(pairs >> (8 * i)) & 63];
     return rank;
+  }
+
+  // The cells' part of the rank for the cells numbered `cells`: for each
+  // pair of positions and the tiles on them, weight times cell summed.
+  void RankParts(std::int32_t cells, ThreadWork& work) const {
+    work.rankCells = cells;
+    int cellAt[8] = {};
+    int p = 0;
+    for (unsigned c = cellsIndex_.Mask(cells); c; c &= c - 1) cellAt[p++] = std::countr_zero(c);
+    for (int i = 0; i < (K + 1) / 2; ++i)
+      for (int t0 = 0; t0 < 8; ++t0)
+        for (int t1 = 0; t1 < 8; ++t1)
+          work.rankPart[i][t0 * 8 + t1] =
+              weight_[t0] * cellAt[2 * i] + weight_[t1] * cellAt[2 * i + 1];
+  }
+
+  // The tables of the orders: the order maps, and the order's part of the
+  // rank and its tiles at pairs of positions (RankOf). The order map of the
+  // tile at position a moving to position b (the tiles between shift by one
+  // the other way) holds at (a * K + b) * K! the order after the move of
+  // every order before it.
+  void MakeOrderTables() {
+    orderMaps_.resize(std::size_t(K) * K * std::size_t(kOrders));
+    rankTilePairs_.resize(std::size_t(kOrders));
+    rankOrderPart_.resize(std::size_t(kOrders));
+    for (std::int32_t order = 0; order < kOrders; ++order) {
+      int before[K];
+      DecodeOrder(order, before);
+      int tileAt[8] = {};
+      std::int32_t part = 0;
+      for (int m = 0; m < K; ++m) {
+        tileAt[before[m]] = m;
+        // The digit less the position: the lower tiles at lower positions.
+        for (int lower = 0; lower < m; ++lower) part -= weight_[m] * (before[lower] < before[m]);
+      }
+      rankOrderPart_[std::size_t(order)] = part;
+      std::uint32_t pairs = 0;
+      for (int i = 0; i < (K + 1) / 2; ++i)
+        pairs |= std::uint32_t(tileAt[2 * i] * 8 + tileAt[2 * i + 1]) << (8 * i);
+      rankTilePairs_[std::size_t(order)] = pairs;
+      for (int a = 0; a < K; ++a) {
+        for (int b = 0; b < K; ++b) {
+          if (a == b) continue;
+          int after[K];
+          for (int m = 0; m < K; ++m) {
+            const int q = before[m];
+            after[m] = q == a                     ? b
+                       : a < b && a < q && q <= b ? q - 1
+                       : b < a && b <= q && q < a ? q + 1
+                                                  : q;
+          }
+          orderMaps_[std::size_t(a * K + b) * std::size_t(kOrders) + std::size_t(order)] =
+              static_cast<std::uint16_t>(EncodeOrder(after));
+        }
+      }
+    }
   }
 
   // Lists the moves of every region of the placements on the cells numbered
@@ -406,93 +525,54 @@ class LevelSearch {
   void Plan(std::int32_t cells, CellsPlan& plan) const {
     plan.cells = cells;
     const unsigned occupied = cellsIndex_.Mask(cells), free = ~occupied & 0xFFFFu;
+    const int regions = regions_.RegionCount(free);
     int count = 0;
-    for (unsigned name = 0; name < 16; ++name) {
-      plan.regionBegin[name] = static_cast<std::uint8_t>(count);
-      const unsigned region = name < kFree ? regions_.Cells(free, name) : 0;
-      for (unsigned r = region; r; r &= r - 1) {
+    for (int d = 0; d < regions; ++d) {
+      plan.regionBegin[d] = static_cast<std::uint8_t>(count);
+      for (unsigned r = regions_.Cells(free, static_cast<unsigned>(d)); r; r &= r - 1) {
         const int j = std::countr_zero(r);
-        for (int d = 0; d < 4; ++d) {
-          const int n = NeighbourTable[j][d];
+        for (int dir = 0; dir < 4; ++dir) {
+          const int n = NeighbourTable[j][dir];
           if (n < 0 || !(occupied & (1u << n))) continue;
+          // The tile on cell n slides to cell j; the blank's region is then n's.
           const unsigned after = occupied ^ (1u << j) ^ (1u << n);
           PlannedMove& move = plan.moves[count++];
-          move.destination = cellsIndex_(after) * kOrders;
-          move.code = OpenBits(regions_.Name(~after & 0xFFFFu, n), 1);
+          move.destination = blockStart_[std::size_t(cellsIndex_(after))] +
+                             regions_.Name(~after & 0xFFFFu, n) * std::uint32_t(kBlockWords);
+          move.cells = static_cast<std::uint16_t>(cellsIndex_(after));
           const int a = std::popcount(occupied & ((1u << n) - 1));
           const int b = std::popcount(after & ((1u << j) - 1));
-          move.from = static_cast<std::uint8_t>(a);
-          move.passes = a != b;
-          // Positions passed: a < p <= b going up, b <= p < a going down.
-          move.passLo = static_cast<std::int8_t>(a < b ? a : b - 1);
-          move.passHi = static_cast<std::int8_t>(a < b ? b + 1 : a);
+          move.orderMap = static_cast<std::int16_t>(a == b ? -1 : a * K + b);
         }
       }
     }
-    plan.regionBegin[16] = static_cast<std::uint8_t>(count);
-  }
-
-  // Change of the order when the tile at position `from` passes the tiles at
-  // positions passLo < p < passHi: its digit changes by the higher-labelled
-  // tiles passed, each lower-labelled tile passed changes its own by one the
-  // other way.
-  std::int32_t OrderChange(const Order& o, const PlannedMove& move) const {
-    const int m = o.tileAt[move.from];
-    const Lanes passed =
-        (o.position > Lanes{} + move.passLo) & (o.position < Lanes{} + move.passHi);
-    const Lanes change =
-        ((tileIndex_ > m) & (Lanes{} + orderWeight_[m])) | ((tileIndex_ < m) & -orderWeight_);
-    const std::int32_t delta = LaneSum(passed & change);
-    return move.passLo < move.from ? -delta : delta;
-  }
-
-  void ExpandPlacement(std::int32_t p, unsigned frontier, ThreadWork& work) const {
-    const std::int32_t cells = p / kOrders, order = p % kOrders;
-    CellsPlan& plan = work.plan;
-    if (plan.cells != cells) Plan(cells, plan);
-    Order o;
-    bool decoded = false;
-    Successor* out = work.next;
-    for (unsigned f = frontier; f; f &= f - 1) {
-      const int name = std::countr_zero(f);
-      const PlannedMove* move = plan.moves + plan.regionBegin[name];
-      const PlannedMove* const end = plan.moves + plan.regionBegin[name + 1];
-      for (; move != end; ++move) {
-        std::int32_t q = move->destination + order;
-        if (move->passes) {
-          if (!decoded) {
-            DecodeOrder(order, o);
-            decoded = true;
-          }
-          q += OrderChange(o, *move);
-        }
-        *out++ = Successor{q, move->code};
-        __builtin_prefetch(&words_[q], 1, 1);
-      }
-    }
-    work.next = out;
+    plan.regionBegin[regions] = static_cast<std::uint8_t>(count);
   }
 
   std::int8_t* table_;
-  Word* words_;
-  std::int32_t size_;
+  std::uint64_t* words_;
   MaskIndex cellsIndex_;
   RegionNames regions_;
   EntryLayout entries_;
-  Lanes weight_;       // digit weight of each tile in the rank, 0 past the group
-  Lanes orderWeight_;  // digit weight of each tile in the order, 0 past the group
-  Lanes tileIndex_;    // 0, 1, ..., 7
+  std::int32_t weight_[8];  // digit weight of each tile in the rank
+  std::vector<std::uint32_t> blockStart_;
+  std::size_t codeBytes_;
+  std::vector<std::uint16_t> orderMaps_;
+  std::vector<std::uint32_t> rankTilePairs_;
+  std::vector<std::int32_t> rankOrderPart_;
+  // Whether a set of cells has frontier states, for the levels whose
+  // frontier has the low bit 0 and 1.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> active_[2];
 };
 
-// Runs body(begin, end, thread) over [0, size) in chunks on `threads`
-// threads, then finish(thread) on each; the calling thread (thread 0) pumps
-// events and reports progress(share of the chunks taken) between its chunks.
-// The abort flag, when set, ends the run at the next chunk of every thread;
-// returns false then.
+// Runs body(begin, end, thread) over [0, size) in chunks of `chunk` on
+// `threads` threads, then finish(thread) on each; the calling thread (thread
+// 0) pumps events and reports progress(share of the chunks taken) between its
+// chunks. The abort flag, when set, ends the run at the next chunk of every
+// thread; returns false then.
 template <class Body, class Finish, class Progress>
-bool ForEachChunk(std::int32_t size, int threads, const BuildContext& context, Body&& body,
-                  Finish&& finish, Progress&& progress) {
-  constexpr std::int32_t kChunk = 8192;
+bool ForEachChunk(std::int32_t size, std::int32_t chunk, int threads, const BuildContext& context,
+                  Body&& body, Finish&& finish, Progress&& progress) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kPumpInterval = std::chrono::milliseconds(25);
   constexpr auto kProgressInterval = std::chrono::milliseconds(200);
@@ -507,9 +587,9 @@ bool ForEachChunk(std::int32_t size, int threads, const BuildContext& context, B
         stopped.store(true, std::memory_order_relaxed);
         break;
       }
-      const std::int32_t begin = next.fetch_add(kChunk, std::memory_order_relaxed);
+      const std::int32_t begin = next.fetch_add(chunk, std::memory_order_relaxed);
       if (begin >= size) break;
-      body(begin, std::min(size, begin + kChunk), thread);
+      body(begin, std::min(size, begin + chunk), thread);
       if (!caller) continue;
       const auto now = Clock::now();
       if (now - lastPump >= kPumpInterval) {
@@ -540,7 +620,7 @@ template <int K>
 bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext& context) {
   LevelSearch<K> search(table, group, memory, context.settings);
   using ThreadWork = typename LevelSearch<K>::ThreadWork;
-  const std::int32_t size = search.Size();
+  const std::int32_t size = GroupTableSize(K);
   // Small tables are not worth a second thread.
   const int threads = size > (std::int32_t{1} << 16) ? BuildThreads(context.settings) : 1;
   std::vector<std::unique_ptr<ThreadWork>> work;
@@ -548,14 +628,8 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     work.push_back(std::make_unique<ThreadWork>());
     search.Attach(*work.back(), t);
   }
-
-  Board goal{};
-  for (int t = group.first; t <= group.last; ++t) goal[t] = static_cast<std::int8_t>(t);
-  const std::int32_t goalRank = RankGroup(goal, group.first, group.last);
   search.Seed(group);
 
-  std::int64_t reached = 1;
-  int depth = 0;
   auto sum = [&](std::atomic<std::int64_t> ThreadWork::*member) {
     std::int64_t total = 0;
     for (auto& w : work) total += ((*w).*member).load(std::memory_order_relaxed);
@@ -563,64 +637,64 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
   };
   // Progress is the share of the work done. Most of a level's time goes
   // into the states it finds (the levels differ by orders of magnitude);
-  // the rest into its scan of every placement's word, which costs about a
-  // 320th of a state a byte of the word, and the first level touches the
-  // work memory for the first time, about four scans more (measured on the
-  // 7 and 8 tile tables). Every state is found once: the whole work is the
-  // states, a scan per level (the group's largest entry, and the last pass)
-  // and the first touch.
-  constexpr double kScanCost = double(sizeof(typename LevelSearch<K>::Word)) / 320;
-  constexpr double kFirstTouchScans = 4;
-  const double scan = kScanCost * double(size);
-  const double totalWork =
-      double(search.States()) + scan * (double(LargestTableEntry(group) + 1) + kFirstTouchScans);
-  double workDone = scan * kFirstTouchScans;
+  // the rest into its scan of the codes, which costs about a state for 35
+  // bytes of codes (measured on the 8-tile table; the first levels scan
+  // little, but touch the work memory for the first time). Every state is
+  // found once: the whole work is the states and a scan per level (the
+  // group's largest entry, and the last one).
+  const int largest = LargestTableEntry(group);
+  constexpr double kScanCost = 1.0 / 35;
+  const double scan = kScanCost * double(search.CodeBytes());
+  const double totalWork = double(search.States()) + scan * double(largest + 1);
+  double workDone = 0;
   auto progress = [&](double withinLevel) {
     const double found = double(sum(&ThreadWork::sharedStates));
     context.Progress(std::min(1.0, (workDone + found + withinLevel * scan) / totalWork));
   };
+  // A chunk of sets of cells holds about 2^17 placements.
+  const auto chunk = std::max<std::int32_t>(1, (std::int32_t{1} << 17) / LevelSearch<K>::kOrders);
   // Entry 0 is held back until the table is complete, so that a half-built
   // table never tests as present.
   std::int8_t firstEntry = 0;
+  std::int64_t reached = 0;
   bool ok = true;
-  while (reached < size) {
-    ++depth;
-    for (auto& w : work) search.StartLevel(*w, depth);
+  for (int depth = 1;; ++depth) {
+    // The scan of level `depth` writes the entries of depth - 1; no
+    // placement lies deeper than the largest entry.
+    const bool expand = depth - 1 < largest;
+    for (auto& w : work) search.StartLevel(*w, depth, expand);
     if (!ForEachChunk(
-            size, threads, context,
+            search.CellsCount(), chunk, threads, context,
             [&](std::int32_t begin, std::int32_t end, int t) {
-              search.ExpandRange(begin, end, depth, *work[std::size_t(t)]);
+              search.ScanRange(begin, end, threads > 1, *work[std::size_t(t)]);
             },
             [&](int t) { search.FinishLevel(*work[std::size_t(t)]); }, progress))
       return false;
-    workDone += double(sum(&ThreadWork::sharedStates)) + scan;
+    const std::int64_t states = sum(&ThreadWork::sharedStates);
+    workDone += double(states) + scan;
     if (table[0] != 0) {
       firstEntry = table[0];
       table[0] = 0;
     }
     const std::int64_t found = sum(&ThreadWork::sharedPlacements);
-    context.events.Log("depth: " + std::to_string(depth) + "   count:  " + std::to_string(found));
+    if (depth > 1)
+      context.events.Log("depth: " + std::to_string(depth - 1) +
+                         "   count:  " + std::to_string(found));
     reached += found;
-    // A level that finds no state ends the search; placements left over
+    if (reached >= size) break;
+    // A level that finds no state, or placements past the largest entry,
     // would mean the moves or the regions are wrong.
-    if (sum(&ThreadWork::sharedStates) == 0 && reached < size) {
+    if (!expand || states == 0) {
       ok = false;
       break;
     }
   }
   if (ok) {
-    // The last level's entries: a pass of its own.
-    for (auto& w : work) search.StartLevel(*w, depth + 1);
-    if (!ForEachChunk(
-            size, threads, context,
-            [&](std::int32_t begin, std::int32_t end, int t) {
-              search.FinishRange(begin, end, depth, *work[std::size_t(t)]);
-            },
-            [&](int t) { search.FlushEntries(*work[std::size_t(t)]); }, progress))
-      return false;
-    for (auto& w : work) ok &= !w->fault;
+    Board goal{};
+    for (int t = group.first; t <= group.last; ++t) goal[t] = static_cast<std::int8_t>(t);
+    const std::int32_t goalRank = RankGroup(goal, group.first, group.last);
     if (table[0] == 0) table[0] = firstEntry;
-    ok &= table[0] != 0 && table[goalRank] == 0;
+    ok = reached == size && table[0] != 0 && table[goalRank] == 0;
   }
   if (context.settings.failCheck) ok = false;
   if (ok) context.Progress(1.0);

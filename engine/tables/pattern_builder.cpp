@@ -11,7 +11,11 @@ bool BuildPatternTableV3(std::int8_t* table, TileGroup group, void* work,
 #endif
 
 std::size_t PatternBuildWorkBytes(int k, const PatternBuildSettings& settings) {
-  return WordBytes(k) + std::size_t(BuildThreads(settings)) * EntryLayoutFor(k, settings).Bytes();
+  // The codes of the states, then for 7 and 8 tiles each thread's blocks of
+  // table entries.
+  const std::size_t codeBytes =
+      std::size_t(RegionNames(16 - k).Count()) * std::size_t(BlockWords(k)) * 8;
+  return codeBytes + std::size_t(BuildThreads(settings)) * EntryLayoutFor(k, settings).Bytes();
 }
 
 bool BuildPatternTable(std::int8_t* table, TileGroup group, void* work,

@@ -28,10 +28,10 @@ struct PatternBuildSettings {
   bool portableOnly = false;
 };
 
-// Bytes of work memory that a build of a group of k tiles needs: one word of
-// two bits per free cell for every placement (2 bytes for 8 tiles, 4 below),
-// and for 7 and 8 tiles a few megabytes a thread for table entries on their
-// way. The build must have the same settings.
+// Bytes of work memory that a build of a group of k tiles needs: two bits
+// for every region of free cells of every placement (356 MB for 8 tiles, 35
+// MB for 7), and for 7 and 8 tiles a few megabytes a thread for table
+// entries on their way. The build must have the same settings.
 std::size_t PatternBuildWorkBytes(int k, const PatternBuildSettings& settings = {});
 
 // Where a build sends its events, what may stop it, and how it runs.

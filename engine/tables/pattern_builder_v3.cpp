@@ -10,13 +10,11 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
-#include <type_traits>
 #include <vector>
 
 #include "tables/pattern_builder.h"

@@ -83,26 +83,29 @@ class MaskIndex {
   std::vector<std::uint16_t> masks_;
 };
 
-// The regions of every mask of f free cells. A region is named by the
-// ordinal, among the free cells, of its lowest cell; the table holds for each
-// mask the names of the regions of its cells, four bits a cell (15 on the
-// cells that are not free): 12870 masks of eight bytes for 8 tiles.
+// The regions of every mask of f free cells. The regions of a mask are
+// named 0, 1, ... in the order of their lowest cells; the table holds for
+// each mask the names of the regions of its cells, four bits a cell (15 on
+// the cells that are not free): 12870 masks of eight bytes for 8 tiles.
 class RegionNames {
  public:
   explicit RegionNames(int freeCells) : index_(freeCells) {
     names_.resize(std::size_t(index_.Count()));
+    counts_.resize(std::size_t(index_.Count()));
     for (std::int32_t i = 0; i < index_.Count(); ++i) {
       const unsigned free = index_.Mask(i);
       std::uint64_t names = ~std::uint64_t{0};
-      for (unsigned left = free; left;) {
+      std::uint64_t name = 0;
+      // The lowest cell left starts the next region.
+      for (unsigned left = free; left; ++name) {
         unsigned region = left & -left;
         for (unsigned grown = Grow(region) & free; grown != region; grown = Grow(region) & free)
           region = grown;
-        const std::uint64_t name = std::popcount(free & ((region & -region) - 1));
         for (unsigned r = region; r; r &= r - 1) names ^= (name ^ 15) << (4 * std::countr_zero(r));
         left &= ~region;
       }
       names_[std::size_t(i)] = names;
+      counts_[std::size_t(i)] = static_cast<std::uint8_t>(name);
     }
   }
 
@@ -110,13 +113,12 @@ class RegionNames {
   // set of cells, the states a search expands (every one once).
   std::int64_t Count() const {
     std::int64_t count = 0;
-    for (const std::uint64_t names : names_) {
-      unsigned seen = 0;
-      for (int c = 0; c < 16; ++c) seen |= 1u << ((names >> (4 * c)) & 15);
-      count += std::popcount(seen & 0x7FFFu);
-    }
+    for (const std::uint8_t regions : counts_) count += regions;
     return count;
   }
+
+  // The number of regions of the free cells `free`.
+  int RegionCount(unsigned free) const { return counts_[std::size_t(index_(free))]; }
 
   // The name of the region of `cell` (free) in the free cells `free`.
   unsigned Name(unsigned free, int cell) const {
@@ -149,6 +151,7 @@ class RegionNames {
 
   MaskIndex index_;
   std::vector<std::uint64_t> names_;
+  std::vector<std::uint8_t> counts_;
 };
 
 }  // namespace

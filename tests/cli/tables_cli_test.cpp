@@ -427,9 +427,10 @@ TEST(TablesCliMemory, BuildWithoutEnoughMemoryFailsCleanly) {
 #endif
   const ScratchFolder folder;
   // The system itself refuses: room for the 1-7 table (58 MB) but not for
-  // its work memory, nor for the 8-15 table.
+  // its work memory (37 MB), nor for the 8-15 table; the program itself
+  // takes a few megabytes of address space (the table fits up to about 25).
   CliRun run;
-  run.addressSpaceLimit = 160u << 20;
+  run.addressSpaceLimit = 85u << 20;
   const CliResult r = RunCli({"tables", "build", "pdb78", "--tables", folder.path().string()}, run);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
