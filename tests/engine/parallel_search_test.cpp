@@ -268,7 +268,9 @@ TEST(Batch, AStopDeliversWhatOneJobWould) {
       EXPECT_EQ(client.indexes[i], i);
       ASSERT_TRUE(client.results[i]);
       const bool last = i + 1 == client.results.size();
-      if (!last) EXPECT_EQ(client.results[i]->outcome, SolveResult::Outcome::kSolved);
+      if (!last) {
+        EXPECT_EQ(client.results[i]->outcome, SolveResult::Outcome::kSolved);
+      }
     }
   }
 }
