@@ -137,9 +137,8 @@ class WorkMemory {
 
 }  // namespace
 
-TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
-                            std::int8_t* table, bool large, EventSink& events,
-                            const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
+TableOutcome BuildTable(TileGroup group, std::int8_t* table, bool large, EventSink& events,
+                        const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
   const int k = group.Size();
   const std::string name = TableFile(group.first, group.last);
   const auto size = static_cast<std::size_t>(GroupTableSize(k));
@@ -176,7 +175,14 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group
     return outcome;
   }
   outcome.built = true;
-  SaveTable(folder, group, table, events, abort, outcome);
+  return outcome;
+}
+
+TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
+                            std::int8_t* table, bool large, EventSink& events,
+                            const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
+  TableOutcome outcome = BuildTable(group, table, large, events, abort, settings);
+  if (outcome.built) SaveTable(folder, group, table, events, abort, outcome);
   return outcome;
 }
 

@@ -37,4 +37,9 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group
                             const std::atomic<bool>* abort,
                             const PatternBuildSettings& settings = {});
 
+// The same without the save (no saving lines, saved false): the table is
+// only built and checked.
+TableOutcome BuildTable(TileGroup group, std::int8_t* table, bool largeForm, EventSink& events,
+                        const std::atomic<bool>* abort, const PatternBuildSettings& settings = {});
+
 }  // namespace tessarion

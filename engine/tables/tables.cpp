@@ -315,7 +315,7 @@ std::vector<TableOutcome> TableSet::Load(std::span<const TableId> tables, EventS
 }
 
 std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, EventSink& events,
-                                          const std::atomic<bool>* abort) {
+                                          const std::atomic<bool>* abort, TableSaving saving) {
   std::vector<TableOutcome> outcomes;
   bool largeFailed = false;
   for (TableId id : tables) {
@@ -338,8 +338,11 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       if (!memory.Acquire()) {
         outcome = NoMemory(id);
       } else {
-        outcome =
-            BuildTableFile(folder_.path, GroupOf(id), slot.memory, Table(id).large, events, abort);
+        const TileGroup group = GroupOf(id);
+        const bool large = Table(id).large;
+        outcome = saving == TableSaving::kNone
+                      ? BuildTable(group, slot.memory, large, events, abort)
+                      : BuildTableFile(folder_.path, group, slot.memory, large, events, abort);
         if (outcome.Ok()) {
           memory.Keep();
           slot.holding.store(TableHolding::kBuilt, std::memory_order_release);

@@ -85,6 +85,15 @@ struct TableOutcome {
   bool Ok() const { return state == TableState::kOk; }
 };
 
+// What a build does with a table it generated (TableSet::Build).
+enum class TableSaving : std::uint8_t {
+  kToFile,  // saves it to its file in the set's folder
+  // Keeps it in memory only, for a caller that keeps tables elsewhere and
+  // takes their bytes from TableEntries (tessarion/table_entries.h): no
+  // file is written and no memory goes to one.
+  kNone,
+};
+
 // The memory that building a table takes besides the table itself, on this
 // machine (it grows with the number of cores).
 std::size_t BuildWorkBytes(TableId table);
@@ -206,9 +215,11 @@ class TableSet {
   // one "depth: d   count:  c" line per level, "saving file pNN" and
   // "done ". A table that cannot be saved stays loaded (saved false). When
   // one of the 7-8 pair fails, the other is not built. `abort`, when set,
-  // stops a build (outcome aborted, nothing saved).
+  // stops a build (outcome aborted, nothing saved). With `saving` kNone a
+  // built table is not saved (saved false, no message, no saving lines).
   std::vector<TableOutcome> Build(std::span<const TableId> tables, EventSink& events = NoEvents(),
-                                  const std::atomic<bool>* abort = nullptr);
+                                  const std::atomic<bool>* abort = nullptr,
+                                  TableSaving saving = TableSaving::kToFile);
 
   // Reads a table file and checks it as loading does, without keeping it;
   // `abort` as for Load.

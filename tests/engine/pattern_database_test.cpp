@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <span>
 #include <thread>
 
 #include "recording_events.h"
@@ -19,6 +20,8 @@
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_memory.h"
+#include "tessarion/table_entries.h"
+#include "tessarion/tables.h"
 
 namespace tessarion {
 namespace {
@@ -268,6 +271,28 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
   EXPECT_TRUE(LoadOrBuild(large.data(), {7, 9}, false, true).Ok());
   EXPECT_EQ(large, reference);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(PatternDatabaseTest, BuildWithoutSavingLeavesTheFolderAsItWas) {
+  auto reference = TableOf(7, 9);
+  testing::ReferencePatternDatabase(reference, 7, 9);
+  // A file that cannot be used is built anew in memory and left as it is.
+  WriteFile(File("p79"), 100, 1);
+  TableSet tables{TableFolderPath(), TableLayout::kPrivate};
+  const TableId p79 = TableId::k7to9;
+  const TableOutcome outcome =
+      tables.Build(std::span(&p79, 1), host_, nullptr, TableSaving::kNone).front();
+  EXPECT_TRUE(outcome.Ok());
+  EXPECT_TRUE(outcome.built);
+  EXPECT_FALSE(outcome.saved);
+  EXPECT_EQ(outcome.message, "");
+  EXPECT_TRUE(tables.Loaded(p79));
+  EXPECT_TRUE(std::equal(reference.begin(), reference.end(), TableEntries(tables, p79)));
+  EXPECT_EQ(host_.log.front(), "file p79 has the wrong size (100 bytes instead of 3360); not used");
+  EXPECT_EQ(host_.log[1], "generating table p79");
+  EXPECT_TRUE(host_.log.back().starts_with("depth: ")) << host_.log.back();
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"p79"});
+  EXPECT_EQ(fs::file_size(File("p79")), 100u);
 }
 
 TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
