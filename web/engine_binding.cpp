@@ -13,6 +13,7 @@
 #include <emscripten/bind.h>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -20,15 +21,17 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarion/table_entries.h"
 #include "tessarion/tessarion.h"
 #include "values.h"
 
 namespace tessarion::web {
 namespace {
 
-// The tables live in the module's memory file system, in one folder; the
-// worker puts a stored table's bytes there before it is loaded, and takes a
-// built table's file from there to keep it in the browser's storage.
+// The table folder is in the module's memory file system; the worker puts a
+// stored table's bytes there to be loaded, one table at a time, and removes
+// the file once the table is in memory. Built tables are not saved there:
+// the worker keeps them in the browser's storage from the engine's memory.
 constexpr const char* kTableFolder = "/tables";
 
 TableSet& Tables() {
@@ -130,27 +133,63 @@ val Readouts(const std::string& position, int goal) {
   return result;
 }
 
-// {tables: [{file, state, built, saved, message}]}: loads the heuristic's
-// tables from the table folder, or builds them where a file is missing or
-// does not check; a built table is saved there. Or {error}.
+// {file, state, built, message}: what became of a table.
+val OutcomeValue(const TableOutcome& o) {
+  val outcome = val::object();
+  outcome.set("file", std::string(Table(o.table).file));
+  outcome.set("state", std::string(TableStateName(o.state)));
+  outcome.set("built", o.built);
+  outcome.set("message", o.message);
+  return outcome;
+}
+
+std::optional<TableId> TableOf(int table) {
+  if (table < 0 || table >= int(kTables.size())) return std::nullopt;
+  return kTables[std::size_t(table)].id;
+}
+
+// {file, state, built, message}: loads table `table` (its index in the
+// catalogue) from its file in the table folder, checked; or {error}.
+val LoadTable(int table) {
+  const std::optional<TableId> id = TableOf(table);
+  if (!id) return ErrorValue("no such table");
+  std::atomic<bool> abort{false};
+  WebEvents events(abort);
+  return OutcomeValue(Tables().Load(*id, events, &abort));
+}
+
+// {tables: [{file, state, built, message}]}: the heuristic's tables, those
+// not loaded yet loaded from the table folder or built. A built table stays
+// in memory only, where the worker takes its bytes to keep them in the
+// browser's storage (TablePiece): a file would be a copy of it. Or
+// {error}.
 val PrepareTables(int heuristic) {
   const std::optional<HeuristicKind> kind = KindOf(heuristic);
   if (!kind) return ErrorValue("no such heuristic");
   std::atomic<bool> abort{false};
   WebEvents events(abort);
   val tables = val::array();
-  for (const TableOutcome& o : Tables().Build(Heuristic(*kind).Tables(), events, &abort)) {
-    val outcome = val::object();
-    outcome.set("file", std::string(Table(o.table).file));
-    outcome.set("state", std::string(TableStateName(o.state)));
-    outcome.set("built", o.built);
-    outcome.set("saved", o.saved);
-    outcome.set("message", o.message);
-    tables.call<void>("push", outcome);
-  }
+  for (const TableOutcome& o :
+       Tables().Build(Heuristic(*kind).Tables(), events, &abort, TableSaving::kNone))
+    tables.call<void>("push", OutcomeValue(o));
   val result = val::object();
   result.set("tables", tables);
   return result;
+}
+
+// A view of `length` bytes of table `table` from `offset` on, in the
+// engine's memory (TableEntries), for the worker to copy into the browser's
+// storage; valid until the module's memory grows or the table is released.
+// Undefined where the table has no memory there.
+val TablePiece(int table, double offset, double length) {
+  const std::optional<TableId> id = TableOf(table);
+  if (!id) return val::undefined();
+  const std::int8_t* entries = TableEntries(Tables(), *id);
+  const double bytes = double(Table(*id).bytes);
+  if (entries == nullptr || !(offset >= 0 && length >= 0 && offset + length <= bytes))
+    return val::undefined();
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(entries) + std::size_t(offset);
+  return val(emscripten::typed_memory_view(std::size_t(length), begin));
 }
 
 // [one boolean per table]: the tables loaded now, in catalogue order.
@@ -211,7 +250,9 @@ EMSCRIPTEN_BINDINGS(tessarion_engine) {
   emscripten::function("start", &Start);
   emscripten::function("catalogue", &Catalogue);
   emscripten::function("readouts", &Readouts);
+  emscripten::function("loadTable", &LoadTable);
   emscripten::function("prepareTables", &PrepareTables);
+  emscripten::function("tablePiece", &TablePiece);
   emscripten::function("loaded", &Loaded);
   emscripten::function("solve", &SolvePosition);
 }

@@ -64,20 +64,32 @@ const ready = factory({
   module.start();
   catalogue = module.catalogue();
   catalogue.threads = threads ? navigator.hardwareConcurrency : 1;
-  // The engine saves a table file in pieces, and the memory file system
-  // would grow it by an eighth at a time, each time into a new copy (for
-  // the 7-8 pair, gigabytes of copies for the collector); a table's file
-  // (or its temporary "pNN.<pid>.tmp") gets its whole size at once.
+  // A stored table is written into its file piece by piece, and the memory
+  // file system would grow the file by an eighth at a time, each time into
+  // a new copy (for the 7-8 pair, gigabytes of copies for the collector): a
+  // table's file gets its whole size at once.
   const memfs = module.FS.filesystems.MEMFS;
   const grow = memfs.expandFileStorage;
   memfs.expandFileStorage = (node, capacity) => {
-    const table = catalogue.tables.find((t) => t.file === node.name.split(".")[0]);
+    const table = catalogue.tables.find((t) => t.file === node.name);
     grow(node, table ? Math.max(capacity, table.bytes) : capacity);
   };
 });
 
-// The browser's storage: the table files' bytes under their names.
+// The browser's storage. A table is kept in pieces of at most kPiece bytes,
+// each written in a transaction of its own ("p815/0", "p815/1", ...), and
+// then a record under its name, {bytes, pieces}, which a reader takes for a
+// whole table: the pieces go to the storage one at a time, straight from
+// the engine's memory, so that the tab never holds a second copy of a table
+// (the 7-8 pair's 519 MB table would otherwise be copied two or three times
+// on its way). Tables kept by earlier versions of the page, whole under
+// their names, are read as they are.
 const store = idbKeyval.createStore("tessarion", "tables");
+const kPiece = 32 << 20;
+
+function pieceKey(file, index) {
+  return `${file}/${index}`;
+}
 
 function describe(error) {
   if (!error) return "unknown error";
@@ -89,25 +101,6 @@ function tablePath(file) {
   return `/tables/${file}`;
 }
 
-// Puts a stored table's bytes in the module's file system, where the engine
-// reads them; the file takes the bytes as they are, without a copy.
-function writeTableFile(file, bytes) {
-  const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  const stream = engine.FS.open(tablePath(file), "w");
-  try {
-    engine.FS.write(stream, data, 0, data.length, 0, true);
-  } finally {
-    engine.FS.close(stream);
-  }
-}
-
-// The bytes of a table file that the engine saved.
-function readTableFile(file) {
-  const node = engine.FS.lookupPath(tablePath(file)).node;
-  const bytes = node.contents;
-  return bytes.length === node.usedBytes ? bytes : bytes.slice(0, node.usedBytes);
-}
-
 function removeTableFile(file) {
   try {
     engine.FS.unlink(tablePath(file));
@@ -116,11 +109,66 @@ function removeTableFile(file) {
   }
 }
 
+// Puts a stored table's bytes in the module's file system, where the
+// engine reads and checks them; true when anything was stored. Pieces go
+// in one after another, as far as they are there: a table cut short gives
+// a file cut short, which the engine refuses as any damaged file.
+async function readStoredTable(file) {
+  const record = await idbKeyval.get(file, store);
+  if (!record) return false;
+  const stream = engine.FS.open(tablePath(file), "w");
+  try {
+    if (ArrayBuffer.isView(record) || record instanceof ArrayBuffer) {
+      const bytes = record instanceof Uint8Array ? record : new Uint8Array(record.buffer ?? record);
+      engine.FS.write(stream, bytes, 0, bytes.length, 0, true);
+      return true;
+    }
+    let at = 0;
+    for (let index = 0; index < record.pieces; ++index) {
+      const piece = await idbKeyval.get(pieceKey(file, index), store);
+      if (!(piece instanceof Uint8Array)) break;
+      engine.FS.write(stream, piece, 0, piece.length, at);
+      at += piece.length;
+    }
+  } finally {
+    engine.FS.close(stream);
+  }
+  return true;
+}
+
+// Keeps a built table in the browser's storage, piece by piece from the
+// engine's memory; throws what the storage refused, and then leaves no
+// piece of it behind.
+async function keepTable(table, index) {
+  post({ event: "log", line: `keeping table ${table.file} in this browser` });
+  const pieces = Math.ceil(table.bytes / kPiece);
+  const keys = Array.from({ length: pieces }, (_, piece) => pieceKey(table.file, piece));
+  try {
+    // No record while the pieces change: a reader finds no table rather
+    // than half of one.
+    await idbKeyval.del(table.file, store);
+    for (let piece = 0; piece < pieces; ++piece) {
+      post({ event: "table", table: table.file, phase: "saving", fraction: piece / pieces });
+      // A copy of the piece, out of the engine's memory (which may be
+      // shared with its threads, and the storage takes no shared bytes).
+      const at = piece * kPiece;
+      const bytes = engine.tablePiece(index, at, Math.min(kPiece, table.bytes - at)).slice();
+      await idbKeyval.set(keys[piece], bytes, store);
+    }
+    await idbKeyval.set(table.file, { bytes: table.bytes, pieces }, store);
+  } catch (error) {
+    await idbKeyval.delMany(keys, store).catch(() => {});
+    throw error;
+  }
+  post({ event: "table", table: table.file, phase: "saving", fraction: 1 });
+  post({ event: "log", line: "done " });
+}
+
 // Loads the heuristic's tables: each one not in memory is read from the
-// browser's storage and checked by the engine against the digest of the
-// finished table; one that is not stored, or does not check, is built and
-// stored. Tables that cannot be kept are named together in one storage
-// event.
+// browser's storage, one at a time, and checked by the engine against the
+// digest of the finished table; one that is not stored, or does not check,
+// is built (in memory only) and then kept in the storage. Tables that
+// cannot be kept are named together in one storage event.
 async function prepareTables(heuristic) {
   const info = catalogue.heuristics[heuristic];
   const loaded = engine.loaded();
@@ -128,17 +176,19 @@ async function prepareTables(heuristic) {
   const fromStorage = new Set();
   let unreadable = null;
   for (const table of info.tables) {
-    if (loaded[files.indexOf(table.file)]) continue;
-    let bytes = null;
+    const index = files.indexOf(table.file);
+    if (loaded[index]) continue;
     try {
-      bytes = await idbKeyval.get(table.file, store);
+      if (!(await readStoredTable(table.file))) continue;
     } catch (error) {
       unreadable = describe(error);
+      removeTableFile(table.file);
+      continue;
     }
-    if (bytes) {
-      writeTableFile(table.file, bytes);
-      fromStorage.add(table.file);
-    }
+    fromStorage.add(table.file);
+    // The file was only the table's way into the engine's memory.
+    engine.loadTable(index);
+    removeTableFile(table.file);
   }
   const result = engine.prepareTables(heuristic);
   const notKept = [];
@@ -147,17 +197,16 @@ async function prepareTables(heuristic) {
     outcome.fromStorage = fromStorage.has(outcome.file) && !outcome.built;
     outcome.rebuilt = fromStorage.has(outcome.file) && outcome.built;
     outcome.kept = outcome.fromStorage;
-    if (outcome.built && outcome.saved) {
+    if (outcome.built) {
+      const index = files.indexOf(outcome.file);
       try {
-        await idbKeyval.set(outcome.file, readTableFile(outcome.file), store);
+        await keepTable(catalogue.tables[index], index);
         outcome.kept = true;
       } catch (error) {
         why = describe(error);
         notKept.push(outcome.file);
       }
     }
-    // The table is in the engine's memory now; the file was only its way.
-    removeTableFile(outcome.file);
   }
   if (unreadable) post({ event: "storage", message: `The browser's storage cannot be read (${unreadable}).` });
   if (notKept.length > 0) {

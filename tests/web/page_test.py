@@ -67,7 +67,10 @@ const done = arguments[arguments.length - 1];
                         (error) => done({error: String(error && error.message || error)}));
 """
 
-# Changes the stored copies of two tables: one byte of p16 flipped, p79 cut.
+# Changes the stored copies of the 6-3-6 tables (each kept in pieces,
+# "p16/0", ..., under a record {bytes, pieces}): one byte of p16 flipped,
+# p79 cut; p1015 whole under its name, as earlier versions of the page kept
+# tables.
 DAMAGE = """(async () => {
   const db = await new Promise((ok, fail) => {
     const r = indexedDB.open("tessarion");
@@ -82,13 +85,15 @@ DAMAGE = """(async () => {
     t.oncomplete = ok;
     t.onerror = () => fail(t.error);
   });
-  const p16 = new Uint8Array(await get("p16"));
+  const p16 = await get("p16/0");
   p16[p16.length >> 1] ^= 1;
-  await put("p16", p16);
-  const p79 = new Uint8Array(await get("p79"));
-  await put("p79", p79.slice(0, 1000));
+  await put("p16/0", p16);
+  const p79 = await get("p79/0");
+  await put("p79/0", p79.slice(0, 1000));
+  const p1015 = await get("p1015/0");
+  await put("p1015", p1015);
   db.close();
-  return [p16.length, p79.slice(0, 1000).length];
+  return [p16.length, p79.slice(0, 1000).length, p1015.length];
 })()"""
 
 
@@ -421,7 +426,7 @@ class PageTest(unittest.TestCase):
         prepared = self.call("tessarion.prepareTables('wd636')")
         self.assertEqual([(t["file"], t["fromStorage"], t["built"]) for t in prepared["tables"]],
                          [("p16", True, False), ("p79", True, False), ("p1015", True, False)])
-        self.assertEqual(self.call(DAMAGE), [5765760, 1000])
+        self.assertEqual(self.call(DAMAGE), [5765760, 1000, 5765760])
         # Through the page: the damaged and the cut table are built anew.
         self.open()
         self.prepare("wd636")
