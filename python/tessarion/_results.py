@@ -123,6 +123,18 @@ class Solution:
         self._iterations = counted
         return self
 
+    @classmethod
+    def _of(cls, outcome: int, solutions: list[list[int]], nodes: int, nanoseconds: int,
+            iterations: Optional[list[tuple[int, int]]]) -> Solution:
+        """A Solution of what a solve returned, as it returned it."""
+        self = object.__new__(cls)
+        self._outcome = outcome
+        self._solutions = solutions
+        self._nodes = nodes
+        self._nanoseconds = nanoseconds
+        self._iterations = iterations
+        return self
+
     def _part(self, name: str) -> Any:
         try:
             return getattr(self, name)
@@ -456,7 +468,7 @@ def solve(board: Position, heuristic: Heuristic = "wd", goal: Goal = "lower-righ
         raise TablesChanged(message)
     if outcome == _CAP:
         raise NoSolutionWithinCap(message)
-    return Solution._made(outcome, solutions, nodes, nanoseconds, counted)
+    return Solution._of(outcome, solutions, nodes, nanoseconds, counted)
 
 
 def solve_many(positions: Positions, heuristic: Heuristic = "wd", goal: Goal = "lower-right",
