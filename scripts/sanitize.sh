@@ -13,7 +13,8 @@ source scripts/sanitizer.sh
 sanitizer_build
 sanitizer_options "$sanitizer_build_dir/sanitizer-reports"
 status=0
-(cd "$sanitizer_build_dir" && ctest --output-on-failure --parallel 2 --timeout 3600 "$@") ||
-  status=$?
+ctest --test-dir "$sanitizer_build_dir" --output-on-failure --parallel 2 --timeout 3600 \
+  --output-log "$sanitizer_build_dir/ctest-output.txt" "$@" || status=$?
+bash scripts/skipped-tests.sh "$sanitizer_build_dir" "$sanitizer_build_dir/ctest-output.txt"
 report_sanitizer_findings || status=1
 exit "$status"
