@@ -707,7 +707,7 @@ QString TForm1::TableFolderProblem() const {
     if (file < 0) {
       problem = why(folder, "cannot be written in");
     } else {
-      close(file);
+      ::close(file);
       unlink(probe.constData());
     }
   }
