@@ -11,11 +11,13 @@
 #include <new>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -503,11 +505,18 @@ void TForm1::CreateActions() {
     if (Memo->hasFocus()) {
       Q_EMIT Memo->customContextMenuRequested(Memo->cursorRect().center());
     } else if (Panel1->hasFocus()) {
-      int blank = 0;
-      while (blank < 15 && Board[blank] != 0) ++blank;
-      Q_EMIT Panel1->customContextMenuRequested(
-          QPoint((blank % 4) * 64 + 34, (blank / 4) * 64 + 34));
+      Q_EMIT Panel1->customContextMenuRequested(Panel1->BlankCentre());
     }
+  });
+  // Escape stops what runs: the search (as "Abort" does) or the playback
+  // (as "Stop" does). It is taken only while one of them runs.
+  escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escapeKey_->setEnabled(false);
+  connect(escapeKey_, &QShortcut::activated, this, [this] {
+    if (solveRunning_ && ButtonSolve->isEnabled())
+      ButtonSolveClick();
+    else if (playing_)
+      StopPlayback();
   });
 }
 
@@ -637,6 +646,7 @@ void TForm1::UpdateCommands() {
   Heuristic->setEnabled(idle && tableWork_ == 0);
   undoAction_->setEnabled(!undo_.empty());
   redoAction_->setEnabled(!redo_.empty());
+  escapeKey_->setEnabled(solveRunning_ || playing_);
   // The board waits for the search and the playback; it says so when the
   // user tries to change it.
   Panel1->SetEditLock(solveRunning_
@@ -663,18 +673,46 @@ QString TForm1::TableFolderText() const {
 }
 
 QString TForm1::TableFolderProblem() const {
-  QString existing = TableFolderText();
+  // Tried rather than told from the permissions, which pass everything for
+  // root (and /proc makes no folder, not even for root): the folders still
+  // missing are made, a file is made in the folder and removed, and the
+  // folders made are removed again. The first save makes them for good.
+  const QString folder = TableFolderText();
+  QStringList missing;  // the innermost first
+  QString existing = folder;
   while (!QFileInfo::exists(existing)) {
+    missing << existing;
     const QString above = QFileInfo(existing).path();
     if (above == existing) break;
     existing = above;
   }
   if (!QFileInfo(existing).isDir())
     return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(existing));
-  if (access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
-    return QStringLiteral("%1 cannot be written in (%2)")
-        .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
-  return {};
+  auto why = [](const QString& path, const char* fault) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("%1 %2 (%3)")
+        .arg(QDir::toNativeSeparators(path), QLatin1String(fault), reason);
+  };
+  QString problem;
+  QStringList made;
+  for (auto it = missing.crbegin(); it != missing.crend() && problem.isEmpty(); ++it) {
+    if (mkdir(QFile::encodeName(*it).constData(), 0777) == 0)
+      made.prepend(*it);
+    else
+      problem = why(*it, "cannot be made");
+  }
+  if (problem.isEmpty()) {
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.tessarion-write-check-XXXXXX"));
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+      problem = why(folder, "cannot be written in");
+    } else {
+      ::close(file);
+      unlink(probe.constData());
+    }
+  }
+  for (const QString& path : made) rmdir(QFile::encodeName(path).constData());
+  return problem;
 }
 
 void TForm1::AddMemoLine(const QString& line) {

@@ -137,43 +137,46 @@ void TForm1::ButtonSolveClick() {
 }
 
 void TForm1::HeuristicClick() {
-  const HeuristicInfo& heuristic =
-      tessarion::Heuristic(static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+  const int item = Heuristic->ItemIndex();
+  const HeuristicInfo& heuristic = tessarion::Heuristic(static_cast<HeuristicKind>(item));
   if (heuristic.tableCount == 0) return;  // no files needed
   const QString question = BuildQuestion(heuristic.kind);
-  if (Table(heuristic.tables[0]).large)
-    AskAndBuildLargeTables(heuristic, question);
-  else
-    AskAndBuildSmallTables(heuristic, question);
+  const bool asked = Table(heuristic.tables[0]).large ? AskAndBuildLargeTables(heuristic, question)
+                                                      : AskAndBuildSmallTables(heuristic, question);
+  // Answered either way, built or failed, the keyboard focus is on the item
+  // chosen (a build disables the list, which sent it to the board), so that
+  // the arrow keys and Space go on from there.
+  if (asked && Heuristic->Button(item)->isEnabled())
+    Heuristic->Button(item)->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
+bool TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
-  if (engine_.TableLoaded(heuristic.tables[0])) return;
+  if (engine_.TableLoaded(heuristic.tables[0])) return false;
   if (questions_->Confirm(this, question, BuildQuestionDetail(heuristic.Tables()))) {
     BeginTableWork(PlanFor(heuristic.Tables(), true));
     Guarded([&] {
       for (TableId id : heuristic.Tables()) engine_.LoadOrBuildPatternDatabase(id, false);
     });
     EndTableWork();
-    Heuristic->Button(kWalkingDistanceItem)->setFocus();
   } else {
     FallBackToWalkingDistance();
   }
+  return true;
 }
 
-void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
+bool TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
   const std::span<const TableId> pair = heuristic.Tables();
   for (TableId id : pair)
     if (engine_.TableAbsent(id)) {
       questions_->ShowError(this, kNoMemoryFor78);
       FallBackToWalkingDistance();
-      return;
+      return true;
     }
-  if (engine_.Tables().Ready(heuristic.kind)) return;
+  if (engine_.Tables().Ready(heuristic.kind)) return false;
   if (!questions_->Confirm(this, question, BuildQuestionDetail(pair))) {
     FallBackToWalkingDistance();
-    return;
+    return true;
   }
   // The larger table first: a system without the memory for its build says
   // so before the smaller one has taken a minute.
@@ -184,7 +187,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
   BeginTableWork(PlanFor(order, true));
   const bool ran = Guarded([&] { outcomes = engine_.BuildTables(order); });
   EndTableWork();
-  if (!ran) return;
+  if (!ran) return true;
   bool failed = false;
   for (const TableOutcome& outcome : outcomes) {
     if (outcome.state == TableState::kOutOfMemory) questions_->ShowError(this, kNoMemoryFor78);
@@ -195,13 +198,14 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
     engine_.ReleaseLargeTables();
     FallBackToWalkingDistance();
   }
+  return true;
 }
 
 void TForm1::FallBackToWalkingDistance() {
-  // The focus stays on the item that was chosen, so that the arrow keys go
-  // on from there to the next item (which they then focus without choosing
-  // it) rather than back to the walking distance, from where the next item
-  // down is the one just declined.
+  // The focus stays on the item that was chosen (HeuristicClick), so that
+  // the arrow keys go on from there to the next item (which they then focus
+  // without choosing it) rather than back to the walking distance, from
+  // where the next item down is the one just declined.
   Heuristic->SetItemIndex(kWalkingDistanceItem);
 }
 

@@ -108,9 +108,8 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
 // No memory for the 7-8 tables: a fault where their files are there, and
 // no build can help a solve.
 TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
-#endif
+  if (CliSanitized())
+    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
   const ScratchFolder empty, folder;
   // Of the right size: p17 can be mapped and is found damaged (zeros), p815
   // cannot be had in the address space left.

@@ -362,9 +362,7 @@ TEST(SolveCliJobs, AnInterruptStopsEveryJobAndPrintsWhatOneJobWould) {
 // thread alone, with the results they would have had, as a single solve
 // runs its search.
 TEST(SolveCliJobs, WithoutThreadsTheCallingThreadDoesTheWork) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers start threads and processes of their own";
-#endif
+  if (CliSanitized()) GTEST_SKIP() << "the sanitizers start threads and processes of their own";
   const std::string batch =
       RunCli({"random", "--count", "30", "--seed", "4", "--moves", "30"}).out + "1 2 3\n";
   const std::regex time("time(_ms\":|: )\\d+"), milliseconds("\\d+ ms");
