@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/table_check.h"
 #include "tables/table_digest.h"
@@ -25,20 +25,19 @@ namespace {
 
 // A table file opened for reading, or why it was not.
 struct OpenedFile {
-  int fd = -1;
+  Descriptor file;  // not valid when the file was not opened
   TableState state = TableState::kOk;
   std::uintmax_t bytes = 0;
   std::string problem;  // the log line's words after "file NAME "
   std::string reason;   // the outcome's message
 };
 
-// Opens a table file that is a regular file of `size` bytes. Never blocks:
-// a FIFO in a table file's place is refused, not waited on.
-OpenedFile OpenTableFile(const std::filesystem::path& folder, const std::string& name,
-                         std::size_t size) {
+// Opens the table's file when it is a regular file of the table's size.
+// Never blocks: a FIFO in a table file's place is refused, not waited on.
+OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& table) {
   OpenedFile f;
-  f.fd = open(PathOf(folder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (f.fd < 0) {
+  Descriptor file(open(PathOf(folder, table.file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.Valid()) {
     f.state = errno == ENOENT ? TableState::kMissing : TableState::kUnreadable;
     const std::string error = std::strerror(errno);
     f.problem = "cannot be opened (" + error + ")";
@@ -47,21 +46,19 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const std::string&
     return f;
   }
   struct stat info {};
-  if (fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     f.state = TableState::kNotRegular;
     f.problem = "is not a regular file";
-  } else if (static_cast<std::size_t>(info.st_size) != size) {
+  } else if (static_cast<std::size_t>(info.st_size) != table.bytes) {
     f.state = TableState::kWrongSize;
     f.bytes = static_cast<std::uintmax_t>(info.st_size);
-    f.reason = std::to_string(info.st_size) + " bytes instead of " + std::to_string(size);
+    f.reason = std::to_string(info.st_size) + " bytes instead of " + std::to_string(table.bytes);
     f.problem = "has the wrong size (" + f.reason + ")";
   } else {
-    f.bytes = size;
-    fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
-    return f;
+    f.bytes = table.bytes;
+    fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    f.file = std::move(file);
   }
-  close(f.fd);
-  f.fd = -1;
   return f;
 }
 
@@ -94,193 +91,206 @@ std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into 
   return {};
 }
 
-}  // namespace
-
-TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup group) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  std::error_code error;
-  const std::filesystem::path path = PathOf(folder, TableFile(group.first, group.last));
-  const auto status = std::filesystem::status(path, error);
-  if (error && error != std::errc::no_such_file_or_directory)
-    return Refused(group, TableState::kUnreadable, 0, error.message());
-  if (!std::filesystem::exists(status)) return Refused(group, TableState::kMissing, 0, {});
-  if (!std::filesystem::is_regular_file(status))
-    return Refused(group, TableState::kNotRegular, 0, "not a regular file");
-  const auto bytes = std::filesystem::file_size(path, error);
-  if (error) return Refused(group, TableState::kUnreadable, 0, error.message());
-  if (bytes != size)
-    return Refused(group, TableState::kWrongSize, bytes,
-                   std::to_string(bytes) + " bytes instead of " + std::to_string(size));
-  return Refused(group, TableState::kOk, bytes, {});
+// What the reading of a table file's pieces came to, with the reason: ok,
+// aborted, unreadable or damaged.
+struct ReadVerdict {
+  TableState state = TableState::kOk;
+  std::string message;
+};
+ReadVerdict VerdictOf(const std::string& failure, const TableCheck& check) {
+  if (failure == kStopped) return {TableState::kAborted, {}};
+  if (!failure.empty()) return {TableState::kUnreadable, failure};
+  std::string fault = check.Fault();
+  return {fault.empty() ? TableState::kOk : TableState::kDamaged, std::move(fault)};
 }
 
-TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
-                             EventSink& events, const std::atomic<bool>* abort) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, TableFile(group.first, group.last), size);
-  if (file.fd < 0) return Refused(group, file.state, file.bytes, file.reason);
-  TableCheck check(group);
-  std::vector<std::int8_t> piece(std::min(kFilePiece, size));
-  FilePump pump(events, group, TablePhase::kVerifying, size);
-  pump.After(0);
-  const std::string failure = ReadCheckedPieces(
-      file.fd, size, check, [&](std::size_t) { return piece.data(); },
-      [&](std::size_t done) {
-        pump.After(done);
-        return !Stopped(abort);
-      });
-  close(file.fd);
-  if (failure == kStopped) return Refused(group, TableState::kAborted, file.bytes, {});
-  if (!failure.empty()) return Refused(group, TableState::kUnreadable, file.bytes, failure);
-  if (const std::string fault = check.Fault(); !fault.empty())
-    return Refused(group, TableState::kDamaged, file.bytes, fault);
-  return Refused(group, TableState::kOk, file.bytes, {});
+// The log line of a table file that is not used: "file NAME " and what is
+// wrong with it.
+void LogNotUsed(EventSink& events, const TableInfo& table, const std::string& problem) {
+  events.Log("file " + std::string(table.file) + " " + problem + "; not used");
 }
-
-namespace {
 
 // Why an opened table file cannot be loaded, as the outcome (the log says
 // so, unless the file is missing); nothing when it can.
-std::optional<TableOutcome> NotLoadable(const OpenedFile& file, TileGroup group,
-                                        const std::string& name, EventSink& events) {
-  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
-  if (file.fd >= 0) return std::nullopt;
-  events.Log("file " + name + " " + file.problem + "; not used");
-  return Refused(group, file.state, file.bytes, file.reason);
+std::optional<TableOutcome> NotLoadable(const OpenedFile& file, const TableInfo& table,
+                                        EventSink& events) {
+  if (file.file.Valid()) return std::nullopt;
+  if (file.state != TableState::kMissing) LogNotUsed(events, table, file.problem);
+  return OutcomeOf(table.id, file.state, file.bytes, file.reason);
 }
+
+// A mapping of a table file, unmapped with the object unless it was handed
+// on.
+class Mapping {
+ public:
+  Mapping(const std::int8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  ~Mapping() {
+    if (bytes_ != nullptr) UnmapTableFile(bytes_, size_);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  const std::int8_t* Get() const { return bytes_; }
+  const std::int8_t* Release() { return std::exchange(bytes_, nullptr); }
+
+ private:
+  const std::int8_t* bytes_;
+  std::size_t size_;
+};
 
 }  // namespace
 
-TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
-                           EventSink& events, const std::atomic<bool>* abort) {
-  const std::string name = TableFile(group.first, group.last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, name, size);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
-  events.Log("reading from file " + name);
-  FilePump pump(events, group, TablePhase::kReading, size);
+TableOutcome InspectTableFile(const std::filesystem::path& folder, const TableInfo& table) {
+  std::error_code error;
+  const std::filesystem::path path = PathOf(folder, table.file);
+  const auto status = std::filesystem::status(path, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    return OutcomeOf(table.id, TableState::kUnreadable, 0, error.message());
+  if (!std::filesystem::exists(status)) return OutcomeOf(table.id, TableState::kMissing);
+  if (!std::filesystem::is_regular_file(status))
+    return OutcomeOf(table.id, TableState::kNotRegular, 0, "not a regular file");
+  const auto bytes = std::filesystem::file_size(path, error);
+  if (error) return OutcomeOf(table.id, TableState::kUnreadable, 0, error.message());
+  if (bytes != table.bytes)
+    return OutcomeOf(table.id, TableState::kWrongSize, bytes,
+                     std::to_string(bytes) + " bytes instead of " + std::to_string(table.bytes));
+  return OutcomeOf(table.id, TableState::kOk, bytes);
+}
+
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                             EventSink& events, const std::atomic<bool>* abort) {
+  const OpenedFile file = OpenTableFile(folder, table);
+  if (!file.file.Valid()) return OutcomeOf(table.id, file.state, file.bytes, file.reason);
+  TableCheck check(table.id);
+  std::vector<std::int8_t> piece(std::min(kFilePiece, table.bytes));
+  FilePump pump(events, table, TablePhase::kVerifying);
   pump.After(0);
-  TableCheck check(group);
   const std::string failure = ReadCheckedPieces(
-      file.fd, size, check, [&](std::size_t done) { return table + done; },
+      file.file.Get(), table.bytes, check, [&](std::size_t) { return piece.data(); },
       [&](std::size_t done) {
         pump.After(done);
         return !Stopped(abort);
       });
-  close(file.fd);
-  if (failure == kStopped) {
-    std::memset(table, 0, size);
-    return Refused(group, TableState::kAborted, file.bytes, {});
-  }
-  if (!failure.empty()) {
-    std::memset(table, 0, size);
-    events.Log("file " + name + " could not be read (" + failure + "); not used");
-    return Refused(group, TableState::kUnreadable, file.bytes, failure);
-  }
-  if (const std::string fault = check.Fault(); !fault.empty()) {
-    // Treated as a file of the wrong size is: not loaded.
-    std::memset(table, 0, size);
-    events.Log("file " + name + " is damaged (" + fault + "); not used");
-    return Refused(group, TableState::kDamaged, file.bytes, fault);
-  }
-  events.Log(" done");
-  return Refused(group, TableState::kOk, file.bytes, {});
+  ReadVerdict verdict = VerdictOf(failure, check);
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
 }
 
-TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                           std::int8_t* entries, EventSink& events,
+                           const std::atomic<bool>* abort) {
+  const OpenedFile file = OpenTableFile(folder, table);
+  if (std::optional<TableOutcome> refused = NotLoadable(file, table, events)) return *refused;
+  events.Log("reading from file " + std::string(table.file));
+  FilePump pump(events, table, TablePhase::kReading);
+  pump.After(0);
+  TableCheck check(table.id);
+  const std::string failure = ReadCheckedPieces(
+      file.file.Get(), table.bytes, check, [&](std::size_t done) { return entries + done; },
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
+  ReadVerdict verdict = VerdictOf(failure, check);
+  // A table that was not read whole, or does not check, is not loaded
+  // (treated as a file of the wrong size is), before anybody hears of it.
+  if (verdict.state != TableState::kOk) std::memset(entries, 0, table.bytes);
+  switch (verdict.state) {
+    case TableState::kOk: events.Log(" done"); break;
+    case TableState::kUnreadable:
+      LogNotUsed(events, table, "could not be read (" + verdict.message + ")");
+      break;
+    case TableState::kDamaged:
+      LogNotUsed(events, table, "is damaged (" + verdict.message + ")");
+      break;
+    default: break;
+  }
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
+}
+
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const TableInfo& table,
                                  EventSink& events, MappedTable& mapped,
                                  const std::atomic<bool>* abort, Gather gather) {
   mapped = MappedTable{};
-  const std::string name = TableFile(group.first, group.last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, name, size);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
+  OpenedFile file = OpenTableFile(folder, table);
+  if (std::optional<TableOutcome> refused = NotLoadable(file, table, events)) return *refused;
+  const int fd = file.file.Get();
   // The identity before the check: a write that lands while the check runs
   // moves it, so the check cannot vouch for bytes it did not see.
   FileIdentity before;
-  const bool known = FileIdentity::Of(file.fd, before);
-  const std::int8_t* mapping = nullptr;
-  // The caller reads a private copy instead, checked as it is read.
+  const bool known = FileIdentity::Of(fd, before);
+  // The caller reads a private copy instead, checked as it is read; the
+  // mapping and the file go with this call.
   const auto copyInstead = [&](TableHolding why) {
-    UnmapTableFile(mapping, size);
-    close(file.fd);
     mapped.holding = why;
-    return Refused(group, TableState::kOk, file.bytes, {});
+    return OutcomeOf(table.id, TableState::kOk, file.bytes);
   };
   if (!known) return copyInstead(TableHolding::kNoLease);
-  if (!WritersPassThroughThisSystem(file.fd)) return copyInstead(TableHolding::kFileSystem);
+  if (!WritersPassThroughThisSystem(fd)) return copyInstead(TableHolding::kFileSystem);
   // A file that somebody holds open for writing could change through a
   // mapping without any time moving: it is copied, and the copy checked.
-  switch (WritersOf(file.fd)) {
+  switch (WritersOf(fd)) {
     case Writers::kNone: break;
     case Writers::kSome: return copyInstead(TableHolding::kOpenForWriting);
     case Writers::kUnknown: return copyInstead(TableHolding::kNoLease);
   }
-  mapping = MapTableFile(file.fd, size);
+  Mapping mapping(MapTableFile(fd, table.bytes), table.bytes);
   const int mapError = errno;
-  if (mapping == nullptr) {
-    close(file.fd);
+  if (mapping.Get() == nullptr) {
     const std::string failure = std::strerror(mapError);
-    events.Log("reading from file " + name);
-    events.Log("file " + name + " could not be read (" + failure + "); not used");
-    return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
-                   file.bytes, failure);
+    events.Log("reading from file " + std::string(table.file));
+    LogNotUsed(events, table, "could not be read (" + failure + ")");
+    return OutcomeOf(table.id,
+                     mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
+                     file.bytes, failure);
   }
   if (gather == Gather::kInHugePages) {
-    GatherInHugePages(mapping, file.fd, size);
+    GatherInHugePages(mapping.Get(), fd, table.bytes);
     // Small pages would slow the searches down: a private copy.
-    if (HugePageShare(mapping, size) < kEnoughHugePages)
+    if (HugePageShare(mapping.Get(), table.bytes) < kEnoughHugePages)
       return copyInstead(TableHolding::kSmallPages);
   }
-  events.Log("reading from file " + name);
-  const auto refuse = [&](TableState state, std::string fault) {
-    UnmapTableFile(mapping, size);
-    close(file.fd);
-    return Refused(group, state, file.bytes, std::move(fault));
-  };
+  events.Log("reading from file " + std::string(table.file));
   bool stopped = false;
-  const std::string fault = CheckMapping(mapping, group, events, abort, stopped);
-  if (stopped) return refuse(TableState::kAborted, {});
+  std::string fault = CheckMapping(mapping.Get(), table, events, abort, stopped);
+  if (stopped) return OutcomeOf(table.id, TableState::kAborted, file.bytes);
   if (!fault.empty()) {
-    events.Log("file " + name + " is damaged (" + fault + "); not used");
-    return refuse(TableState::kDamaged, fault);
+    LogNotUsed(events, table, "is damaged (" + fault + ")");
+    return OutcomeOf(table.id, TableState::kDamaged, file.bytes, std::move(fault));
   }
   // The lease from now on: nobody writes the file without this process
   // hearing of it first. Taken after the check, so that a writer never
   // waits for a check; the identity tells of any write before it.
-  const Writers writers = TakeReadLease(file.fd);
+  const Writers writers = TakeReadLease(fd);
   FileIdentity after;
   if (writers == Writers::kUnknown) return copyInstead(TableHolding::kNoLease);
-  if (writers == Writers::kSome || !FileIdentity::Of(file.fd, after) || !(after == before)) {
+  if (writers == Writers::kSome || !FileIdentity::Of(fd, after) || !(after == before)) {
     // Written while it was checked, or open for writing now: what was
     // checked may not be what it holds.
-    events.Log("file " + name + " changed while it was read; it is read again");
+    events.Log("file " + std::string(table.file) + " changed while it was read; it is read again");
     return copyInstead(TableHolding::kChangedWhileRead);
   }
   events.Log(" done");
-  mapped.mapping = mapping;
-  mapped.fd = file.fd;
+  mapped.mapping = mapping.Release();
+  mapped.file = std::move(file.file);
   mapped.identity = before;
-  return Refused(group, TableState::kOk, file.bytes, {});
+  return OutcomeOf(table.id, TableState::kOk, file.bytes);
 }
 
-std::string CheckMapping(const std::int8_t* mapping, TileGroup group, EventSink& events,
+std::string CheckMapping(const std::int8_t* mapping, const TableInfo& table, EventSink& events,
                          const std::atomic<bool>* abort, bool& stopped) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   // The digest beside the range check; alone when no thread can be had.
-  TableCheck check(group, TableCheck::Digest::kGiven);
+  TableCheck check(table.id, TableCheck::Digest::kGiven);
   TableDigest digest{};
   std::thread digester;
   try {
-    digester = std::thread([&] { digest = DigestOf(mapping, size); });
+    digester = std::thread([&] { digest = DigestOf(mapping, table.bytes); });
   } catch (const std::system_error&) {
-    digest = DigestOf(mapping, size);
+    digest = DigestOf(mapping, table.bytes);
   }
-  FilePump pump(events, group, TablePhase::kReading, size);
+  FilePump pump(events, table, TablePhase::kReading);
   pump.After(0);
   stopped = false;
-  for (std::size_t done = 0; done < size && !stopped;) {
-    const std::size_t piece = std::min(kFilePiece, size - done);
+  for (std::size_t done = 0; done < table.bytes && !stopped;) {
+    const std::size_t piece = std::min(kFilePiece, table.bytes - done);
     check.Piece(mapping + done, piece);
     done += piece;
     pump.After(done);

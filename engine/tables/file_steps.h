@@ -1,6 +1,6 @@
 // Steps that the reading, the saving and the clean-up of table files share:
 // the pieces files are read and written in, with events pumped between
-// them, the outcomes of a table, and descriptors of the folder and its
+// them, the outcome of a table, and descriptors of the folder and its
 // files.
 #pragma once
 
@@ -12,12 +12,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "tables/catalogue.h"
-#include "tables/indexing.h"
+#include "tessarion/catalogue.h"
 #include "tessarion/events.h"
 #include "tessarion/tables.h"
 
@@ -27,17 +25,17 @@ namespace tessarion {
 // between them.
 inline constexpr std::size_t kFilePiece = std::size_t{4} << 20;
 
-// Pumps events between the pieces of a file, and reports the progress of
-// the work on a table of the catalogue.
+// Pumps events between the pieces of a table's file, and reports the
+// progress of the work on it.
 class FilePump {
  public:
-  FilePump(EventSink& events, TileGroup group, TablePhase phase, std::size_t total)
-      : events_(events), table_(TableIdOf(group)), phase_(phase), total_(total) {}
+  FilePump(EventSink& events, const TableInfo& table, TablePhase phase)
+      : events_(events), table_(table.id), phase_(phase), total_(table.bytes) {}
   void After(std::size_t done) {
     events_.Pump();
     const auto now = std::chrono::steady_clock::now();
-    if (table_ && (done == 0 || done == total_ || now - lastProgress_ >= kInterval)) {
-      events_.TableWork({*table_, phase_, double(done) / double(total_)});
+    if (done == 0 || done == total_ || now - lastProgress_ >= kInterval) {
+      events_.TableWork({table_, phase_, double(done) / double(total_)});
       lastProgress_ = now;
     }
   }
@@ -45,7 +43,7 @@ class FilePump {
  private:
   static constexpr auto kInterval = std::chrono::milliseconds(200);
   EventSink& events_;
-  std::optional<TableId> table_;
+  TableId table_;
   TablePhase phase_;
   std::size_t total_;
   std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
@@ -59,30 +57,47 @@ inline bool Stopped(const std::atomic<bool>* abort) {
   return abort != nullptr && abort->load(std::memory_order_relaxed);
 }
 
-// The outcome of a table that is not there for `state`, with its reason.
-inline TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes,
-                            std::string message) {
+// The outcome of work on a table, ok or not: its state, the size of its
+// file when that is a regular file, and the reason for the user (empty when
+// there is nothing to say).
+inline TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes = 0,
+                              std::string message = {}) {
   TableOutcome outcome;
-  outcome.table = TableIdOf(group).value_or(TableId::k1to5);
+  outcome.table = table;
   outcome.state = state;
-  outcome.fileBytes = bytes;
+  outcome.fileBytes = fileBytes;
   outcome.message = std::move(message);
   return outcome;
 }
 
-// A descriptor, closed with the object.
+// An open file descriptor, closed with the object (or by Close); -1 when
+// none is held. Movable, so that a descriptor can be handed to whoever
+// keeps the file open.
 class Descriptor {
  public:
+  Descriptor() = default;
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
+  ~Descriptor() { Close(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+
   int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // Whether `name` in the folder is itself (not a link to it) the file open as

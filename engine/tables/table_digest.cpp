@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <optional>
 
 #include "tables/catalogue.h"
 
@@ -56,13 +57,12 @@ std::string FormatDigest(const TableDigest& digest) {
   return text;
 }
 
-std::optional<TableDigest> ExpectedDigest(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->digest;
-  return std::nullopt;
-}
+TableDigest ExpectedDigest(TableId table) { return FinishedTableOf(table)->digest; }
+
+int LargestTableEntry(TableId table) { return FinishedTableOf(table)->largestEntry; }
 
 int LargestTableEntry(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->largestEntry;
+  if (const std::optional<TableId> id = TableIdOf(group)) return LargestTableEntry(*id);
   return 126;
 }
 

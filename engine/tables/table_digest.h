@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "tables/indexing.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion {
 
@@ -28,12 +28,13 @@ struct TableDigest {
 // 32 hexadecimal digits.
 std::string FormatDigest(const TableDigest& digest);
 
-// The digest of the finished table of a group; none for a group that is not
-// one of the eight tables of the heuristics.
-std::optional<TableDigest> ExpectedDigest(TileGroup group);
+// The digest of the table's finished bytes.
+TableDigest ExpectedDigest(TableId table);
 
-// The largest entry of the group's finished table: the measured value for
-// the eight tables of the heuristics, 126 (below the build's mark 127 of an
+// The largest entry of the table: the measured value.
+int LargestTableEntry(TableId table);
+// The same for the builder, which works on any tile group: the table's for
+// the group of one of the eight, 126 (below the build's mark 127 of an
 // unreached placement) for any other group.
 int LargestTableEntry(TileGroup group);
 
