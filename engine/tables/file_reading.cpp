@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,13 +22,20 @@ namespace tessarion {
 
 namespace {
 
+// What came of the work on a table file, for its outcome: the state, and
+// why it is not ok, for the user. Each public function below makes its
+// table's outcome once, from its verdict.
+struct Verdict {
+  TableState state = TableState::kOk;
+  std::string message;
+};
+
 // A table file opened for reading, or why it was not.
 struct OpenedFile {
   Descriptor file;  // not valid when the file was not opened
-  TableState state = TableState::kOk;
+  Verdict verdict;  // why it was not
   std::uintmax_t bytes = 0;
   std::string problem;  // the log line's words after "file NAME "
-  std::string reason;   // the outcome's message
 };
 
 // Opens the table's file when it is a regular file of the table's size.
@@ -38,28 +44,42 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& t
   OpenedFile f;
   Descriptor file(open(PathOf(folder, table.file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.Valid()) {
-    f.state = errno == ENOENT ? TableState::kMissing : TableState::kUnreadable;
+    const bool missing = errno == ENOENT;
     const std::string error = std::strerror(errno);
     f.problem = "cannot be opened (" + error + ")";
     // A missing file needs no reason.
-    if (f.state != TableState::kMissing) f.reason = error;
+    f.verdict =
+        missing ? Verdict{TableState::kMissing, {}} : Verdict{TableState::kUnreadable, error};
     return f;
   }
   struct stat info {};
   if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    f.state = TableState::kNotRegular;
+    f.verdict.state = TableState::kNotRegular;
     f.problem = "is not a regular file";
   } else if (static_cast<std::size_t>(info.st_size) != table.bytes) {
-    f.state = TableState::kWrongSize;
     f.bytes = static_cast<std::uintmax_t>(info.st_size);
-    f.reason = std::to_string(info.st_size) + " bytes instead of " + std::to_string(table.bytes);
-    f.problem = "has the wrong size (" + f.reason + ")";
+    f.verdict = {TableState::kWrongSize,
+                 std::to_string(info.st_size) + " bytes instead of " + std::to_string(table.bytes)};
+    f.problem = "has the wrong size (" + f.verdict.message + ")";
   } else {
     f.bytes = table.bytes;
     fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
     f.file = std::move(file);
   }
   return f;
+}
+
+// The log line of a table file that is not used: "file NAME " and what is
+// wrong with it.
+void LogNotUsed(EventSink& events, const TableInfo& table, const std::string& problem) {
+  events.Log("file " + std::string(table.file) + " " + problem + "; not used");
+}
+
+// Why a table file that could not be opened is not loaded (the log says so,
+// unless the file is missing).
+Verdict NotLoaded(const OpenedFile& file, const TableInfo& table, EventSink& events) {
+  if (file.verdict.state != TableState::kMissing) LogNotUsed(events, table, file.problem);
+  return file.verdict;
 }
 
 // Reads up to `count` bytes, retrying after signals; the bytes read, or -1
@@ -71,52 +91,72 @@ ssize_t ReadPiece(int fd, void* into, std::size_t count) {
   }
 }
 
-std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
-
-// Reads the `size` bytes of an opened table file piece by piece, each into
-// `into(done)` (room for a piece), gives every piece to `check` and calls
-// `after(done)` after it, which returns false to stop. Empty, kStopped, or
-// why the file could not be read.
+// Reads the bytes of an opened table file piece by piece, each into
+// `into(done)` (room for a piece), checks every piece and calls
+// `after(done)` after it, which returns false to stop: ok, aborted,
+// unreadable, or damaged with the check's fault.
 template <class Into, class After>
-std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into into, After after) {
-  std::size_t done = 0;
-  while (done < size) {
+Verdict ReadCheckedPieces(const Descriptor& file, const TableInfo& table, Into into, After after) {
+  TableCheck check(table.id);
+  for (std::size_t done = 0; done < table.bytes;) {
     std::int8_t* piece = into(done);
-    const ssize_t got = ReadPiece(fd, piece, std::min(kFilePiece, size - done));
-    if (got <= 0) return ReadFailure(got);
+    const ssize_t got = ReadPiece(file.Get(), piece, std::min(kFilePiece, table.bytes - done));
+    if (got < 0) return {TableState::kUnreadable, std::strerror(errno)};
+    if (got == 0) return {TableState::kUnreadable, "it ended early"};
     check.Piece(piece, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
-    if (!after(done)) return kStopped;
+    if (!after(done)) return {TableState::kAborted, {}};
   }
-  return {};
-}
-
-// What the reading of a table file's pieces came to, with the reason: ok,
-// aborted, unreadable or damaged.
-struct ReadVerdict {
-  TableState state = TableState::kOk;
-  std::string message;
-};
-ReadVerdict VerdictOf(const std::string& failure, const TableCheck& check) {
-  if (failure == kStopped) return {TableState::kAborted, {}};
-  if (!failure.empty()) return {TableState::kUnreadable, failure};
   std::string fault = check.Fault();
   return {fault.empty() ? TableState::kOk : TableState::kDamaged, std::move(fault)};
 }
 
-// The log line of a table file that is not used: "file NAME " and what is
-// wrong with it.
-void LogNotUsed(EventSink& events, const TableInfo& table, const std::string& problem) {
-  events.Log("file " + std::string(table.file) + " " + problem + "; not used");
+// What the file at `path` looks like without reading it, and its size when
+// it is a regular file.
+Verdict LookAt(const std::filesystem::path& path, std::size_t size, std::uintmax_t& bytes) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    return {TableState::kUnreadable, error.message()};
+  if (!std::filesystem::exists(status)) return {TableState::kMissing, {}};
+  if (!std::filesystem::is_regular_file(status))
+    return {TableState::kNotRegular, "not a regular file"};
+  const auto found = std::filesystem::file_size(path, error);
+  if (error) return {TableState::kUnreadable, error.message()};
+  bytes = found;
+  if (found != size)
+    return {TableState::kWrongSize,
+            std::to_string(found) + " bytes instead of " + std::to_string(size)};
+  return {};
 }
 
-// Why an opened table file cannot be loaded, as the outcome (the log says
-// so, unless the file is missing); nothing when it can.
-std::optional<TableOutcome> NotLoadable(const OpenedFile& file, const TableInfo& table,
-                                        EventSink& events) {
-  if (file.file.Valid()) return std::nullopt;
-  if (file.state != TableState::kMissing) LogNotUsed(events, table, file.problem);
-  return OutcomeOf(table.id, file.state, file.bytes, file.reason);
+// Reads the opened file into `entries` (ReadTableFile), clearing them when
+// they are not loaded.
+Verdict ReadOpened(const OpenedFile& file, const TableInfo& table, std::int8_t* entries,
+                   EventSink& events, const std::atomic<bool>* abort) {
+  events.Log("reading from file " + std::string(table.file));
+  FilePump pump(events, table, TablePhase::kReading);
+  pump.After(0);
+  Verdict verdict = ReadCheckedPieces(
+      file.file, table, [&](std::size_t done) { return entries + done; },
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
+  // A table that was not read whole, or does not check, is not loaded
+  // (treated as a file of the wrong size is), before anybody hears of it.
+  if (verdict.state != TableState::kOk) std::memset(entries, 0, table.bytes);
+  switch (verdict.state) {
+    case TableState::kOk: events.Log(" done"); break;
+    case TableState::kUnreadable:
+      LogNotUsed(events, table, "could not be read (" + verdict.message + ")");
+      break;
+    case TableState::kDamaged:
+      LogNotUsed(events, table, "is damaged (" + verdict.message + ")");
+      break;
+    default: break;
+  }
+  return verdict;
 }
 
 // A mapping of a table file, unmapped with the object unless it was handed
@@ -137,91 +177,20 @@ class Mapping {
   std::size_t size_;
 };
 
-}  // namespace
-
-TableOutcome InspectTableFile(const std::filesystem::path& folder, const TableInfo& table) {
-  std::error_code error;
-  const std::filesystem::path path = PathOf(folder, table.file);
-  const auto status = std::filesystem::status(path, error);
-  if (error && error != std::errc::no_such_file_or_directory)
-    return OutcomeOf(table.id, TableState::kUnreadable, 0, error.message());
-  if (!std::filesystem::exists(status)) return OutcomeOf(table.id, TableState::kMissing);
-  if (!std::filesystem::is_regular_file(status))
-    return OutcomeOf(table.id, TableState::kNotRegular, 0, "not a regular file");
-  const auto bytes = std::filesystem::file_size(path, error);
-  if (error) return OutcomeOf(table.id, TableState::kUnreadable, 0, error.message());
-  if (bytes != table.bytes)
-    return OutcomeOf(table.id, TableState::kWrongSize, bytes,
-                     std::to_string(bytes) + " bytes instead of " + std::to_string(table.bytes));
-  return OutcomeOf(table.id, TableState::kOk, bytes);
-}
-
-TableOutcome VerifyTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                             EventSink& events, const std::atomic<bool>* abort) {
-  const OpenedFile file = OpenTableFile(folder, table);
-  if (!file.file.Valid()) return OutcomeOf(table.id, file.state, file.bytes, file.reason);
-  TableCheck check(table.id);
-  std::vector<std::int8_t> piece(std::min(kFilePiece, table.bytes));
-  FilePump pump(events, table, TablePhase::kVerifying);
-  pump.After(0);
-  const std::string failure = ReadCheckedPieces(
-      file.file.Get(), table.bytes, check, [&](std::size_t) { return piece.data(); },
-      [&](std::size_t done) {
-        pump.After(done);
-        return !Stopped(abort);
-      });
-  ReadVerdict verdict = VerdictOf(failure, check);
-  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
-}
-
-TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                           std::int8_t* entries, EventSink& events,
-                           const std::atomic<bool>* abort) {
-  const OpenedFile file = OpenTableFile(folder, table);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, table, events)) return *refused;
-  events.Log("reading from file " + std::string(table.file));
-  FilePump pump(events, table, TablePhase::kReading);
-  pump.After(0);
-  TableCheck check(table.id);
-  const std::string failure = ReadCheckedPieces(
-      file.file.Get(), table.bytes, check, [&](std::size_t done) { return entries + done; },
-      [&](std::size_t done) {
-        pump.After(done);
-        return !Stopped(abort);
-      });
-  ReadVerdict verdict = VerdictOf(failure, check);
-  // A table that was not read whole, or does not check, is not loaded
-  // (treated as a file of the wrong size is), before anybody hears of it.
-  if (verdict.state != TableState::kOk) std::memset(entries, 0, table.bytes);
-  switch (verdict.state) {
-    case TableState::kOk: events.Log(" done"); break;
-    case TableState::kUnreadable:
-      LogNotUsed(events, table, "could not be read (" + verdict.message + ")");
-      break;
-    case TableState::kDamaged:
-      LogNotUsed(events, table, "is damaged (" + verdict.message + ")");
-      break;
-    default: break;
-  }
-  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
-}
-
-TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                                 EventSink& events, MappedTable& mapped,
-                                 const std::atomic<bool>* abort, Gather gather) {
-  mapped = MappedTable{};
-  OpenedFile file = OpenTableFile(folder, table);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, table, events)) return *refused;
+// Maps and checks the opened file (MapCheckedTableFile); when the mapping is
+// kept, the file's descriptor moves into `mapped`.
+Verdict MapOpened(OpenedFile& file, const TableInfo& table, EventSink& events, MappedTable& mapped,
+                  const std::atomic<bool>* abort, Gather gather) {
   const int fd = file.file.Get();
   // The identity before the check: a write that lands while the check runs
   // moves it, so the check cannot vouch for bytes it did not see.
   FileIdentity before;
   const bool known = FileIdentity::Of(fd, before);
   // The caller reads a private copy instead, checked as it is read; the
-  // mapping and the file go with this call.
+  // mapping and the file are let go.
   const auto copyInstead = [&](TableHolding why) {
     mapped.holding = why;
-    return OutcomeOf(table.id, TableState::kOk, file.bytes);
+    return Verdict{};
   };
   if (!known) return copyInstead(TableHolding::kNoLease);
   if (!WritersPassThroughThisSystem(fd)) return copyInstead(TableHolding::kFileSystem);
@@ -238,9 +207,7 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const Tabl
     const std::string failure = std::strerror(mapError);
     events.Log("reading from file " + std::string(table.file));
     LogNotUsed(events, table, "could not be read (" + failure + ")");
-    return OutcomeOf(table.id,
-                     mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
-                     file.bytes, failure);
+    return {mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable, failure};
   }
   if (gather == Gather::kInHugePages) {
     GatherInHugePages(mapping.Get(), fd, table.bytes);
@@ -251,10 +218,10 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const Tabl
   events.Log("reading from file " + std::string(table.file));
   bool stopped = false;
   std::string fault = CheckMapping(mapping.Get(), table, events, abort, stopped);
-  if (stopped) return OutcomeOf(table.id, TableState::kAborted, file.bytes);
+  if (stopped) return {TableState::kAborted, {}};
   if (!fault.empty()) {
     LogNotUsed(events, table, "is damaged (" + fault + ")");
-    return OutcomeOf(table.id, TableState::kDamaged, file.bytes, std::move(fault));
+    return {TableState::kDamaged, std::move(fault)};
   }
   // The lease from now on: nobody writes the file without this process
   // hearing of it first. Taken after the check, so that a writer never
@@ -272,7 +239,62 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const Tabl
   mapped.mapping = mapping.Release();
   mapped.file = std::move(file.file);
   mapped.identity = before;
-  return OutcomeOf(table.id, TableState::kOk, file.bytes);
+  return {};
+}
+
+}  // namespace
+
+TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes,
+                       std::string message) {
+  TableOutcome outcome;
+  outcome.table = table;
+  outcome.state = state;
+  outcome.fileBytes = fileBytes;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+TableOutcome InspectTableFile(const std::filesystem::path& folder, const TableInfo& table) {
+  std::uintmax_t bytes = 0;
+  Verdict verdict = LookAt(PathOf(folder, table.file), table.bytes, bytes);
+  return OutcomeOf(table.id, verdict.state, bytes, std::move(verdict.message));
+}
+
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                             EventSink& events, const std::atomic<bool>* abort) {
+  const OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.verdict;
+  if (file.file.Valid()) {
+    std::vector<std::int8_t> piece(std::min(kFilePiece, table.bytes));
+    FilePump pump(events, table, TablePhase::kVerifying);
+    pump.After(0);
+    verdict = ReadCheckedPieces(
+        file.file, table, [&](std::size_t) { return piece.data(); },
+        [&](std::size_t done) {
+          pump.After(done);
+          return !Stopped(abort);
+        });
+  }
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
+}
+
+TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                           std::int8_t* entries, EventSink& events,
+                           const std::atomic<bool>* abort) {
+  const OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.file.Valid() ? ReadOpened(file, table, entries, events, abort)
+                                      : NotLoaded(file, table, events);
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
+}
+
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                                 EventSink& events, MappedTable& mapped,
+                                 const std::atomic<bool>* abort, Gather gather) {
+  mapped = MappedTable{};
+  OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.file.Valid() ? MapOpened(file, table, events, mapped, abort, gather)
+                                      : NotLoaded(file, table, events);
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
 }
 
 std::string CheckMapping(const std::int8_t* mapping, const TableInfo& table, EventSink& events,

@@ -1,5 +1,6 @@
 // Reading a table file: looking at it, reading it into memory or mapping it,
-// and checking what was read, as loading does.
+// and checking what was read, as loading does; and the outcome of a table,
+// which the saving and the table set make with the same function.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,13 @@
 #include "tessarion/tables.h"
 
 namespace tessarion {
+
+// The outcome of work on a table, ok or not: its state, the size of its
+// file when that is a regular file, and the reason for the user (empty when
+// there is nothing to say). Every outcome of the table files and the table
+// set is made here, with the id of the table it was asked for.
+TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes = 0,
+                       std::string message = {});
 
 // The table's file in `folder`, without reading it: ok (a regular file of
 // the right size), missing, wrong size, not a regular file or unreadable.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tables/catalogue.h"
+#include "tables/file_reading.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"

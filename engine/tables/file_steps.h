@@ -1,7 +1,6 @@
 // Steps that the reading, the saving and the clean-up of table files share:
 // the pieces files are read and written in, with events pumped between
-// them, the outcome of a table, and descriptors of the folder and its
-// files.
+// them, and descriptors of the folder and its files.
 #pragma once
 
 #include <fcntl.h>
@@ -11,13 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "tessarion/catalogue.h"
 #include "tessarion/events.h"
-#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -55,19 +52,6 @@ inline const std::string kStopped = "stopped";
 
 inline bool Stopped(const std::atomic<bool>* abort) {
   return abort != nullptr && abort->load(std::memory_order_relaxed);
-}
-
-// The outcome of work on a table, ok or not: its state, the size of its
-// file when that is a regular file, and the reason for the user (empty when
-// there is nothing to say).
-inline TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes = 0,
-                              std::string message = {}) {
-  TableOutcome outcome;
-  outcome.table = table;
-  outcome.state = state;
-  outcome.fileBytes = fileBytes;
-  outcome.message = std::move(message);
-  return outcome;
 }
 
 // An open file descriptor, closed with the object (or by Close); -1 when

@@ -33,12 +33,13 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 
 }  // namespace
 
-TableCheck::TableCheck(TableId table, Digest digest)
-    : goal_(static_cast<std::size_t>(
-          RankGroup(IdentityBoard(), Table(table).first, Table(table).last))),
-      largest_(static_cast<std::uint8_t>(LargestTableEntry(table))),
-      expected_(ExpectedDigest(table)),
-      ownDigest_(digest == Digest::kOwn) {}
+TableCheck::TableCheck(TableId table, Digest digest) : ownDigest_(digest == Digest::kOwn) {
+  const TableInfo& info = Table(table);
+  const FinishedTable& finished = FinishedTableOf(table);
+  goal_ = static_cast<std::size_t>(RankGroup(IdentityBoard(), info.first, info.last));
+  largest_ = static_cast<std::uint8_t>(finished.largestEntry);
+  expected_ = finished.digest;
+}
 
 std::string TableCheck::Fault() const {
   if (!fault_.empty()) return fault_;

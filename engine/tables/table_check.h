@@ -39,11 +39,11 @@ class TableCheck {
  private:
   void Scan(const std::int8_t* entries, std::size_t begin, std::size_t end);
 
-  std::size_t goal_;
-  std::uint8_t largest_;
+  std::size_t goal_ = 0;
+  std::uint8_t largest_ = 0;
   std::size_t seen_ = 0;
   std::string fault_;
-  TableDigest expected_;
+  TableDigest expected_{};
   bool ownDigest_;
   DigestOfPieces digest_;
   TableDigest given_{};

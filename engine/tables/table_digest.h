@@ -28,14 +28,18 @@ struct TableDigest {
 // 32 hexadecimal digits.
 std::string FormatDigest(const TableDigest& digest);
 
-// The digest of the table's finished bytes.
-TableDigest ExpectedDigest(TableId table);
+// What the finished table is, known in advance: its largest entry
+// (measured on it) and the digest of its bytes.
+struct FinishedTable {
+  TableId table;
+  int largestEntry;
+  TableDigest digest;
+};
+const FinishedTable& FinishedTableOf(TableId table);
 
-// The largest entry of the table: the measured value.
-int LargestTableEntry(TableId table);
-// The same for the builder, which works on any tile group: the table's for
-// the group of one of the eight, 126 (below the build's mark 127 of an
-// unreached placement) for any other group.
+// The largest entry of a group's finished table, for the builder, which
+// works on any tile group: the table's for the group of one of the eight,
+// 126 (below the build's mark 127 of an unreached placement) for any other.
 int LargestTableEntry(TileGroup group);
 
 // The digest of bytes that arrive piece by piece.

@@ -276,7 +276,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     SCOPED_TRACE(name);
     auto good = TableOf(id);
     LoadOrBuild(good.data(), id);
-    ASSERT_EQ(ExpectedDigest(id), DigestOf(good.data(), good.size()));
+    ASSERT_EQ(FinishedTableOf(id).digest, DigestOf(good.data(), good.size()));
     EXPECT_EQ(VerifyFile(id).state, TableState::kOk);
 
     // A bit of the middle entry that keeps it within 1..largest.
@@ -284,7 +284,7 @@ TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
     const std::size_t middle = flipped.size() / 2;
     for (int bit = 0; bit < 7; ++bit) {
       const int value = flipped[middle] ^ (1 << bit);
-      if (value >= 1 && value <= LargestTableEntry(id) && value != flipped[middle]) {
+      if (value >= 1 && value <= FinishedTableOf(id).largestEntry && value != flipped[middle]) {
         flipped[middle] = static_cast<std::int8_t>(value);
         break;
       }
