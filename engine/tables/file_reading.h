@@ -51,9 +51,9 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo&
 // When the outcome is ok, either `mapped` holds the mapping (the caller
 // unmaps it with UnmapTableFile), the file, still open under a read lease
 // taken after the check (its descriptor, which closes it when it goes),
-// and its identity as checked; or `mapped.holding` says why the caller reads a private copy
-// instead (ReadTableFile), which is checked as it is read, and nothing is
-// logged beyond what the line says. That is asked when another process
+// and its identity as checked; or `mapped.holding` says why the caller
+// reads a private copy instead (ReadTableFile), which is checked as it is
+// read, and nothing is logged beyond what the line says. That is asked when another process
 // holds the file open for writing, or the system cannot tell or grant a
 // lease (WritersOf), or cannot promise that writers pass through it
 // (WritersPassThroughThisSystem); when the file changed while it was
