@@ -11,12 +11,14 @@
 namespace tessarion {
 
 // The tiles of a table.
-constexpr TileGroup GroupOf(TableId id) { return {Table(id).first, Table(id).last}; }
+constexpr TileGroup GroupOf(const TableInfo& table) { return {table.first, table.last}; }
+constexpr TileGroup GroupOf(TableId id) { return GroupOf(Table(id)); }
 
 // The bytes of a table.
 constexpr std::size_t TableBytes(TableId id) { return Table(id).bytes; }
 
-// The table of a tile group, when it is one of the eight.
+// The table of a tile group, when it is one of the eight (for the builder,
+// which works on any group).
 constexpr std::optional<TableId> TableIdOf(TileGroup group) {
   for (const TableInfo& t : kTables)
     if (GroupOf(t.id) == group) return t.id;
