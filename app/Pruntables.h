@@ -64,7 +64,9 @@ class Pruntables {
   // Releases the 7-8 pair; both stay absent for the rest of the run.
   void ReleaseLargeTables();
 
-  // The value the window shows beside a heuristic (tessarion::Readout).
+  // The value the window shows beside a heuristic: the heuristic's bound
+  // for the board, -1 unless the tables its field tests are loaded
+  // (heuristic_items.h).
   int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal) const;
 
   // Shuffles the board for `goal` with the window's

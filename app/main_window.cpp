@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include <unistd.h>
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "heuristic_items.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
 
@@ -291,8 +293,8 @@ void TForm1::CreateControls() {
   connect(Panel1, &BoardView::SlideEnded, this, &TForm1::OnSlideEnded);
 
   QStringList heuristicLabels;
-  for (const HeuristicInfo& h : kHeuristics)
-    heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
+  for (const HeuristicItem& item : kHeuristicItems)
+    heuristicLabels << QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size()));
   QList<int> heuristicTops;
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
   Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
@@ -403,10 +405,11 @@ void TForm1::AddToolTips() {
   // The read-outs beside the heuristics: the bound of each for the board.
   for (const HeuristicInfo& h : kHeuristics) {
     QLineEdit* field = ReadOuts[static_cast<std::size_t>(h.kind)];
+    const std::string_view label = Item(h.kind).label;
     QString tip = QStringLiteral(
                       "%1: a lower bound on the moves of the board's solutions for the chosen "
                       "goal; none is shorter. The higher it is, the faster the search.")
-                      .arg(QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size())));
+                      .arg(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     if (h.tableCount > 0) tip += QStringLiteral(" -1: its tables are not loaded.");
     field->setToolTip(WrappedTip(tip));
   }

@@ -33,9 +33,7 @@ namespace {
 
 // What each heuristic's tables may take on a machine with two cores.
 double TargetSeconds(const HeuristicInfo& h) {
-  bool large = false;
-  for (TableId id : h.Tables()) large |= Table(id).large;
-  return large ? 120 : h.name == "wd555" ? 3 : 5;
+  return h.kind == HeuristicKind::kPdb78 ? 120 : h.kind == HeuristicKind::kWdPdb555 ? 3 : 5;
 }
 
 constexpr double kMemoryTargetGb = 3;

@@ -183,7 +183,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessarion_catalogue() {
   json.Raw("{").Key("version").String(Version()).Key("heuristics").Raw("[");
   for (const HeuristicInfo& h : kHeuristics) {
     json.Raw(h.kind == kHeuristics[0].kind ? "{" : ",{");
-    json.Key("name").String(h.name).Key("label").String(h.label).Key("tables").Raw("[");
+    json.Key("name").String(h.name).Key("label").String(h.title).Key("tables").Raw("[");
     for (const TableId id : h.Tables()) {
       json.Raw(id == h.Tables()[0] ? "{" : ",{");
       json.Key("file").String(Table(id).file).Key("bytes").Number(double(Table(id).bytes));

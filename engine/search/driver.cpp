@@ -6,9 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "search/heuristic_bounds.h"
 #include "search/iterations.h"
-#include "search/parallel_iteration.h"
 #include "search/report.h"
+#include "search/search_threads.h"
 #include "tables/walking_distance.h"
 #include "tessarion/table_entries.h"
 
@@ -19,18 +20,17 @@ namespace {
 using IterationFunction = void (*)(SolveSession&, const Board&, const Board&, bool);
 
 // The iteration of every heuristic of the catalogue, in its order.
-constexpr auto kIterations = []<std::size_t... K>(std::index_sequence<K...>) {
-  return std::array<IterationFunction, sizeof...(K)>{
-      &RunIterationFor<static_cast<HeuristicKind>(K)>...};
-}
-(std::make_index_sequence<kHeuristics.size()>{});
+constexpr auto kIterations =
+    ForEachKind([]<HeuristicKind kKind>() -> IterationFunction { return &RunIterationFor<kKind>; });
 
 void CheckKind(HeuristicKind kind, const TableSet& tables) {
   if (!IsHeuristicKind(kind))
     throw std::invalid_argument("heuristic " + std::to_string(static_cast<int>(kind)) +
                                 " does not exist");
   const HeuristicInfo& h = Heuristic(kind);
-  if (h.walkingDistance) EnsureWalkingDistanceTable();
+  // Built before the clock starts, so that the first solve's time is its
+  // search alone.
+  if (UsesWalkingDistance(kind)) WalkingDistanceTable();
   for (TableId id : h.Tables())
     if (TableEntries(tables, id) == nullptr)
       throw std::invalid_argument("the tables of " + std::string(h.name) + " are not there");

@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "tables/catalogue.h"
 #include "tables/indexing.h"
+#include "tables/table_groups.h"
 #include "tessarion/events.h"
 #include "tessarion/tables.h"
 

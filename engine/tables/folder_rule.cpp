@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 #include "tessarion/tables.h"
 
 namespace tessarion {

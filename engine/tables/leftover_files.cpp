@@ -11,9 +11,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "tables/catalogue.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
+#include "tables/table_groups.h"
 
 namespace tessarion {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 
 namespace tessarion {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <new>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 
 namespace tessarion {
 

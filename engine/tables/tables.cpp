@@ -18,12 +18,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "tables/catalogue.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
+#include "tables/table_groups.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -185,7 +185,7 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       outcomes.push_back(OutcomeOf(id, TableState::kOk));
       continue;
     }
-    if ((Table(id).large && largeFailed) || (abort && abort->load())) {
+    if ((BuiltInLargeForm(id) && largeFailed) || (abort && abort->load())) {
       // Building the other of the pair would only cost time.
       outcomes.push_back(OutcomeOf(id, TableState::kAborted));
       continue;
@@ -200,12 +200,12 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       if (!memory.Acquire()) {
         outcome = NoMemory(id);
       } else {
-        outcome =
-            BuildTableFile(folder_.path, GroupOf(id), slot.memory, Table(id).large, events, abort);
+        outcome = BuildTableFile(folder_.path, GroupOf(id), slot.memory, BuiltInLargeForm(id),
+                                 events, abort);
         if (outcome.Ok()) memory.Keep();
       }
     }
-    if (!outcome.Ok() && Table(id).large) largeFailed = true;
+    if (!outcome.Ok() && BuiltInLargeForm(id)) largeFailed = true;
     outcomes.push_back(std::move(outcome));
   }
   return outcomes;

@@ -42,14 +42,14 @@ std::vector<std::pair<const HeuristicInfo*, std::string>> InCatalogueOrder(const
   return shown;
 }
 
-// What `readout` prints: a line per heuristic, its label in a column of 26
+// What `readout` prints: a line per heuristic, its name in a column of 11
 // and its value.
 std::string Readouts(const Values& values, bool withoutTables = false) {
   std::string text;
   for (const auto& [h, value] : InCatalogueOrder(values, withoutTables)) {
-    std::string label(h->label);
-    label.resize(std::max<std::size_t>(label.size() + 1, 26), ' ');
-    text += label + value + "\n";
+    std::string name(h->name);
+    name.resize(std::max<std::size_t>(name.size() + 1, 11), ' ');
+    text += name + value + "\n";
   }
   return text;
 }
@@ -78,7 +78,7 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
   std::ofstream(folder / "p610", std::ios::binary) << std::string(100, '\1');
   const CliResult r = RunCli({"readout", "--tables", folder.path().string(), kTwenty});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("WD+555 Pattern Database   -1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wd555      -1\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "tessarion-cli readout: table p610 in '" + folder.path().string() +
                        "' (from --tables) cannot be used: wrong size (100 bytes instead of "
                        "524160)\n");
@@ -123,7 +123,7 @@ TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
   EXPECT_EQ(without.err, "");
   const CliResult with = RunCli({"readout", "--tables", folder.path().string(), kTwenty}, run);
   EXPECT_EQ(with.status, 1);
-  EXPECT_NE(with.out.find("78 Pattern Database       -1\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("pdb78      -1\n"), std::string::npos) << with.out;
   const std::string in = " in '" + folder.path().string() + "' (from --tables)";
   EXPECT_EQ(with.err, "tessarion-cli readout: table p17" + in +
                           " cannot be used: damaged (entry 0 holds 0)\n"

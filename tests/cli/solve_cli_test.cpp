@@ -175,7 +175,7 @@ TEST(SolveCli, PositionsFromAFileOrStandardInput) {
   const CliResult readout = RunCli({"readout", "positions.txt"}, inFolder);
   EXPECT_EQ(readout.status, 0) << readout.err;
   EXPECT_EQ(Lines(readout.out).size(), 10u) << readout.out;
-  EXPECT_EQ(Lines(readout.out)[0], "Manhattan Distance        16");
+  EXPECT_EQ(Lines(readout.out)[0], "manhattan  16");
 }
 
 TEST(SolveCli, BadArgumentsAndOptions) {

@@ -45,7 +45,6 @@ TEST(SolutionReport, LinesMovesAndDepthTexts) {
 // The goal position is answered with a solution of no moves, in both modes,
 // without a search (a 12-move cycle around a corner is no optimal answer).
 TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
-  testing::EnsureWalkingDistanceTable();
   RecordingEvents host;
   for (int mode = 0; mode < 2; ++mode) {
     host.log.clear();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "known_boards.h"
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 #include "test_session.h"
 
 namespace tessarion {

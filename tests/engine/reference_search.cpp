@@ -9,6 +9,7 @@
 
 #include "recording_events.h"
 
+#include "search/heuristic_bounds.h"
 #include "tables/walking_distance.h"
 #include "test_session.h"
 
@@ -86,7 +87,7 @@ void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
     GoalLeaf(blank);
     return;
   }
-  const WalkingDistanceTableRecord& t = WalkingDistanceTable;
+  const WalkingDistanceTableRecord& t = WalkingDistanceTable();
   const int m = MirrorMap[blank];
   for (int d = 0; d < 4; ++d) {
     if (last != -1 && (d + last) % 4 == 1) continue;
@@ -148,11 +149,7 @@ void ReferencePattern(Board board, Board mirrored, int blank, int last, int rema
     childBoard[n] = 0;
     childMirrored[m] = mirrored[nm];
     childMirrored[nm] = 0;
-    if (grouping.walkingDistance &&
-        WalkingDistanceTable.Distances[WalkingDistanceIndex(childBoard)] +
-                WalkingDistanceTable.Distances[WalkingDistanceIndex(childMirrored)] >
-            remaining - 1)
-      continue;
+    if (grouping.walkingDistance && WalkingDistance(childBoard) > remaining - 1) continue;
     if (last != -1 && (d + last) % 4 == 1) continue;
     if (PatternSum(childBoard, grouping) >= remaining) continue;
     if (PatternSum(childMirrored, grouping) >= remaining) continue;
@@ -197,7 +194,7 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   // A heuristic with tables: the sum of its tables over its tile groups, as
   // its catalogue row gives them, with the walking distance when it has it.
   const HeuristicInfo& h = Heuristic(kind);
-  ReferenceGrouping grouping{{}, {}, h.walkingDistance};
+  ReferenceGrouping grouping{{}, {}, UsesWalkingDistance(kind)};
   for (const TableId id : h.Tables()) {
     grouping.groups.push_back({Table(id).first, Table(id).last});
     grouping.tables.push_back(id);
@@ -247,7 +244,5 @@ void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const B
   EXPECT_EQ(SearchState.NodeCount, expectedNodes);
   EXPECT_EQ(host.log, expectedLog);
 }
-
-void EnsureWalkingDistanceTable() { tessarion::EnsureWalkingDistanceTable(); }
 
 }  // namespace tessarion::testing
