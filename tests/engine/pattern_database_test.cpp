@@ -13,7 +13,7 @@
 
 #include "recording_events.h"
 #include "reference_pattern_database.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
 #include "tables/folder_rule.h"
 #include "tables/indexing.h"

@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "recording_events.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
 #include "tables/folder_rule.h"
 #include "tables/indexing.h"
