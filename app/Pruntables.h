@@ -1,6 +1,6 @@
 // The operations the window calls, under the names of its design: solve a
 // board, draw a random one, start up the tables, load or build a pattern
-// database, read out the five lower bounds. One object that the window
+// database, read out the lower bounds. One object that the window
 // owns, over the public library only (include/tessarion/): its table set,
 // the control of its solves, its random generator, the result of its last
 // solve and the sink that gets the events of all of them.

@@ -57,6 +57,7 @@ inline constexpr std::array<HeuristicItem, kHeuristicKindCount> kHeuristicItems 
                       "created and saved to your hard disk. This will take several "
                       "hours!\nWith this heuristics, random puzzles will be solved within less "
                       "than 0.005s on average.\nContinue?"},
+    {.kind = HeuristicKind::kLinearConflict, .label = "MD + Linear Conflicts"},
 }};
 
 // The item of a kind.

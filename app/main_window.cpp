@@ -48,13 +48,16 @@ namespace tessarion::app {
 
 namespace {
 
+// The heuristics after the design's five stand at the list's pitch below
+// them, and the controls under the list move down as far.
+constexpr int kBelowTheList = 24 * std::max(0, kHeuristicKindCount - 5);
 constexpr int kClientWidth = 767;
-constexpr int kClientHeight = 487;
+constexpr int kClientHeight = 487 + kBelowTheList;
 // Memo is anchored to all four sides: these margins stay fixed.
 constexpr int kMemoLeft = 17;
-constexpr int kMemoTop = 287;
+constexpr int kMemoTop = 287 + kBelowTheList;
 constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
-constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
+constexpr int kMemoBottomMargin = kClientHeight - (kMemoTop + 188);
 // The least size of the window, which then scrolls, and what a window
 // manager's frame takes around it.
 constexpr int kLeastWidth = 240;
@@ -299,7 +302,7 @@ void TForm1::CreateControls() {
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
   Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
-  Heuristic->setGeometry(293, 11, 182, 132 + 24 * std::max(0, kHeuristicKindCount - 5));
+  Heuristic->setGeometry(293, 11, 182, 132 + kBelowTheList);
   Heuristic->SetItemIndex(1);
 
   Memo = new QPlainTextEdit(client_);
@@ -321,19 +324,21 @@ void TForm1::CreateControls() {
     if (followLog_) bar->setValue(maximum);
   });
 
-  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, client_);
+  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"),
+                           {528, 225 + kBelowTheList, 101, 49}, client_);
 
   Type = new RadioGroup(
       QStringLiteral("Goal State"),
       {QStringLiteral("Blank in upper left corner"), QStringLiteral("Blank in lower right corner")},
       {16, 37}, client_);
   Type->setObjectName(QStringLiteral("Type"));
-  Type->setGeometry(293, 154, 222, 63);
+  Type->setGeometry(293, 154 + kBelowTheList, 222, 63);
   Type->SetItemIndex(1);
 
-  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, client_);
-  ApplySolution =
-      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, client_);
+  BRandom =
+      MakeButton("BRandom", QStringLiteral("Random"), {293, 225 + kBelowTheList, 101, 49}, client_);
+  ApplySolution = MakeButton("ApplySolution", QStringLiteral("Apply Solution"),
+                             {409, 225 + kBelowTheList, 106, 49}, client_);
   ApplySolution->setEnabled(false);
 
   Time = MakeEdit("Time", {633, 78, 110, 21}, client_);
@@ -343,7 +348,7 @@ void TForm1::CreateControls() {
                           {QStringLiteral("One solution"), QStringLiteral("All solutions")},
                           {15, 33}, client_);
   SolNum->setObjectName(QStringLiteral("SolNum"));
-  SolNum->setGeometry(642, 219, 101, 55);
+  SolNum->setGeometry(642, 219 + kBelowTheList, 101, 55);
   SolNum->SetItemIndex(0);
 
   // The read-outs, made in the design's order (the last of its list first)

@@ -57,7 +57,7 @@ class WebEvents final : public EventSink {
   explicit WebEvents(std::atomic<bool>& abort) : abort_(abort) {}
 
   void Log(std::string_view line) override { WebLog(std::string(line).c_str()); }
-  void DepthShown(int depth) override { WebDepth(depth); }
+  void IterationStarted(int bound) override { WebDepth(bound); }
   void IterationFinished(int bound, std::uint64_t nodes) override {
     WebIteration(bound, double(nodes));
   }
@@ -218,7 +218,7 @@ EMSCRIPTEN_KEEPALIVE const char* tessarion_random(int goal, unsigned seed) {
   return json.Raw("{").Key("board").Board(generator.Next()).Raw("}").Finish();
 }
 
-// {"readouts":[five numbers],"solvable":bool}: each heuristic's lower bound
+// {"readouts":[a number per heuristic],"solvable":bool}: each heuristic's lower bound
 // for the position, -1 where its tables are not loaded.
 EMSCRIPTEN_KEEPALIVE const char* tessarion_readouts(const char* position, int goal) {
   const ParsedPosition parsed = ParsePosition(position);

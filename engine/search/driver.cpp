@@ -71,7 +71,6 @@ int RunIterations(SolveSession& session, const Board& internal) {
     s.Bound = 0;
     s.StopTime = s.StartTime;
     s.FoundFlag = 1;
-    events.DepthShown(0);
     ReportSolution(session, session.request->board, 0, session.request->goal);
     return 0;
   }
@@ -93,14 +92,13 @@ int RunIterations(SolveSession& session, const Board& internal) {
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
     const std::uint64_t before = s.NodeCount;
+    events.IterationStarted(s.Bound);
     iteration(session, internal, mirrored, lastIterationNodes >= session.threads->SplitNodes());
     lastIterationNodes = s.NodeCount - before;
-    events.DepthShown(s.Bound);
     // Bounds below the root's lower bound end at the root without a node:
-    // they are no iterations of the search, and are not told as such.
+    // they are not told as finished iterations of the search.
     if (lastIterationNodes > 0) events.IterationFinished(s.Bound, s.NodeCount);
     s.Bound += 2;
-    events.DepthShown(s.Bound);
     if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) return s.Bound - 2;
   }
 }

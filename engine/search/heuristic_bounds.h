@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "search/bound.h"
+#include "search/linear_conflict_bound.h"
 #include "search/manhattan_bound.h"
 #include "search/pattern_bound.h"
 #include "search/walking_distance_bound.h"
@@ -39,6 +40,10 @@ struct BoundFor<HeuristicKind::kWdPdb636> {
 template <>
 struct BoundFor<HeuristicKind::kPdb78> {
   using Type = PatternBoundOf<HeuristicKind::kPdb78, /*walking distance*/ false>;
+};
+template <>
+struct BoundFor<HeuristicKind::kLinearConflict> {
+  using Type = LinearConflictBound;
 };
 
 // The bound of a kind.

@@ -79,6 +79,7 @@ enum class HeuristicKind : int {
   kWdPdb555,
   kWdPdb636,
   kPdb78,
+  kLinearConflict,
 };
 
 struct HeuristicInfo {
@@ -96,7 +97,7 @@ struct HeuristicInfo {
   }
 };
 
-inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
+inline constexpr std::array<HeuristicInfo, 6> kHeuristics = {{
     {.kind = HeuristicKind::kManhattan, .name = "manhattan", .title = "Manhattan distance"},
     {.kind = HeuristicKind::kWalkingDistance, .name = "wd", .title = "Walking distance"},
     {.kind = HeuristicKind::kWdPdb555,
@@ -114,6 +115,9 @@ inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
      .title = "7-8 pattern databases",
      .tableCount = 2,
      .tables = {TableId::k1to7, TableId::k8to15}},
+    {.kind = HeuristicKind::kLinearConflict,
+     .name = "mdlc",
+     .title = "Manhattan distance + linear conflicts"},
 }};
 inline constexpr int kHeuristicKindCount = static_cast<int>(kHeuristics.size());
 

@@ -12,7 +12,7 @@ HEURISTIC_TABLES: dict[str, tuple[str, ...]]
 GOALS: tuple[str, ...]
 OUTCOMES: tuple[str, ...]
 
-Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78"]
+Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78", "mdlc"]
 Goal = Literal["lower-right", "upper-left"]
 TableSetName = Literal["wd555", "wd636", "pdb78", "all"]
 Layout = Literal["private", "shared", "auto"]

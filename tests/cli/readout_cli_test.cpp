@@ -67,7 +67,7 @@ TEST(ReadoutCli, WithoutTablesThePatternDatabasesShowMinusOne) {
   const CliResult r = RunCli({"readout", "--tables", folder.path().string(), "--goal", "upper-left",
                               "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Readouts({{"manhattan", 24}, {"wd", 24}}, true));
+  EXPECT_EQ(r.out, Readouts({{"manhattan", 24}, {"wd", 24}, {"mdlc", 24}}, true));
 }
 
 // A table file that is in the folder but cannot be used is a fault: it is
@@ -100,9 +100,12 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
     }
     reasons += '"';
   }
-  std::string ending = "\"";
-  ((ending += kHeuristics.back().name) += "\":-1,\"unusable\":{") += reasons + "}}";
-  for (const std::string& line : Lines(json.out)) EXPECT_TRUE(line.ends_with(ending)) << line;
+  for (const std::string& line : Lines(json.out)) {
+    EXPECT_TRUE(line.ends_with(",\"unusable\":{" + reasons + "}}")) << line;
+    for (const HeuristicInfo& h : kHeuristics)
+      EXPECT_EQ(h.tableCount > 0, line.find("\"" + std::string(h.name) + "\":-1,") != line.npos)
+          << h.name;
+  }
 }
 
 // No memory for the 7-8 tables: a fault where their files are there, and
@@ -162,8 +165,12 @@ TEST(ReadoutCliWithTables, EveryHeuristic) {
 
   const CliResult r = RunCli({"readout", "--tables", TESSARION_TABLE_CACHE, kTwenty});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            Readouts({{"manhattan", 16}, {"wd", 18}, {"wd555", 20}, {"wd636", 20}, {"pdb78", 20}}));
+  EXPECT_EQ(r.out, Readouts({{"manhattan", 16},
+                             {"wd", 18},
+                             {"wd555", 20},
+                             {"wd636", 20},
+                             {"pdb78", 20},
+                             {"mdlc", 16}}));
 }
 
 }  // namespace
