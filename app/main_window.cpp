@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include <sys/stat.h>
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "heuristic_items.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
 
@@ -48,13 +50,16 @@ namespace tessarion::app {
 
 namespace {
 
+// The heuristics after the design's five stand at the list's pitch below
+// them, and the controls under the list move down as far.
+constexpr int kBelowTheList = 24 * std::max(0, kHeuristicKindCount - 5);
 constexpr int kClientWidth = 767;
-constexpr int kClientHeight = 487;
+constexpr int kClientHeight = 487 + kBelowTheList;
 // Memo is anchored to all four sides: these margins stay fixed.
 constexpr int kMemoLeft = 17;
-constexpr int kMemoTop = 287;
+constexpr int kMemoTop = 287 + kBelowTheList;
 constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
-constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
+constexpr int kMemoBottomMargin = kClientHeight - (kMemoTop + 188);
 // The least size of the window, which then scrolls, and what a window
 // manager's frame takes around it.
 constexpr int kLeastWidth = 240;
@@ -293,13 +298,13 @@ void TForm1::CreateControls() {
   connect(Panel1, &BoardView::SlideEnded, this, &TForm1::OnSlideEnded);
 
   QStringList heuristicLabels;
-  for (const HeuristicInfo& h : kHeuristics)
-    heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
+  for (const HeuristicItem& item : kHeuristicItems)
+    heuristicLabels << QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size()));
   QList<int> heuristicTops;
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
   Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
-  Heuristic->setGeometry(293, 11, 182, 132 + 24 * std::max(0, kHeuristicKindCount - 5));
+  Heuristic->setGeometry(293, 11, 182, 132 + kBelowTheList);
   Heuristic->SetItemIndex(1);
 
   Memo = new QPlainTextEdit(client_);
@@ -321,19 +326,21 @@ void TForm1::CreateControls() {
     if (followLog_) bar->setValue(maximum);
   });
 
-  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, client_);
+  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"),
+                           {528, 225 + kBelowTheList, 101, 49}, client_);
 
   Type = new RadioGroup(
       QStringLiteral("Goal State"),
       {QStringLiteral("Blank in upper left corner"), QStringLiteral("Blank in lower right corner")},
       {16, 37}, client_);
   Type->setObjectName(QStringLiteral("Type"));
-  Type->setGeometry(293, 154, 222, 63);
+  Type->setGeometry(293, 154 + kBelowTheList, 222, 63);
   Type->SetItemIndex(1);
 
-  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, client_);
-  ApplySolution =
-      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, client_);
+  BRandom =
+      MakeButton("BRandom", QStringLiteral("Random"), {293, 225 + kBelowTheList, 101, 49}, client_);
+  ApplySolution = MakeButton("ApplySolution", QStringLiteral("Apply Solution"),
+                             {409, 225 + kBelowTheList, 106, 49}, client_);
   ApplySolution->setEnabled(false);
 
   Time = MakeEdit("Time", {633, 78, 110, 21}, client_);
@@ -343,7 +350,7 @@ void TForm1::CreateControls() {
                           {QStringLiteral("One solution"), QStringLiteral("All solutions")},
                           {15, 33}, client_);
   SolNum->setObjectName(QStringLiteral("SolNum"));
-  SolNum->setGeometry(642, 219, 101, 55);
+  SolNum->setGeometry(642, 219 + kBelowTheList, 101, 55);
   SolNum->SetItemIndex(0);
 
   // The read-outs, made in the design's order (the last of its list first)
@@ -405,10 +412,11 @@ void TForm1::AddToolTips() {
   // The read-outs beside the heuristics: the bound of each for the board.
   for (const HeuristicInfo& h : kHeuristics) {
     QLineEdit* field = ReadOuts[static_cast<std::size_t>(h.kind)];
+    const std::string_view label = Item(h.kind).label;
     QString tip = QStringLiteral(
                       "%1: a lower bound on the moves of the board's solutions for the chosen "
                       "goal; none is shorter. The higher it is, the faster the search.")
-                      .arg(QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size())));
+                      .arg(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     if (h.tableCount > 0) tip += QStringLiteral(" -1: its tables are not loaded.");
     field->setToolTip(WrappedTip(tip));
   }

@@ -1,5 +1,5 @@
 // The main window Form1: the board, the choice of goal and heuristic, the
-// Solve/Abort command, the read-outs of the five lower bounds and the log.
+// Solve/Abort command, the read-outs of the lower bounds and the log.
 //
 // Everything runs on one thread. Long work (the table start-up, table builds,
 // solves, the playback of a solution) keeps the window alive by handling
@@ -124,9 +124,9 @@ class TForm1 : public QWidget {
   void FormCreate();
   void FormActivate();
   void FormCloseQuery(bool& canClose);
-  // Puts every tile image on its cell and writes the five read-outs.
+  // Puts every tile image on its cell and writes the read-outs.
   void RefreshDisplay();
-  // Writes the five read-outs of the board.
+  // Writes the read-outs of the board.
   void RefreshReadOuts();
 
   // Commands.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QThread>
 
+#include "heuristic_items.h"
 #include "main_window.h"
 #include "user_questions.h"
 
@@ -28,22 +30,8 @@ const QString kNoMemoryFor78 = QStringLiteral(
 
 // What the window asks before it builds the tables of a heuristic.
 QString BuildQuestion(HeuristicKind kind) {
-  switch (kind) {
-    case HeuristicKind::kWdPdb555:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 1.5 MB will be created "
-          "and saved to your hard disk. This will take about 1 minute.\nContinue?");
-    case HeuristicKind::kWdPdb636:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 12 MB will be created "
-          "and saved to your hard disk. This will take a few minutes.\nContinue?");
-    case HeuristicKind::kPdb78:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 570 MB will be created "
-          "and saved to your hard disk. This will take several hours!\nWith this heuristics, "
-          "random puzzles will be solved within less than 0.005s on average.\nContinue?");
-    default: break;
-  }
+  if (const std::string_view asked = Item(kind).buildQuestion; !asked.empty())
+    return QString::fromUtf8(asked.data(), static_cast<qsizetype>(asked.size()));
   // A heuristic of later days: its tables and their size, in the same words.
   std::size_t bytes = 0;
   for (const TableId id : tessarion::Heuristic(kind).Tables()) bytes += Table(id).bytes;
@@ -141,7 +129,7 @@ void TForm1::HeuristicClick() {
   const HeuristicInfo& heuristic = tessarion::Heuristic(static_cast<HeuristicKind>(item));
   if (heuristic.tableCount == 0) return;  // no files needed
   const QString question = BuildQuestion(heuristic.kind);
-  const bool asked = Table(heuristic.tables[0]).large ? AskAndBuildLargeTables(heuristic, question)
+  const bool asked = IsLargeTable(heuristic.tables[0]) ? AskAndBuildLargeTables(heuristic, question)
                                                       : AskAndBuildSmallTables(heuristic, question);
   // Answered either way, built or failed, the keyboard focus is on the item
   // chosen (a build disables the list, which sent it to the board), so that

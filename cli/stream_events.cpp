@@ -5,7 +5,7 @@
 #include <string>
 
 #include "interrupt.h"
-#include "moves.h"
+#include "move_text.h"
 #include "status_line.h"
 
 namespace tessarion::cli {

@@ -52,8 +52,8 @@ class WebEvents final : public EventSink {
   void Log(std::string_view line) override {
     if (const auto handler = Handler("onLog")) (*handler)(std::string(line));
   }
-  void DepthShown(int depth) override {
-    if (const auto handler = Handler("onDepth")) (*handler)(depth);
+  void IterationStarted(int bound) override {
+    if (const auto handler = Handler("onDepth")) (*handler)(bound);
   }
   void IterationFinished(int bound, std::uint64_t nodes) override {
     if (const auto handler = Handler("onIteration")) (*handler)(bound, double(nodes));
@@ -101,7 +101,7 @@ val Catalogue() {
     for (const TableId id : h.Tables()) tables.call<void>("push", TableValue(Table(id)));
     val info = val::object();
     info.set("name", std::string(h.name));
-    info.set("label", std::string(h.label));
+    info.set("label", std::string(h.title));
     info.set("tables", tables);
     heuristics.call<void>("push", info);
   }

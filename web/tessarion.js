@@ -9,8 +9,8 @@
 //
 // A position is an array of 16 numbers in reading order (0 the blank) or
 // text in any form the command-line tool reads. A goal is "upper-left" or
-// "lower-right" (0 or 1); a heuristic "manhattan", "wd", "wd555", "wd636"
-// or "pdb78" (0 to 4). The worker and its .wasm are found beside this file.
+// "lower-right" (0 or 1); a heuristic "manhattan", "wd", "wd555", "wd636",
+// "pdb78" or "mdlc" (0 to 5). The worker and its .wasm are found beside this file.
 //
 // Reading a position, random positions and whether a position reaches its
 // goal are answered on the caller's own thread by a small module of the
@@ -19,7 +19,7 @@
 import TessarionBoard from "./tessarion-board.js";
 
 const kGoals = ["upper-left", "lower-right"];
-const kHeuristics = ["manhattan", "wd", "wd555", "wd636", "pdb78"];
+const kHeuristics = ["manhattan", "wd", "wd555", "wd636", "pdb78", "mdlc"];
 
 let worker = null;
 let nextId = 1;
@@ -134,7 +134,7 @@ export async function randomPosition(goal = "lower-right") {
   return (await boardFunctions()).random(goalIndex(goal), seed);
 }
 
-// The lower bounds of the five heuristics for the position, -1 where a
+// The lower bounds of the heuristics for the position, -1 where a
 // heuristic's tables are not loaded; and whether it reaches the goal.
 export async function readouts(position, goal = "lower-right") {
   const result = await request("readouts", [positionText(position), goalIndex(goal)]);

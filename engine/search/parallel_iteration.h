@@ -46,7 +46,7 @@ inline constexpr std::size_t kWantedSubtrees = 256;
 // The first levels of an iteration, down to the nodes with `cut` moves left,
 // which are recorded instead of walked. The children are worked out by the
 // bound's own functions, so the values are those of the walk.
-template <class H>
+template <Bound H>
 class TopTree {
  public:
   using Node = typename H::Node;
@@ -132,7 +132,7 @@ class TopTree {
 // Runs one iteration of the session's solve to its Bound from the internal
 // start board and its mirrored board with the bound H, shared among threads
 // when `split` and there are threads to share it.
-template <class H>
+template <Bound H>
 void RunIterationOf(SolveSession& session, const Board& internal, const Board& mirrored,
                     bool split) {
   using namespace parallel_detail;

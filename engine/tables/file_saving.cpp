@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 #include "tables/file_reading.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
@@ -138,7 +138,7 @@ class WorkMemory {
 }  // namespace
 
 TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                            std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
+                            bool largeForm, std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
                             const PatternBuildSettings& settings) {
   const std::string name(table.file);
   // The builder works on the table's tiles.
@@ -146,14 +146,14 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo
   std::string fault;
   bool built;
   {
-    if (!table.large) events.Log("generating table " + name);
+    if (!largeForm) events.Log("generating table " + name);
     std::unique_ptr<WorkMemory> work;
     try {
       work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(group.Size(), settings));
     } catch (const std::bad_alloc&) {
       return OutcomeOf(table.id, TableState::kOutOfMemory, 0, kOutOfMemoryMessage);
     }
-    if (table.large) events.Log("generating table " + name);
+    if (largeForm) events.Log("generating table " + name);
     const BuildContext context{events, table.id, abort, settings};
     context.Progress(0);
     built = BuildPatternTable(entries, group, work->Get(), context);
@@ -168,7 +168,7 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo
     // An unchecked table would give wrong bounds: leave it not loaded.
     std::memset(entries, 0, table.bytes);
     if (abort && abort->load()) return OutcomeOf(table.id, TableState::kAborted);
-    events.Log(table.large ? "Error while generating table. Aborted" : "FEHLER");
+    events.Log(largeForm ? "Error while generating table. Aborted" : "FEHLER");
     return OutcomeOf(table.id, TableState::kBuildFailed, 0,
                      fault.empty() ? "the finished table does not check" : fault);
   }

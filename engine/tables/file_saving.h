@@ -25,7 +25,7 @@ inline constexpr const char* kOutOfMemoryMessage =
 
 // Builds the table into `entries` (table.bytes of them) and saves it. Log
 // lines: "generating table pNN" (before the work memory is taken in the
-// small form, after it in the large form of the 7-8 pair, table.large),
+// small form, after it in the large form of the 7-8 pair, `largeForm`),
 // the level lines, then "saving file pNN" and "done ", or "could not save
 // file pNN (...); the table is kept in memory only". A build that fails its
 // check logs "FEHLER" (small form) or "Error while generating table.
@@ -33,7 +33,7 @@ inline constexpr const char* kOutOfMemoryMessage =
 // (nothing logged). No work memory: kOutOfMemory with kOutOfMemoryMessage,
 // nothing logged in the large form. `settings` say how the build runs.
 TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                            std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
+                            bool largeForm, std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
                             const PatternBuildSettings& settings = {});
 
 }  // namespace tessarion

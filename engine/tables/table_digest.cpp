@@ -10,7 +10,7 @@
 #include <new>
 #include <optional>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 
 namespace tessarion {
 

@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "tables/catalogue.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
+#include "tables/table_groups.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -316,7 +316,7 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       outcomes.push_back(OutcomeOf(id, TableState::kOk));
       continue;
     }
-    if ((Table(id).large && largeFailed) || (abort && abort->load())) {
+    if ((BuiltInLargeForm(id) && largeFailed) || (abort && abort->load())) {
       // Building the other of the pair would only cost time.
       outcomes.push_back(OutcomeOf(id, TableState::kAborted));
       continue;
@@ -331,14 +331,14 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       if (!memory.Acquire()) {
         outcome = NoMemory(id);
       } else {
-        outcome = BuildTableFile(folder_.path, Table(id), slot.memory, events, abort);
+        outcome = BuildTableFile(folder_.path, Table(id), BuiltInLargeForm(id), slot.memory, events, abort);
         if (outcome.Ok()) {
           memory.Keep();
           slot.holding.store(TableHolding::kBuilt, std::memory_order_release);
         }
       }
     }
-    if (!outcome.Ok() && Table(id).large) largeFailed = true;
+    if (!outcome.Ok() && BuiltInLargeForm(id)) largeFailed = true;
     outcomes.push_back(std::move(outcome));
   }
   return outcomes;

@@ -38,9 +38,10 @@ class EventSink {
 
   // One line of the log, as the window shows it.
   virtual void Log(std::string_view line) { (void)line; }
-  // The text of the search-depth field: the bound of the iteration about to
-  // run, and after each iteration the bound it ran.
-  virtual void DepthShown(int depth) { (void)depth; }
+  // An iteration to `bound` begins: the first at the least bound with the
+  // parity of the solutions' lengths, each next one 2 higher. (Those below
+  // the root's lower bound end at once, and IterationFinished is not told.)
+  virtual void IterationStarted(int bound) { (void)bound; }
   // A solution has been reported: its tiles in the user's numbering, in the
   // order of play.
   virtual void SolutionFound(const std::vector<int>& tiles) { (void)tiles; }

@@ -13,7 +13,7 @@ GOALS: tuple[str, ...]
 OUTCOMES: tuple[str, ...]
 BOUND_CAP: int
 
-Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78"]
+Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78", "mdlc"]
 Goal = Literal["lower-right", "upper-left"]
 TableSetName = Literal["wd555", "wd636", "pdb78", "all"]
 Layout = Literal["private", "shared", "auto"]

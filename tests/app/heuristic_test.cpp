@@ -129,14 +129,16 @@ void TestHeuristicChoice::keyboardReachesEveryItem() {
   };
   QRadioButton* const item[] = {form.Heuristic->Button(0), form.Heuristic->Button(1),
                                 form.Heuristic->Button(2), form.Heuristic->Button(3),
-                                form.Heuristic->Button(4)};
+                                form.Heuristic->Button(4), form.Heuristic->Button(5)};
   const Key keys[] = {
       {Qt::Key_Down, {}, item[2], nullptr},
       {Qt::Key_Down, {}, item[3], nullptr},
       {Qt::Key_Space, {}, item[3], kAsk636},
       {Qt::Key_Down, {}, item[4], nullptr},
-      {Qt::Key_Down, {}, item[4], nullptr},
       {Qt::Key_Space, {}, item[4], kAsk78},
+      {Qt::Key_Down, {}, item[5], nullptr},
+      {Qt::Key_Down, {}, item[5], nullptr},
+      {Qt::Key_Up, {}, item[4], nullptr},
       {Qt::Key_Up, {}, item[3], nullptr},
       {Qt::Key_Up, {}, item[2], nullptr},
       {Qt::Key_Up, {}, item[1], nullptr},

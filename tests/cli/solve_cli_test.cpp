@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "run_cli.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
 namespace {
@@ -174,8 +175,8 @@ TEST(SolveCli, PositionsFromAFileOrStandardInput) {
   inFolder.workingFolder = folder.path();
   const CliResult readout = RunCli({"readout", "positions.txt"}, inFolder);
   EXPECT_EQ(readout.status, 0) << readout.err;
-  EXPECT_EQ(Lines(readout.out).size(), 10u) << readout.out;
-  EXPECT_EQ(Lines(readout.out)[0], "Manhattan Distance        16");
+  EXPECT_EQ(Lines(readout.out).size(), 2 * kHeuristics.size()) << readout.out;
+  EXPECT_EQ(Lines(readout.out)[0], "manhattan  16");
 }
 
 TEST(SolveCli, BadArgumentsAndOptions) {

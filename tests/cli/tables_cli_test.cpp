@@ -168,7 +168,7 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   // The read-out names every file that is there but cannot be used.
   const CliResult readout = RunCli({"readout", "--tables", dir.string(), kTwenty});
   EXPECT_EQ(readout.status, 1);
-  EXPECT_NE(readout.out.find("WD+636 Pattern Database   -1\n"), std::string::npos);
+  EXPECT_NE(readout.out.find("wd636      -1\n"), std::string::npos);
   const std::string in =
       "tessarion-cli readout: table %s in " + Quoted(dir) + " (from --tables) cannot be used: ";
   const auto named = [&](const std::string& table, const std::string& why) {

@@ -14,7 +14,7 @@
 
 #include "recording_events.h"
 #include "reference_pattern_database.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
@@ -354,7 +354,7 @@ class ThreadCheckingEvents : public RecordingEvents {
 TEST_F(PatternDatabaseTest, EventsComeFromTheCallingThreadOnly) {
   ThreadCheckingEvents host;
   auto table = TableOf(TableId::k1to6);
-  BuildTableFile(TableFolderPath(), Table(TableId::k1to6), table.data(), host, nullptr,
+  BuildTableFile(TableFolderPath(), Table(TableId::k1to6), false, table.data(), host, nullptr,
                  {.threads = 2});
   EXPECT_EQ(host.foreign, 0);
   EXPECT_GT(host.pumps, 0);

@@ -7,9 +7,6 @@
 
 namespace tessarion::testing {
 
-// Builds the walking-distance table once per test process.
-void EnsureWalkingDistanceTable();
-
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
 class RecordingEvents;

@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "recording_events.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
 #include "tables/indexing.h"
 #include "tables/leftover_files.h"
@@ -208,7 +208,7 @@ TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
     const std::size_t held = AllocatedTableBytes();
     SetAllocationLimit(held + (std::size_t{1} << 20));
     const TableOutcome outcome =
-        BuildTableFile(TableFolderPath(), Table(id), table, host_, nullptr);
+        BuildTableFile(TableFolderPath(), Table(id), BuiltInLargeForm(id), table, host_, nullptr);
     EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
     EXPECT_EQ(outcome.message, kOutOfMemoryMessage);
     SetAllocationLimit(0);
@@ -503,7 +503,7 @@ TEST(TableCheck, PiecesOfAnySizeGiveTheSameVerdict) {
   auto table = TableOf(kP79);
   fs::path folder = fs::temp_directory_path() / ("tessarion-check-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  BuildTableFile(folder, Table(kP79), table.data(), host, nullptr);
+  BuildTableFile(folder, Table(kP79), false, table.data(), host, nullptr);
   fs::remove_all(folder);
   ASSERT_EQ(CheckTable(table.data(), kP79), "");
 

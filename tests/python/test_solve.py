@@ -23,6 +23,7 @@ GOAL_LOWER_RIGHT = list(range(1, 16)) + [0]
 PINNED = [
     (TWENTY, {}, 20, 108, 1),
     (TWENTY, {"heuristic": "manhattan"}, 20, 262, 1),
+    (TWENTY, {"heuristic": "mdlc"}, 20, 117, 1),
     ([int(n) for n in TWENTY.split()], {"threads": 1}, 20, 108, 1),
     (np.array(TWENTY.split(), dtype=np.int64), {"threads": 2}, 20, 108, 1),
     (TWENTY_SIX, {"goal": "upper-left", "all_solutions": True}, 26, 4527, 2),
@@ -89,6 +90,8 @@ def test_solve_many_agrees_with_solve():
 def test_readout_of_the_heuristics_without_tables():
     assert tessarion.readout(TWENTY, "manhattan") == 16
     assert tessarion.readout(TWENTY, "wd") == 18
+    assert tessarion.readout(TWENTY, "mdlc") == 16
+    assert tessarion.readout("0 2 1 3 4 5 6 7 8 9 10 11 12 13 14 15", "mdlc", goal="upper-left") == 4
     assert tessarion.readout(GOAL_LOWER_RIGHT, "wd") == 0
 
 

@@ -61,11 +61,9 @@ class TableFolderTest : public ::testing::Test {
   // with buildSettings_. The outcome of the last step.
   TableOutcome LoadOrBuild(std::int8_t* entries, TableId table, bool loadOnly = false,
                            bool largeForm = false) {
-    TableInfo form = Table(table);
-    form.large = largeForm;
-    TableOutcome read = ReadTableFile(tableFolder_, form, entries, host_);
+    TableOutcome read = ReadTableFile(tableFolder_, Table(table), entries, host_);
     if (read.Ok() || loadOnly) return read;
-    return BuildTableFile(tableFolder_, form, entries, host_, nullptr, buildSettings_);
+    return BuildTableFile(tableFolder_, Table(table), largeForm, entries, host_, nullptr, buildSettings_);
   }
 
   std::filesystem::path folder_;

@@ -1,5 +1,6 @@
-// The catalogue of tables and heuristics (tessarion/catalogue.h) with what
-// the engine adds to it: the tile group of a table and the tables in order.
+// The tables of the catalogue (tessarion/catalogue.h) with what the engine
+// adds to them: the tile group of a table, the tables in order, and which
+// are built in the large form.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,14 @@ constexpr std::optional<TableId> TableIdOf(TileGroup group) {
   for (const TableInfo& t : kTables)
     if (GroupOf(t.id) == group) return t.id;
   return std::nullopt;
+}
+
+// The tables of the 7-8 heuristic, 550 MB together: built in the large form
+// (file_saving.h), and a build of one that fails leaves the other unbuilt.
+constexpr bool BuiltInLargeForm(TableId id) {
+  for (const TableId large : Heuristic(HeuristicKind::kPdb78).Tables())
+    if (large == id) return true;
+  return false;
 }
 
 // Every table, in the order of kTables.
