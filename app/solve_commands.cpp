@@ -129,8 +129,9 @@ void TForm1::HeuristicClick() {
   const HeuristicInfo& heuristic = tessarion::Heuristic(static_cast<HeuristicKind>(item));
   if (heuristic.tableCount == 0) return;  // no files needed
   const QString question = BuildQuestion(heuristic.kind);
-  const bool asked = IsLargeTable(heuristic.tables[0]) ? AskAndBuildLargeTables(heuristic, question)
-                                                      : AskAndBuildSmallTables(heuristic, question);
+  const bool asked = IsLargeTable(heuristic.tables[0])
+                         ? AskAndBuildLargeTables(heuristic, question)
+                         : AskAndBuildSmallTables(heuristic, question);
   // Answered either way, built or failed, the keyboard focus is on the item
   // chosen (a build disables the list, which sent it to the board), so that
   // the arrow keys and Space go on from there.

@@ -12,13 +12,13 @@
 #include <random>
 #include <string>
 
-#include "tables/table_groups.h"
 #include "tables/file_reading.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_check.h"
+#include "tables/table_groups.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -138,8 +138,8 @@ class WorkMemory {
 }  // namespace
 
 TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                            bool largeForm, std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
-                            const PatternBuildSettings& settings) {
+                            bool largeForm, std::int8_t* entries, EventSink& events,
+                            const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
   const std::string name(table.file);
   // The builder works on the table's tiles.
   const TileGroup group = GroupOf(table);

@@ -33,7 +33,8 @@ inline constexpr const char* kOutOfMemoryMessage =
 // (nothing logged). No work memory: kOutOfMemory with kOutOfMemoryMessage,
 // nothing logged in the large form. `settings` say how the build runs.
 TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
-                            bool largeForm, std::int8_t* entries, EventSink& events, const std::atomic<bool>* abort,
+                            bool largeForm, std::int8_t* entries, EventSink& events,
+                            const std::atomic<bool>* abort,
                             const PatternBuildSettings& settings = {});
 
 }  // namespace tessarion

@@ -331,7 +331,8 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       if (!memory.Acquire()) {
         outcome = NoMemory(id);
       } else {
-        outcome = BuildTableFile(folder_.path, Table(id), BuiltInLargeForm(id), slot.memory, events, abort);
+        outcome = BuildTableFile(folder_.path, Table(id), BuiltInLargeForm(id), slot.memory, events,
+                                 abort);
         if (outcome.Ok()) {
           memory.Keep();
           slot.holding.store(TableHolding::kBuilt, std::memory_order_release);

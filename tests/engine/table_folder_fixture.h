@@ -63,7 +63,8 @@ class TableFolderTest : public ::testing::Test {
                            bool largeForm = false) {
     TableOutcome read = ReadTableFile(tableFolder_, Table(table), entries, host_);
     if (read.Ok() || loadOnly) return read;
-    return BuildTableFile(tableFolder_, Table(table), largeForm, entries, host_, nullptr, buildSettings_);
+    return BuildTableFile(tableFolder_, Table(table), largeForm, entries, host_, nullptr,
+                          buildSettings_);
   }
 
   std::filesystem::path folder_;
