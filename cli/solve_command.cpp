@@ -187,7 +187,8 @@ void EndSolve(const TableSet& tables, const SolveResult& result, const Board& bo
       out << ']';
     }
   }
-  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.Milliseconds() << "}\n";
+  out << ",\"nodes\":" << result.nodes << ",\"expanded\":" << result.expanded
+      << ",\"time_ms\":" << result.Milliseconds() << "}\n";
 }
 
 // Solves one position with the job and writes its result to `out` (the log

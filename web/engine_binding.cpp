@@ -162,7 +162,7 @@ val Loaded() {
 
 // Solves the position on at most `threads` threads (0: every core):
 // {outcome, length, solutions: [[tiles]], blankMoves: ["ULDR"], nodes,
-// milliseconds, nanoseconds}; or {error} for a position, goal or heuristic
+// expanded, milliseconds, nanoseconds}; or {error} for a position, goal or heuristic
 // it cannot take.
 val SolvePosition(const std::string& position, int goal, int heuristic, bool allSolutions,
                   int threads) {
@@ -200,6 +200,7 @@ val SolvePosition(const std::string& position, int goal, int heuristic, bool all
   answer.set("solutions", solutions);
   answer.set("blankMoves", blankMoves);
   answer.set("nodes", double(result.nodes));
+  answer.set("expanded", double(result.expanded));
   answer.set("milliseconds", double(result.Milliseconds()));
   answer.set("nanoseconds", double(result.nanoseconds));
   return answer;

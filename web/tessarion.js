@@ -167,7 +167,7 @@ export async function forgetStoredTables() {
 }
 
 // Solves the position with the heuristic, after loading (or building) its
-// tables. Resolves to {outcome, length, moves, blankMoves, nodes,
+// tables. Resolves to {outcome, length, moves, blankMoves, nodes, expanded,
 // milliseconds, nanoseconds, solutions, allBlankMoves}: outcome "solved", "unsolvable"
 // (length -1) or "aborted"; moves are the tiles to slide in the order of
 // play, blankMoves the same as moves of the blank (U, D, L, R).
@@ -199,6 +199,7 @@ export async function solve(position, options = {}) {
     moves: result.solutions[0] || [],
     blankMoves: result.blankMoves[0] || "",
     nodes: result.nodes,
+    expanded: result.expanded,
     milliseconds: result.milliseconds,
     nanoseconds: result.nanoseconds,
     solutions: result.solutions,
@@ -213,6 +214,7 @@ function emptyResult(outcome) {
     moves: [],
     blankMoves: "",
     nodes: 0,
+    expanded: 0,
     milliseconds: 0,
     nanoseconds: 0,
     solutions: [],

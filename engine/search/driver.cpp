@@ -41,6 +41,7 @@ void FillResult(SolveSession& session, int returned) {
   const SearchStateRecord& s = session.state;
   SolveResult& r = session.result;
   r.nodes = s.NodeCount;
+  r.expanded = s.ExpandedCount;
   // A helper thread that saw a table changed stops the search as an abort
   // does; the look names the table.
   if (s.AbortFlag.load() != 0 && session.TableChangeSeen()) TablesAsChecked(session);
@@ -95,12 +96,16 @@ int RunIterations(SolveSession& session, const Board& internal) {
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
     const std::uint64_t before = s.NodeCount;
+    s.IterationExpanded = 0;
     events.IterationStarted(s.Bound);
     iteration(session, internal, mirrored, lastIterationNodes >= session.threads->SplitNodes());
     lastIterationNodes = s.NodeCount - before;
     // Bounds below the root's lower bound end at the root without a node:
     // they are not told as finished iterations of the search.
-    if (lastIterationNodes > 0) events.IterationFinished(s.Bound, s.NodeCount);
+    if (lastIterationNodes > 0) {
+      s.ExpandedCount += s.IterationExpanded;
+      events.IterationFinished(s.Bound, s.NodeCount);
+    }
     s.Bound += 2;
     if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) return s.Bound - 2;
   }
@@ -121,6 +126,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   std::fill(std::begin(s.MoveStack), std::end(s.MoveStack), 0);
   s.FoundDepth = 0;
   s.NodeCount = 0;
+  s.ExpandedCount = 0;
   session.result = SolveResult{};
   session.tablesChanged = false;
   session.request = &request;

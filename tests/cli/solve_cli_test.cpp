@@ -58,7 +58,7 @@ TEST(SolveCli, JsonOneObjectPerPosition) {
       r.out, std::regex("\\{\"position\":\\[1,2,3,4,11,9,10,7,6,13,0,8,5,14,15,12\\],"
                         "\"goal\":\"lower-right\",\"heuristic\":\"manhattan\",\"solvable\":true,"
                         "\"length\":20,\"moves\":\\[15,14,13,9,11,6,5,13,14,15,10,11,6,5,9,10,"
-                        "11,7,8,12\\],\"nodes\":262,\"time_ms\":\\d+\\}\n")))
+                        "11,7,8,12\\],\"nodes\":262,\"expanded\":263,\"time_ms\":\\d+\\}\n")))
       << r.out;
 
   const CliResult all = RunCli({"solve", "--json", "--all", "--goal", "upper-left", kTwentySix});

@@ -24,6 +24,10 @@ int CellDistance(int i, int j) {
 
 // The request of the running direct solve.
 SolveRequest referenceRequest;
+// Nodes whose moves the running iteration tried, and the solve's total over
+// the iterations that entered a node.
+std::uint64_t iterationExpanded = 0;
+std::uint64_t referenceExpanded = 0;
 
 void Count() {
   SearchState.NodeCount += 1;
@@ -60,6 +64,7 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   for (int d = 0; d < 4; ++d) {
     if (last != -1 && (d + last) % 4 == 1) continue;
     const int n = NeighbourTable[blank][d];
@@ -127,6 +132,7 @@ void ReferenceLinearConflict(Board board, int blank, int last, int remaining) {
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   for (int d = 0; d < 4; ++d) {
     if (last != -1 && (d + last) % 4 == 1) continue;
     const int n = NeighbourTable[blank][d];
@@ -149,6 +155,7 @@ void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   const WalkingDistanceTableRecord& t = WalkingDistanceTable();
   const int m = MirrorMap[blank];
   for (int d = 0; d < 4; ++d) {
@@ -201,6 +208,7 @@ void ReferencePattern(Board board, Board mirrored, int blank, int last, int rema
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   const int m = MirrorMap[blank];
   for (int d = 0; d < 4; ++d) {
     const int n = NeighbourTable[blank][d];
@@ -265,7 +273,10 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
     ADD_FAILURE() << "no direct search for " << h.name;
     return -2;
   }
+  referenceExpanded = 0;
   do {
+    const std::uint64_t before = s.NodeCount;
+    iterationExpanded = 0;
     DefaultEvents().IterationStarted(s.Bound);
     if (h.tableCount > 0) {
       ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound, grouping);
@@ -279,6 +290,7 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
                                WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
                                s.Bound);
     }
+    if (s.NodeCount > before) referenceExpanded += iterationExpanded;
     s.Bound += 2;
   } while (s.FoundFlag == 0 && s.AbortFlag == 0);
   return s.Bound - 2;
@@ -300,10 +312,12 @@ void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const B
   host.log.clear();
   const int expected = ReferenceSolveBoard(board, orientation, kind);
   const std::uint64_t expectedNodes = SearchState.NodeCount;
+  const std::uint64_t expectedExpanded = referenceExpanded;
   const auto expectedLog = host.log;
   host.log.clear();
   EXPECT_EQ(SolveBoard(board, orientation, kind), expected);
   EXPECT_EQ(SearchState.NodeCount, expectedNodes);
+  EXPECT_EQ(SearchState.ExpandedCount, expectedExpanded);
   EXPECT_EQ(host.log, expectedLog);
 }
 
