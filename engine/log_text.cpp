@@ -51,7 +51,8 @@ std::vector<std::string> LogLines(const LogNote& note) {
     case LogKind::kSavingFile: return {"saving file " + file};
     case LogKind::kFileSaved: return {"done "};
     case LogKind::kFileNotSaved:
-      return {"could not save file " + file + " (" + detail + "); the table is kept in memory only"};
+      return {"could not save file " + file + " (" + detail +
+              "); the table is kept in memory only"};
     case LogKind::kSolution:
       return {DashLine(), MovesLine(note.moves.size()), TilesLine(note.moves)};
     case LogKind::kTableChangedInSearch:

@@ -148,7 +148,9 @@ Verdict ReadOpened(const OpenedFile& file, const TableInfo& table, std::int8_t* 
     case TableState::kUnreadable:
       events.Note({LogKind::kFileUnreadable, table.id, verdict.message});
       break;
-    case TableState::kDamaged: events.Note({LogKind::kFileDamaged, table.id, verdict.message}); break;
+    case TableState::kDamaged:
+      events.Note({LogKind::kFileDamaged, table.id, verdict.message});
+      break;
     default: break;
   }
   return verdict;

@@ -46,22 +46,22 @@ enum class LogKind : std::uint8_t {
   kFileRead,              // the reading just told of ended well
   kFileChangedWhileRead,  // table: it is read again, as a private copy
   // A table build.
-  kGeneratingTable,   // table
-  kBuildLevel,        // number: a distance; count: the placements at it
-  kTableDoesNotCheck, // table; detail: the check's fault
-  kBuildFailed,       // a build of a small table failed its check
-  kLargeBuildFailed,  // a build of the 7-8 pair failed its check
-  kSavingFile,        // table
-  kFileSaved,         // the saving just told of ended well
-  kFileNotSaved,      // table; detail: the system's reason
+  kGeneratingTable,    // table
+  kBuildLevel,         // number: a distance; count: the placements at it
+  kTableDoesNotCheck,  // table; detail: the check's fault
+  kBuildFailed,        // a build in the small form failed
+  kLargeBuildFailed,   // a build in the large form (the 7-8 pair) failed
+  kSavingFile,         // table
+  kFileSaved,          // the saving just told of ended well
+  kFileNotSaved,       // table; detail: the system's reason
   // A solve.
   kSolution,              // moves: the solution's tiles, in the order of play
   kTableChangedInSearch,  // table: the search stops
   // The callers' own notes, in the same log.
-  kSolveStarted,    // before a solve
-  kSolveEnded,      // after a solve that was not stopped
-  kSolveAborted,    // the user stopped the solve
-  kBenchmarkTime,   // number: the milliseconds of a run of solves
+  kSolveStarted,   // before a solve
+  kSolveEnded,     // after a solve of a solvable position that ran to its end
+  kSolveAborted,   // the user stopped the solve
+  kBenchmarkTime,  // number: the milliseconds of a run of solves
 };
 
 // One note of the log, as data. The views hold during the call that hands
