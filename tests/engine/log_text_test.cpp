@@ -61,7 +61,8 @@ TEST(LogText, EveryKindGivesTheWindowsLines) {
     EXPECT_EQ(LogLines(c.note), c.lines) << "kind " << int(c.note.kind);
     covered.insert(c.note.kind);
   }
-  // A new kind gets its line in the table above.
+  // A new kind gets its lines in the table above (kBenchmarkTime is the
+  // last kind).
   for (int kind = 0; kind <= int(LogKind::kBenchmarkTime); ++kind)
     EXPECT_TRUE(covered.contains(LogKind(kind))) << "kind " << kind << " has no case";
 }
