@@ -43,9 +43,6 @@ QString BuildQuestion(HeuristicKind kind) {
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
 
-// The line that frames a run in the log.
-QString Dashes() { return QString(170, QLatin1Char('-')); }
-
 // The positions a list of moves passes through from `start`, `start` first.
 // A move whose tile has no blank beside it ends the list.
 std::vector<tessarion::Board> PositionsOnTheWay(tessarion::Board board,
@@ -65,7 +62,7 @@ void TForm1::ButtonSolveClick() {
   if (QString(ButtonSolve->text()).remove(QLatin1Char('&')) == kAbortCaption) {
     engine_.Control().abort = true;
     ButtonSolve->setText(kSolveCaption);
-    AddMemoLine(QStringLiteral("aborted"));
+    events_.Note({LogKind::kSolveAborted});
     return;
   }
   // A solve that is still unwinding, the start-up and table builds refuse a
@@ -87,8 +84,7 @@ void TForm1::ButtonSolveClick() {
   engine_.Control().solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
 
   // B4-B6.
-  AddMemoLine(QString());
-  AddMemoLine(Dashes());
+  events_.Note({LogKind::kSolveStarted});
   int rc = 0;
   const bool ran = Guarded([&] {
     rc = engine_.SolveBoard(*positionBeingSolved_, SelectedGoal(),
@@ -109,7 +105,7 @@ void TForm1::ButtonSolveClick() {
     Nodes->setText(QString::number(engine_.LastResult().nodes));
     Searchdepth->setText(
         QString::number(ShownDepth(rc, static_cast<SolutionMode>(SolNum->ItemIndex()))));
-    AddMemoLine(Dashes());
+    events_.Note({LogKind::kSolveEnded});
     // The last solution reported, in the order of play, with the positions
     // it passes through.
     const auto& solutions = engine_.LastResult().solutions;
@@ -255,7 +251,7 @@ void TForm1::RunBenchmark(int count) {
   });
   solveRunning_ = false;
   UpdateCommands();
-  if (ran) AddMemoLine(QString::number(nanoseconds / 1'000'000));
+  if (ran) events_.Note({.kind = LogKind::kBenchmarkTime, .number = nanoseconds / 1'000'000});
 }
 
 }  // namespace tessarion::app

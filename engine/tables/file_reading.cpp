@@ -35,7 +35,7 @@ struct OpenedFile {
   Descriptor file;  // not valid when the file was not opened
   Verdict verdict;  // why it was not
   std::uintmax_t bytes = 0;
-  std::string problem;  // the log line's words after "file NAME "
+  LogKind notUsed = LogKind::kFileCannotBeOpened;  // the log's note of why
 };
 
 // Opens the table's file when it is a regular file of the table's size.
@@ -46,7 +46,6 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& t
   if (!file.Valid()) {
     const bool missing = errno == ENOENT;
     const std::string error = std::strerror(errno);
-    f.problem = "cannot be opened (" + error + ")";
     // A missing file needs no reason.
     f.verdict =
         missing ? Verdict{TableState::kMissing, {}} : Verdict{TableState::kUnreadable, error};
@@ -55,12 +54,12 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& t
   struct stat info {};
   if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
     f.verdict.state = TableState::kNotRegular;
-    f.problem = "is not a regular file";
+    f.notUsed = LogKind::kFileNotRegular;
   } else if (static_cast<std::size_t>(info.st_size) != table.bytes) {
     f.bytes = static_cast<std::uintmax_t>(info.st_size);
     f.verdict = {TableState::kWrongSize,
                  std::to_string(info.st_size) + " bytes instead of " + std::to_string(table.bytes)};
-    f.problem = "has the wrong size (" + f.verdict.message + ")";
+    f.notUsed = LogKind::kFileWrongSize;
   } else {
     f.bytes = table.bytes;
     fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
@@ -69,16 +68,14 @@ OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& t
   return f;
 }
 
-// The log line of a table file that is not used: "file NAME " and what is
-// wrong with it.
-void LogNotUsed(EventSink& events, const TableInfo& table, const std::string& problem) {
-  events.Log("file " + std::string(table.file) + " " + problem + "; not used");
-}
-
 // Why a table file that could not be opened is not loaded (the log says so,
 // unless the file is missing).
 Verdict NotLoaded(const OpenedFile& file, const TableInfo& table, EventSink& events) {
-  if (file.verdict.state != TableState::kMissing) LogNotUsed(events, table, file.problem);
+  if (file.verdict.state != TableState::kMissing)
+    events.Note({.kind = file.notUsed,
+                 .table = table.id,
+                 .detail = file.verdict.message,
+                 .number = static_cast<std::int64_t>(file.bytes)});
   return file.verdict;
 }
 
@@ -134,7 +131,7 @@ Verdict LookAt(const std::filesystem::path& path, std::size_t size, std::uintmax
 // they are not loaded.
 Verdict ReadOpened(const OpenedFile& file, const TableInfo& table, std::int8_t* entries,
                    EventSink& events, const std::atomic<bool>* abort) {
-  events.Log("reading from file " + std::string(table.file));
+  events.Note({LogKind::kReadingFile, table.id});
   FilePump pump(events, table, TablePhase::kReading);
   pump.After(0);
   Verdict verdict = ReadCheckedPieces(
@@ -147,12 +144,12 @@ Verdict ReadOpened(const OpenedFile& file, const TableInfo& table, std::int8_t* 
   // (treated as a file of the wrong size is), before anybody hears of it.
   if (verdict.state != TableState::kOk) std::memset(entries, 0, table.bytes);
   switch (verdict.state) {
-    case TableState::kOk: events.Log(" done"); break;
+    case TableState::kOk: events.Note({LogKind::kFileRead}); break;
     case TableState::kUnreadable:
-      LogNotUsed(events, table, "could not be read (" + verdict.message + ")");
+      events.Note({LogKind::kFileUnreadable, table.id, verdict.message});
       break;
     case TableState::kDamaged:
-      LogNotUsed(events, table, "is damaged (" + verdict.message + ")");
+      events.Note({LogKind::kFileDamaged, table.id, verdict.message});
       break;
     default: break;
   }
@@ -205,8 +202,8 @@ Verdict MapOpened(OpenedFile& file, const TableInfo& table, EventSink& events, M
   const int mapError = errno;
   if (mapping.Get() == nullptr) {
     const std::string failure = std::strerror(mapError);
-    events.Log("reading from file " + std::string(table.file));
-    LogNotUsed(events, table, "could not be read (" + failure + ")");
+    events.Note({LogKind::kReadingFile, table.id});
+    events.Note({LogKind::kFileUnreadable, table.id, failure});
     return {mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable, failure};
   }
   if (gather == Gather::kInHugePages) {
@@ -215,12 +212,12 @@ Verdict MapOpened(OpenedFile& file, const TableInfo& table, EventSink& events, M
     if (HugePageShare(mapping.Get(), table.bytes) < kEnoughHugePages)
       return copyInstead(TableHolding::kSmallPages);
   }
-  events.Log("reading from file " + std::string(table.file));
+  events.Note({LogKind::kReadingFile, table.id});
   bool stopped = false;
   std::string fault = CheckMapping(mapping.Get(), table, events, abort, stopped);
   if (stopped) return {TableState::kAborted, {}};
   if (!fault.empty()) {
-    LogNotUsed(events, table, "is damaged (" + fault + ")");
+    events.Note({LogKind::kFileDamaged, table.id, fault});
     return {TableState::kDamaged, std::move(fault)};
   }
   // The lease from now on: nobody writes the file without this process
@@ -232,10 +229,10 @@ Verdict MapOpened(OpenedFile& file, const TableInfo& table, EventSink& events, M
   if (writers == Writers::kSome || !FileIdentity::Of(fd, after) || !(after == before)) {
     // Written while it was checked, or open for writing now: what was
     // checked may not be what it holds.
-    events.Log("file " + std::string(table.file) + " changed while it was read; it is read again");
+    events.Note({LogKind::kFileChangedWhileRead, table.id});
     return copyInstead(TableHolding::kChangedWhileRead);
   }
-  events.Log(" done");
+  events.Note({LogKind::kFileRead});
   mapped.mapping = mapping.Release();
   mapped.file = std::move(file.file);
   mapped.identity = before;

@@ -104,16 +104,14 @@ std::string WriteTableFile(const std::filesystem::path& tableFolder, const Table
 TableOutcome SaveBuiltTable(const std::filesystem::path& folder, const TableInfo& table,
                             const std::int8_t* entries, EventSink& events,
                             const std::atomic<bool>* abort) {
-  const std::string name(table.file);
   RemoveLeftoverFiles(folder);
-  events.Log("saving file " + name);
+  events.Note({LogKind::kSavingFile, table.id});
   const std::string failure = WriteTableFile(folder, table, entries, events, abort);
   const bool stopped = failure == kStopped;
   if (failure.empty())
-    events.Log("done ");
+    events.Note({LogKind::kFileSaved});
   else if (!stopped)
-    events.Log("could not save file " + name + " (" + failure +
-               "); the table is kept in memory only");
+    events.Note({LogKind::kFileNotSaved, table.id, failure});
   TableOutcome outcome = OutcomeOf(table.id, stopped ? TableState::kAborted : TableState::kOk, 0,
                                    stopped ? std::string() : failure);
   outcome.built = true;
@@ -140,27 +138,26 @@ class WorkMemory {
 TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
                             bool largeForm, std::int8_t* entries, EventSink& events,
                             const std::atomic<bool>* abort, const PatternBuildSettings& settings) {
-  const std::string name(table.file);
   // The builder works on the table's tiles.
   const TileGroup group = GroupOf(table);
   std::string fault;
   bool built;
   {
-    if (!largeForm) events.Log("generating table " + name);
+    if (!largeForm) events.Note({LogKind::kGeneratingTable, table.id});
     std::unique_ptr<WorkMemory> work;
     try {
       work = std::make_unique<WorkMemory>(PatternBuildWorkBytes(group.Size(), settings));
     } catch (const std::bad_alloc&) {
       return OutcomeOf(table.id, TableState::kOutOfMemory, 0, kOutOfMemoryMessage);
     }
-    if (largeForm) events.Log("generating table " + name);
+    if (largeForm) events.Note({LogKind::kGeneratingTable, table.id});
     const BuildContext context{events, table.id, abort, settings};
     context.Progress(0);
     built = BuildPatternTable(entries, group, work->Get(), context);
     // A build checks its result as a load does before it is used or saved.
     if (built) fault = CheckTable(entries, table.id);
     if (!fault.empty()) {
-      events.Log("table " + name + " does not check (" + fault + ")");
+      events.Note({LogKind::kTableDoesNotCheck, table.id, fault});
       built = false;
     }
   }
@@ -168,7 +165,7 @@ TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo
     // An unchecked table would give wrong bounds: leave it not loaded.
     std::memset(entries, 0, table.bytes);
     if (abort && abort->load()) return OutcomeOf(table.id, TableState::kAborted);
-    events.Log(largeForm ? "Error while generating table. Aborted" : "FEHLER");
+    events.Note({largeForm ? LogKind::kLargeBuildFailed : LogKind::kBuildFailed});
     return OutcomeOf(table.id, TableState::kBuildFailed, 0,
                      fault.empty() ? "the finished table does not check" : fault);
   }
