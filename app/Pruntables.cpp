@@ -3,6 +3,7 @@
 #include <ctime>
 #include <new>
 
+#include "heuristic_items.h"
 #include "tessarion/table_entries.h"
 
 namespace tessarion::app {
@@ -16,10 +17,10 @@ void Pruntables::InitialiseTables() {
   // Step 1-3: memory for every table; only the 7-8 pair may be refused, and
   // then both are absent.
   for (const TableInfo& t : kTables)
-    if (!t.large) ReserveTableEntries(tables_, t.id);
+    if (!IsLargeTable(t.id)) ReserveTableEntries(tables_, t.id);
   try {
     for (const TableInfo& t : kTables)
-      if (t.large) ReserveTableEntries(tables_, t.id);
+      if (IsLargeTable(t.id)) ReserveTableEntries(tables_, t.id);
   } catch (const std::bad_alloc&) {
     ReleaseLargeTables();
   }
@@ -31,10 +32,10 @@ void Pruntables::InitialiseTables() {
 
   // The pattern databases whose files are there.
   for (const TableInfo& t : kTables)
-    if (!t.large) tables_.Load(t.id, events_);
+    if (!IsLargeTable(t.id)) tables_.Load(t.id, events_);
   if (!TableAbsent(TableId::k1to7) && !TableAbsent(TableId::k8to15))
     for (const TableInfo& t : kTables)
-      if (t.large) tables_.Load(t.id, events_);
+      if (IsLargeTable(t.id)) tables_.Load(t.id, events_);
 }
 
 int Pruntables::SolveBoard(const Board& board, GoalOrientation goal, HeuristicKind kind) {
@@ -73,11 +74,15 @@ bool Pruntables::TableAbsent(TableId id) const { return TableEntries(tables_, id
 
 void Pruntables::ReleaseLargeTables() {
   for (const TableInfo& t : kTables)
-    if (t.large) tables_.Release(t.id);
+    if (IsLargeTable(t.id)) tables_.Release(t.id);
 }
 
 int Pruntables::Readout(HeuristicKind kind, const Board& board, GoalOrientation goal) const {
-  return tessarion::Readout(kind, board, goal, tables_);
+  // As the design reads out: -1 unless the tables its field tests are
+  // loaded, the others as their memory holds them.
+  for (const TableId id : Item(kind).TestedTables())
+    if (!tables_.Loaded(id)) return -1;
+  return ReadoutWithEntriesAsTheyAre(kind, board, goal, tables_);
 }
 
 Board& Pruntables::RandomBoard(Board& board, GoalOrientation goal) {

@@ -1,6 +1,6 @@
 // The operations the window calls, under the names of its design: solve a
 // board, draw a random one, start up the tables, load or build a pattern
-// database, read out the five lower bounds. One object that the window
+// database, read out the lower bounds. One object that the window
 // owns, over the public library only (include/tessarion/): its table set,
 // the control of its solves, its random generator, the result of its last
 // solve and the sink that gets the events of all of them.
@@ -64,7 +64,9 @@ class Pruntables {
   // Releases the 7-8 pair; both stay absent for the rest of the run.
   void ReleaseLargeTables();
 
-  // The value the window shows beside a heuristic (tessarion::Readout).
+  // The value the window shows beside a heuristic: the heuristic's bound
+  // for the board, -1 unless the tables its field tests are loaded
+  // (heuristic_items.h).
   int Readout(HeuristicKind kind, const Board& board, GoalOrientation goal) const;
 
   // Shuffles the board for `goal` with the window's

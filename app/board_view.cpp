@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -289,6 +290,28 @@ void BoardView::dropEvent(QDropEvent* e) {
   const QPoint at = e->position().toPoint();
   Panel1DragDrop(DraggedTile(e->mimeData()), at.x(), at.y());
   e->acceptProposedAction();
+}
+
+QPoint BoardView::BlankCentre() const {
+  int blank = 0;
+  while (blank < 15 && board_[blank] != 0) ++blank;
+  return {kTileOrigin + kTilePitch * (blank % 4) + kTilePitch / 2,
+          kTileOrigin + kTilePitch * (blank / 4) + kTilePitch / 2};
+}
+
+bool BoardView::event(QEvent* e) {
+  // A menu asked for from the keyboard comes with the middle of the board
+  // (the X11 platform turns the Menu key into such a request at the focus
+  // widget's centre); the board's menu opens at the blank instead, as it
+  // does for Shift+F10.
+  if (e->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard &&
+      contextMenuPolicy() == Qt::CustomContextMenu) {
+    Q_EMIT customContextMenuRequested(BlankCentre());
+    e->accept();
+    return true;
+  }
+  return QFrame::event(e);
 }
 
 void BoardView::keyPressEvent(QKeyEvent* e) {

@@ -80,6 +80,10 @@ class BoardView : public QFrame {
   // False when there is no such tile (the blank is at that edge).
   bool SlideByKey(int direction);
 
+  // The centre of the blank's cell, where the board's menu opens from the
+  // keyboard (Shift+F10, the Menu key).
+  QPoint BlankCentre() const;
+
   // The drag payload that names a tile image of this process, and back.
   static QMimeData* TileMimeData(int tile);
   TileImage* DraggedTile(const QMimeData* mime) const;
@@ -92,6 +96,7 @@ class BoardView : public QFrame {
   void SlideEnded();
 
  protected:
+  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;

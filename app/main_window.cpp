@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <string_view>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -39,6 +42,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "heuristic_items.h"
 #include "tile_pictures.h"
 #include "user_questions.h"
 
@@ -46,13 +50,16 @@ namespace tessarion::app {
 
 namespace {
 
+// The heuristics after the design's five stand at the list's pitch below
+// them, and the controls under the list move down as far.
+constexpr int kBelowTheList = 24 * std::max(0, kHeuristicKindCount - 5);
 constexpr int kClientWidth = 767;
-constexpr int kClientHeight = 487;
+constexpr int kClientHeight = 487 + kBelowTheList;
 // Memo is anchored to all four sides: these margins stay fixed.
 constexpr int kMemoLeft = 17;
-constexpr int kMemoTop = 287;
+constexpr int kMemoTop = 287 + kBelowTheList;
 constexpr int kMemoRightMargin = kClientWidth - (17 + 740);
-constexpr int kMemoBottomMargin = kClientHeight - (287 + 188);
+constexpr int kMemoBottomMargin = kClientHeight - (kMemoTop + 188);
 // The least size of the window, which then scrolls, and what a window
 // manager's frame takes around it.
 constexpr int kLeastWidth = 240;
@@ -291,13 +298,13 @@ void TForm1::CreateControls() {
   connect(Panel1, &BoardView::SlideEnded, this, &TForm1::OnSlideEnded);
 
   QStringList heuristicLabels;
-  for (const HeuristicInfo& h : kHeuristics)
-    heuristicLabels << QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size()));
+  for (const HeuristicItem& item : kHeuristicItems)
+    heuristicLabels << QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size()));
   QList<int> heuristicTops;
   for (int i = 0; i < heuristicLabels.size(); ++i) heuristicTops << 12 + 24 * i;
   Heuristic = new RadioGroup(QStringLiteral("Heuristic "), heuristicLabels, heuristicTops, client_);
   Heuristic->setObjectName(QStringLiteral("Heuristic"));
-  Heuristic->setGeometry(293, 11, 182, 132 + 24 * std::max(0, kHeuristicKindCount - 5));
+  Heuristic->setGeometry(293, 11, 182, 132 + kBelowTheList);
   Heuristic->SetItemIndex(1);
 
   Memo = new QPlainTextEdit(client_);
@@ -319,19 +326,21 @@ void TForm1::CreateControls() {
     if (followLog_) bar->setValue(maximum);
   });
 
-  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"), {528, 225, 101, 49}, client_);
+  ButtonSolve = MakeButton("ButtonSolve", QStringLiteral("Solve!"),
+                           {528, 225 + kBelowTheList, 101, 49}, client_);
 
   Type = new RadioGroup(
       QStringLiteral("Goal State"),
       {QStringLiteral("Blank in upper left corner"), QStringLiteral("Blank in lower right corner")},
       {16, 37}, client_);
   Type->setObjectName(QStringLiteral("Type"));
-  Type->setGeometry(293, 154, 222, 63);
+  Type->setGeometry(293, 154 + kBelowTheList, 222, 63);
   Type->SetItemIndex(1);
 
-  BRandom = MakeButton("BRandom", QStringLiteral("Random"), {293, 225, 101, 49}, client_);
-  ApplySolution =
-      MakeButton("ApplySolution", QStringLiteral("Apply Solution"), {409, 225, 106, 49}, client_);
+  BRandom =
+      MakeButton("BRandom", QStringLiteral("Random"), {293, 225 + kBelowTheList, 101, 49}, client_);
+  ApplySolution = MakeButton("ApplySolution", QStringLiteral("Apply Solution"),
+                             {409, 225 + kBelowTheList, 106, 49}, client_);
   ApplySolution->setEnabled(false);
 
   Time = MakeEdit("Time", {633, 78, 110, 21}, client_);
@@ -341,7 +350,7 @@ void TForm1::CreateControls() {
                           {QStringLiteral("One solution"), QStringLiteral("All solutions")},
                           {15, 33}, client_);
   SolNum->setObjectName(QStringLiteral("SolNum"));
-  SolNum->setGeometry(642, 219, 101, 55);
+  SolNum->setGeometry(642, 219 + kBelowTheList, 101, 55);
   SolNum->SetItemIndex(0);
 
   // The read-outs, made in the design's order (the last of its list first)
@@ -403,10 +412,11 @@ void TForm1::AddToolTips() {
   // The read-outs beside the heuristics: the bound of each for the board.
   for (const HeuristicInfo& h : kHeuristics) {
     QLineEdit* field = ReadOuts[static_cast<std::size_t>(h.kind)];
+    const std::string_view label = Item(h.kind).label;
     QString tip = QStringLiteral(
                       "%1: a lower bound on the moves of the board's solutions for the chosen "
                       "goal; none is shorter. The higher it is, the faster the search.")
-                      .arg(QString::fromUtf8(h.label.data(), static_cast<int>(h.label.size())));
+                      .arg(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     if (h.tableCount > 0) tip += QStringLiteral(" -1: its tables are not loaded.");
     field->setToolTip(WrappedTip(tip));
   }
@@ -503,11 +513,18 @@ void TForm1::CreateActions() {
     if (Memo->hasFocus()) {
       Q_EMIT Memo->customContextMenuRequested(Memo->cursorRect().center());
     } else if (Panel1->hasFocus()) {
-      int blank = 0;
-      while (blank < 15 && Board[blank] != 0) ++blank;
-      Q_EMIT Panel1->customContextMenuRequested(
-          QPoint((blank % 4) * 64 + 34, (blank / 4) * 64 + 34));
+      Q_EMIT Panel1->customContextMenuRequested(Panel1->BlankCentre());
     }
+  });
+  // Escape stops what runs: the search (as "Abort" does) or the playback
+  // (as "Stop" does). It is taken only while one of them runs.
+  escapeKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escapeKey_->setEnabled(false);
+  connect(escapeKey_, &QShortcut::activated, this, [this] {
+    if (solveRunning_ && ButtonSolve->isEnabled())
+      ButtonSolveClick();
+    else if (playing_)
+      StopPlayback();
   });
 }
 
@@ -637,6 +654,7 @@ void TForm1::UpdateCommands() {
   Heuristic->setEnabled(idle && tableWork_ == 0);
   undoAction_->setEnabled(!undo_.empty());
   redoAction_->setEnabled(!redo_.empty());
+  escapeKey_->setEnabled(solveRunning_ || playing_);
   // The board waits for the search and the playback; it says so when the
   // user tries to change it.
   Panel1->SetEditLock(solveRunning_
@@ -663,18 +681,46 @@ QString TForm1::TableFolderText() const {
 }
 
 QString TForm1::TableFolderProblem() const {
-  QString existing = TableFolderText();
+  // Tried rather than told from the permissions, which pass everything for
+  // root (and /proc makes no folder, not even for root): the folders still
+  // missing are made, a file is made in the folder and removed, and the
+  // folders made are removed again. The first save makes them for good.
+  const QString folder = TableFolderText();
+  QStringList missing;  // the innermost first
+  QString existing = folder;
   while (!QFileInfo::exists(existing)) {
+    missing << existing;
     const QString above = QFileInfo(existing).path();
     if (above == existing) break;
     existing = above;
   }
   if (!QFileInfo(existing).isDir())
     return QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(existing));
-  if (access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
-    return QStringLiteral("%1 cannot be written in (%2)")
-        .arg(QDir::toNativeSeparators(existing), QString::fromLocal8Bit(std::strerror(errno)));
-  return {};
+  auto why = [](const QString& path, const char* fault) {
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return QStringLiteral("%1 %2 (%3)")
+        .arg(QDir::toNativeSeparators(path), QLatin1String(fault), reason);
+  };
+  QString problem;
+  QStringList made;
+  for (auto it = missing.crbegin(); it != missing.crend() && problem.isEmpty(); ++it) {
+    if (mkdir(QFile::encodeName(*it).constData(), 0777) == 0)
+      made.prepend(*it);
+    else
+      problem = why(*it, "cannot be made");
+  }
+  if (problem.isEmpty()) {
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.tessarion-write-check-XXXXXX"));
+    const int file = mkstemp(probe.data());
+    if (file < 0) {
+      problem = why(folder, "cannot be written in");
+    } else {
+      ::close(file);
+      unlink(probe.constData());
+    }
+  }
+  for (const QString& path : made) rmdir(QFile::encodeName(path).constData());
+  return problem;
 }
 
 void TForm1::AddMemoLine(const QString& line) {

@@ -1,5 +1,5 @@
 // The main window Form1: the board, the choice of goal and heuristic, the
-// Solve/Abort command, the read-outs of the five lower bounds and the log.
+// Solve/Abort command, the read-outs of the lower bounds and the log.
 //
 // Everything runs on one thread. Long work (the table start-up, table builds,
 // solves, the playback of a solution) keeps the window alive by handling
@@ -35,6 +35,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 
 namespace tessarion::app {
 
@@ -123,9 +124,9 @@ class TForm1 : public QWidget {
   void FormCreate();
   void FormActivate();
   void FormCloseQuery(bool& canClose);
-  // Puts every tile image on its cell and writes the five read-outs.
+  // Puts every tile image on its cell and writes the read-outs.
   void RefreshDisplay();
-  // Writes the five read-outs of the board.
+  // Writes the read-outs of the board.
   void RefreshReadOuts();
 
   // Commands.
@@ -188,8 +189,8 @@ class TForm1 : public QWidget {
   // The folder the table files are read from and saved to, absolute.
   QString TableFolderText() const;
   // Why table files cannot be saved in that folder, or empty when they can.
-  // Makes nothing: a folder still to be made counts by the nearest folder
-  // above it, where the first save would make it.
+  // Tries it: makes the folders still missing and a file in the folder,
+  // and removes what it made.
   QString TableFolderProblem() const;
 
   // The drag payload that names a tile image of this window.
@@ -250,8 +251,10 @@ class TForm1 : public QWidget {
   // True when the board may change now; otherwise says why and returns false.
   bool BoardEditable();
 
-  void AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
-  void AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
+  // Ask whether to build the heuristic's missing tables and build them.
+  // They return whether the user was asked or told anything.
+  bool AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question);
+  bool AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question);
   void FallBackToWalkingDistance();
   // What a build question adds below its text: how long building `tables`
   // takes on this computer and where they go, or that they cannot be saved
@@ -293,6 +296,7 @@ class TForm1 : public QWidget {
   QAction* undoAction_ = nullptr;
   QAction* redoAction_ = nullptr;
   QAction* copySolutionAction_ = nullptr;
+  QShortcut* escapeKey_ = nullptr;
   int memoLineCount_ = 0;
   bool followLog_ = true;
   // The table work the progress shows, and the clock of its estimate.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <QRadioButton>
 #include <QThread>
 
+#include "heuristic_items.h"
 #include "main_window.h"
 #include "user_questions.h"
 
@@ -28,22 +30,8 @@ const QString kNoMemoryFor78 = QStringLiteral(
 
 // What the window asks before it builds the tables of a heuristic.
 QString BuildQuestion(HeuristicKind kind) {
-  switch (kind) {
-    case HeuristicKind::kWdPdb555:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 1.5 MB will be created "
-          "and saved to your hard disk. This will take about 1 minute.\nContinue?");
-    case HeuristicKind::kWdPdb636:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 12 MB will be created "
-          "and saved to your hard disk. This will take a few minutes.\nContinue?");
-    case HeuristicKind::kPdb78:
-      return QStringLiteral(
-          "The first time you use this heuristcs some tables of about 570 MB will be created "
-          "and saved to your hard disk. This will take several hours!\nWith this heuristics, "
-          "random puzzles will be solved within less than 0.005s on average.\nContinue?");
-    default: break;
-  }
+  if (const std::string_view asked = Item(kind).buildQuestion; !asked.empty())
+    return QString::fromUtf8(asked.data(), static_cast<qsizetype>(asked.size()));
   // A heuristic of later days: its tables and their size, in the same words.
   std::size_t bytes = 0;
   for (const TableId id : tessarion::Heuristic(kind).Tables()) bytes += Table(id).bytes;
@@ -54,9 +42,6 @@ QString BuildQuestion(HeuristicKind kind) {
 }
 
 constexpr int kWalkingDistanceItem = static_cast<int>(HeuristicKind::kWalkingDistance);
-
-// The line that frames a run in the log.
-QString Dashes() { return QString(170, QLatin1Char('-')); }
 
 // The positions a list of moves passes through from `start`, `start` first.
 // A move whose tile has no blank beside it ends the list.
@@ -77,7 +62,7 @@ void TForm1::ButtonSolveClick() {
   if (QString(ButtonSolve->text()).remove(QLatin1Char('&')) == kAbortCaption) {
     engine_.Control().abort = true;
     ButtonSolve->setText(kSolveCaption);
-    AddMemoLine(QStringLiteral("aborted"));
+    events_.Note({LogKind::kSolveAborted});
     return;
   }
   // A solve that is still unwinding, the start-up and table builds refuse a
@@ -99,8 +84,7 @@ void TForm1::ButtonSolveClick() {
   engine_.Control().solutions = static_cast<SolutionMode>(SolNum->ItemIndex());
 
   // B4-B6.
-  AddMemoLine(QString());
-  AddMemoLine(Dashes());
+  events_.Note({LogKind::kSolveStarted});
   int rc = 0;
   const bool ran = Guarded([&] {
     rc = engine_.SolveBoard(*positionBeingSolved_, SelectedGoal(),
@@ -121,7 +105,7 @@ void TForm1::ButtonSolveClick() {
     Nodes->setText(QString::number(engine_.LastResult().nodes));
     Searchdepth->setText(
         QString::number(ShownDepth(rc, static_cast<SolutionMode>(SolNum->ItemIndex()))));
-    AddMemoLine(Dashes());
+    events_.Note({LogKind::kSolveEnded});
     // The last solution reported, in the order of play, with the positions
     // it passes through.
     const auto& solutions = engine_.LastResult().solutions;
@@ -137,43 +121,47 @@ void TForm1::ButtonSolveClick() {
 }
 
 void TForm1::HeuristicClick() {
-  const HeuristicInfo& heuristic =
-      tessarion::Heuristic(static_cast<HeuristicKind>(Heuristic->ItemIndex()));
+  const int item = Heuristic->ItemIndex();
+  const HeuristicInfo& heuristic = tessarion::Heuristic(static_cast<HeuristicKind>(item));
   if (heuristic.tableCount == 0) return;  // no files needed
   const QString question = BuildQuestion(heuristic.kind);
-  if (Table(heuristic.tables[0]).large)
-    AskAndBuildLargeTables(heuristic, question);
-  else
-    AskAndBuildSmallTables(heuristic, question);
+  const bool asked = IsLargeTable(heuristic.tables[0])
+                         ? AskAndBuildLargeTables(heuristic, question)
+                         : AskAndBuildSmallTables(heuristic, question);
+  // Answered either way, built or failed, the keyboard focus is on the item
+  // chosen (a build disables the list, which sent it to the board), so that
+  // the arrow keys and Space go on from there.
+  if (asked && Heuristic->Button(item)->isEnabled())
+    Heuristic->Button(item)->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
+bool TForm1::AskAndBuildSmallTables(const HeuristicInfo& heuristic, const QString& question) {
   // The window asks when the first table of the set is not loaded.
-  if (engine_.TableLoaded(heuristic.tables[0])) return;
+  if (engine_.TableLoaded(heuristic.tables[0])) return false;
   if (questions_->Confirm(this, question, BuildQuestionDetail(heuristic.Tables()))) {
     BeginTableWork(PlanFor(heuristic.Tables(), true));
     Guarded([&] {
       for (TableId id : heuristic.Tables()) engine_.LoadOrBuildPatternDatabase(id, false);
     });
     EndTableWork();
-    Heuristic->Button(kWalkingDistanceItem)->setFocus();
   } else {
     FallBackToWalkingDistance();
   }
+  return true;
 }
 
-void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
+bool TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QString& question) {
   const std::span<const TableId> pair = heuristic.Tables();
   for (TableId id : pair)
     if (engine_.TableAbsent(id)) {
       questions_->ShowError(this, kNoMemoryFor78);
       FallBackToWalkingDistance();
-      return;
+      return true;
     }
-  if (engine_.Tables().Ready(heuristic.kind)) return;
+  if (engine_.Tables().Ready(heuristic.kind)) return false;
   if (!questions_->Confirm(this, question, BuildQuestionDetail(pair))) {
     FallBackToWalkingDistance();
-    return;
+    return true;
   }
   // The larger table first: a system without the memory for its build says
   // so before the smaller one has taken a minute.
@@ -184,7 +172,7 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
   BeginTableWork(PlanFor(order, true));
   const bool ran = Guarded([&] { outcomes = engine_.BuildTables(order); });
   EndTableWork();
-  if (!ran) return;
+  if (!ran) return true;
   bool failed = false;
   for (const TableOutcome& outcome : outcomes) {
     if (outcome.state == TableState::kOutOfMemory) questions_->ShowError(this, kNoMemoryFor78);
@@ -195,13 +183,14 @@ void TForm1::AskAndBuildLargeTables(const HeuristicInfo& heuristic, const QStrin
     engine_.ReleaseLargeTables();
     FallBackToWalkingDistance();
   }
+  return true;
 }
 
 void TForm1::FallBackToWalkingDistance() {
-  // The focus stays on the item that was chosen, so that the arrow keys go
-  // on from there to the next item (which they then focus without choosing
-  // it) rather than back to the walking distance, from where the next item
-  // down is the one just declined.
+  // The focus stays on the item that was chosen (HeuristicClick), so that
+  // the arrow keys go on from there to the next item (which they then focus
+  // without choosing it) rather than back to the walking distance, from
+  // where the next item down is the one just declined.
   Heuristic->SetItemIndex(kWalkingDistanceItem);
 }
 
@@ -262,7 +251,7 @@ void TForm1::RunBenchmark(int count) {
   });
   solveRunning_ = false;
   UpdateCommands();
-  if (ran) AddMemoLine(QString::number(nanoseconds / 1'000'000));
+  if (ran) events_.Note({.kind = LogKind::kBenchmarkTime, .number = nanoseconds / 1'000'000});
 }
 
 }  // namespace tessarion::app

@@ -8,8 +8,8 @@
 
 namespace tessarion::bench {
 
-// "manhattan|wd|wd555|wd636|pdb78"; with `tablesOnly` those that read tables
-// ("wd555|wd636|pdb78").
+// "manhattan|wd|wd555|wd636|pdb78|mdlc"; with `tablesOnly` those that read
+// tables ("wd555|wd636|pdb78").
 inline std::string HeuristicNames(bool tablesOnly = false, std::string_view separator = "|") {
   std::string names;
   for (const HeuristicInfo& h : kHeuristics) {

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_arguments.h"
+
 namespace {
 
 // Cheap, good-enough pseudo-random steps (splitmix64).
@@ -74,18 +76,10 @@ void Measure(std::uint64_t megabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::uint64_t> sizes;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--mb" && i + 1 < argc) {
-      sizes.push_back(std::strtoull(argv[++i], nullptr, 10));
-    } else {
-      std::fprintf(stderr, "usage: memory_bench [--mb N]...\n");
-      return 2;
-    }
-  }
+  tessarion::bench::Arguments args(argc, argv, {"--mb"}, "usage: memory_bench [--mb N]...");
+  std::vector<long long> sizes = args.Numbers("--mb", 1);
+  if (!args.Ok()) return args.Usage();
   if (sizes.empty()) sizes = {12, 576};
-  for (std::uint64_t mb : sizes)
-    if (mb > 0) Measure(mb);
+  for (const long long mb : sizes) Measure(static_cast<std::uint64_t>(mb));
   return 0;
 }

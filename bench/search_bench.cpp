@@ -2,7 +2,7 @@
 // the length, the nodes and the time, then the totals and the node-count
 // signature. A change to a search must keep the signature of every set.
 //
-//   search_bench [--set manhattan|wd|random|hard] [--heuristic H] [--count N]
+//   search_bench [--set manhattan|wd|random|hard|korf] [--heuristic H] [--count N]
 //                [--seed S] [--tables DIR] [--threads T] [--layout shared|private|auto]
 //
 // The manhattan set takes the Manhattan search 10 to 30 seconds; the wd set
@@ -11,16 +11,22 @@
 // (100 by default) from the seeded generator; hard holds the two 80-move
 // positions and the 20 longest of 2000 random ones, and checks every length
 // (the pattern databases finish it in seconds to minutes; --count N takes
-// the first N). --threads 1 measures one core (the default uses every core
-// for the big iterations). --layout chooses where the tables live (see
-// TableLayout; auto by default, as a batch of the tool has them).
+// the first N); korf holds Korf's 100 positions, the set the literature
+// measures its searches on, and checks every length (--count N takes the
+// first N: the Manhattan distance with linear conflicts takes minutes for
+// all of them, the Manhattan distance alone hours). --threads 1 measures one
+// core (the default uses every core for the big iterations). --layout
+// chooses where the tables live (see TableLayout; auto by default, as a
+// batch of the tool has them).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "catalogue_names.h"
 #include "tessarion/tessarion.h"
 
@@ -35,63 +41,45 @@ const char* const kManhattanSet[] = {
 const char* const kWalkingDistanceSet[] = {
 #include "walking_distance_set.inc"
 };
-struct HardPosition {
+// Positions with their goal and optimal length.
+struct KnownPosition {
   const char* text;
   int goal;  // 0 upper left, 1 lower right
   int length;
 };
-const HardPosition kHardSet[] = {
+const KnownPosition kHardSet[] = {
 #include "hard_set.inc"
 };
-
-int Usage() {
-  std::fprintf(stderr,
-               "usage: search_bench [--set manhattan|wd|random|hard] [--heuristic %s] "
-               "[--count N] [--seed S] [--tables DIR] [--threads T] "
-               "[--layout shared|private|auto]\n",
-               bench::HeuristicNames().c_str());
-  return 2;
-}
+const KnownPosition kKorfSet[] = {
+#include "korf_set.inc"
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string set = "manhattan";
-  std::string heuristicName;
-  int count = 100;
-  unsigned seed = 2026;
-  std::string tables = ".";
-  int threads = 0;
-  TableLayout layout = TableLayout::kAuto;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* v = argv[++i];
-    if (a == "--set")
-      set = v;
-    else if (a == "--heuristic")
-      heuristicName = v;
-    else if (a == "--count")
-      count = std::atoi(v);
-    else if (a == "--seed")
-      seed = static_cast<unsigned>(std::atoll(v));
-    else if (a == "--tables")
-      tables = v;
-    else if (a == "--threads")
-      threads = std::atoi(v);
-    else if (a == "--layout" && std::string(v) == "shared")
-      layout = TableLayout::kShared;
-    else if (a == "--layout" && std::string(v) == "private")
-      layout = TableLayout::kPrivate;
-    else if (a == "--layout" && std::string(v) == "auto")
-      layout = TableLayout::kAuto;
-    else
-      return Usage();
-  }
-  if (heuristicName.empty()) heuristicName = set == "manhattan" ? "manhattan" : "wd";
+  bench::Arguments args(
+      argc, argv,
+      {"--set", "--heuristic", "--count", "--seed", "--tables", "--threads", "--layout"},
+      "usage: search_bench [--set manhattan|wd|random|hard|korf] [--heuristic " +
+          bench::HeuristicNames() +
+          "] [--count N] [--seed S] [--tables DIR] [--threads T] "
+          "[--layout shared|private|auto]");
+  const std::string set = args.Text("--set", "manhattan");
+  const std::string heuristicName =
+      args.Text("--heuristic", set == "manhattan" ? "manhattan" : "wd");
+  const int count = static_cast<int>(args.Number("--count", 100, 1));
+  const auto seed = static_cast<unsigned>(args.Number("--seed", 2026));
+  const std::string tables = args.Text("--tables", ".");
+  const int threads = static_cast<int>(args.Number("--threads", 0));
+  const std::string layoutName = args.Text("--layout", "auto");
   const auto found = HeuristicFromName(heuristicName);
-  if (!found) return Usage();
+  if (!args.Ok() || !found ||
+      (layoutName != "shared" && layoutName != "private" && layoutName != "auto"))
+    return args.Usage();
   const HeuristicKind kind = *found;
+  const TableLayout layout = layoutName == "shared"    ? TableLayout::kShared
+                             : layoutName == "private" ? TableLayout::kPrivate
+                                                       : TableLayout::kAuto;
 
   // Positions with their goal and, where known, their optimal length.
   struct Position {
@@ -115,15 +103,16 @@ int main(int argc, char** argv) {
     for (const Board& b :
          RandomPositions(static_cast<std::size_t>(count), seed, GoalOrientation::kLowerRight))
       positions.push_back({b});
-  } else if (set == "hard") {
-    // The whole set unless --count asks for fewer (it has 22 positions).
-    for (const HardPosition& h : kHardSet) {
+  } else if (set == "hard" || set == "korf") {
+    // The whole set unless --count asks for fewer (22 and 100 positions).
+    for (const KnownPosition& k : set == "hard" ? std::span<const KnownPosition>(kHardSet)
+                                                : std::span<const KnownPosition>(kKorfSet)) {
       if (static_cast<int>(positions.size()) >= count) break;
       positions.push_back(
-          {*ParsePosition(h.text).board, static_cast<GoalOrientation>(h.goal), h.length});
+          {*ParsePosition(k.text).board, static_cast<GoalOrientation>(k.goal), k.length});
     }
   } else {
-    return Usage();
+    return args.Usage();
   }
 
   TableSet tableSet{std::filesystem::path(tables), layout};

@@ -42,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "tessarion/tessarion.h"
 
 using namespace tessarion;
@@ -187,39 +188,21 @@ std::string PositionsFile(std::size_t count, std::uint32_t seed) {
   return path;
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: startup_bench --tables DIR [--cli PATH] [--runs N] [--batch N]\n"
-               "       startup_bench --window-start DIR   (one start-up, for the timing)\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string folder, cli;
-  int runs = 5;
-  std::size_t batch = 3000;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* v = argv[++i];
-    if (a == "--tables")
-      folder = v;
-    else if (a == "--cli")
-      cli = v;
-    else if (a == "--runs")
-      runs = std::max(1, std::atoi(v));
-    else if (a == "--batch")
-      batch = static_cast<std::size_t>(std::max(1, std::atoi(v)));
-    else if (a == "--window-start")
-      // The window's start-up without its window: the walking-distance
-      // table and every table file, laid out as the window lays them out.
-      return LoadAll(v, TableLayout::kAuto) < 0 ? 1 : 0;
-    else
-      return Usage();
-  }
-  if (folder.empty()) return Usage();
+  bench::Arguments args(argc, argv, {"--tables", "--cli", "--runs", "--batch", "--window-start"},
+                        "usage: startup_bench --tables DIR [--cli PATH] [--runs N] [--batch N]\n"
+                        "       startup_bench --window-start DIR   (one start-up, for the timing)");
+  if (args.Ok() && args.Has("--window-start"))
+    // The window's start-up without its window: the walking-distance
+    // table and every table file, laid out as the window lays them out.
+    return LoadAll(args.Text("--window-start"), TableLayout::kAuto) < 0 ? 1 : 0;
+  const std::string folder = args.Text("--tables");
+  const std::string cli = args.Text("--cli");
+  const int runs = static_cast<int>(args.Number("--runs", 5, 1));
+  const auto batch = static_cast<std::size_t>(args.Number("--batch", 3000, 1));
+  if (!args.Ok() || folder.empty()) return args.Usage();
 
   auto start = Clock::now();
   const TableSet none{TableFolder{}};
@@ -300,10 +283,10 @@ int main(int argc, char** argv) {
     if (child == 0) {
       const int out = open("/dev/null", O_WRONLY);
       dup2(out, 1);
-      std::vector<char*> args;
-      for (const std::string& a : twice) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
+      std::vector<char*> childArgs;
+      for (const std::string& a : twice) childArgs.push_back(const_cast<char*>(a.c_str()));
+      childArgs.push_back(nullptr);
+      execv(childArgs[0], childArgs.data());
       _exit(127);
     }
   }

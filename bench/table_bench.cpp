@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_arguments.h"
 #include "catalogue_names.h"
 #include "tessarion/tessarion.h"
 
@@ -45,9 +46,7 @@ namespace {
 
 // What each heuristic's tables may take on a machine with two cores.
 double TargetSeconds(const HeuristicInfo& h) {
-  bool large = false;
-  for (TableId id : h.Tables()) large |= Table(id).large;
-  return large ? 45 : h.name == "wd555" ? 3 : 5;
+  return h.kind == HeuristicKind::kPdb78 ? 45 : h.kind == HeuristicKind::kWdPdb555 ? 3 : 5;
 }
 
 constexpr double kMemoryTargetGb = 1.2;
@@ -138,28 +137,15 @@ std::optional<Result> MeasureSet(const HeuristicInfo& set, const std::filesystem
 #endif
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: table_bench [--set %s|all] [--keep DIR]\n",
-               bench::HeuristicNames(true).c_str());
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string which = "all";
-  std::string keep;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const char* v = argv[++i];
-    if (a == "--set")
-      which = v;
-    else if (a == "--keep")
-      keep = v;
-    else
-      return Usage();
-  }
+  const bench::Arguments args(
+      argc, argv, {"--set", "--keep"},
+      "usage: table_bench [--set " + bench::HeuristicNames(true) + "|all] [--keep DIR]");
+  if (!args.Ok()) return args.Usage();
+  const std::string which = args.Text("--set", "all");
+  const std::string keep = args.Text("--keep");
 
   const std::filesystem::path folder =
       keep.empty() ? std::filesystem::temp_directory_path() /
@@ -186,6 +172,6 @@ int main(int argc, char** argv) {
                 met ? "" : "  (missed)");
   }
   if (keep.empty()) std::filesystem::remove_all(folder);
-  if (!anySet) return Usage();
+  if (!anySet) return args.Usage();
   return allMet ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "job.h"
-#include "moves.h"
+#include "move_text.h"
 #include "options.h"
 #include "output.h"
 #include "table_setup.h"

@@ -23,13 +23,12 @@ const CommandHelp kReadoutHelp = {
     "Usage: tessarion-cli readout [--goal lower-right|upper-left] [--json] [--tables DIR]\n"
     "                             [POSITION | FILE | -]\n"
     "\n"
-    "Prints the lower bounds of POSITION (or of each line of FILE or of standard\n"
-    "input) as the window shows them beside its list of heuristics: the\n"
-    "pattern-database values that go with the walking distance are at least\n"
-    "the walking distance; -1 where the tables are not in the table folder\n"
-    "(see 'tessarion-cli help tables') or cannot be used. A table file that is\n"
-    "there but cannot be used (damaged, of the wrong size, unreadable, or no\n"
-    "memory for it) is named on standard error.\n"
+    "Prints the lower bound of each heuristic for POSITION (or for each line of\n"
+    "FILE or of standard input), a line each: the heuristic's name and the\n"
+    "least number of moves its search starts from; -1 where its tables are not\n"
+    "all in the table folder (see 'tessarion-cli help tables') or cannot be\n"
+    "used. A table file that is there but cannot be used (damaged, of the wrong\n"
+    "size, unreadable, or no memory for it) is named on standard error.\n"
     "\n"
     "  --json   one JSON object per position; in a batch each starts with its\n"
     "           \"line\", and a bad line gives {\"line\":N,\"error\":\"...\"}.\n"
@@ -45,9 +44,8 @@ namespace {
 // The tables of each pattern-database heuristic that are not in use.
 using Unusable = std::vector<std::pair<const HeuristicInfo*, std::vector<UnusableTable>>>;
 
-// Loads every table that is there, as the window's start-up does: each
-// table gets its memory first (zero-filled, read as zeros where a read-out
-// adds a table whose file is missing), then what is there is loaded.
+// Loads every table that is there. Each table gets its memory first, so
+// that a system without the memory for one is told before its file is read.
 Unusable LoadAvailableTables(TableSet& tables) {
   for (const TableInfo& t : kTables) {
     try {
@@ -94,7 +92,7 @@ bool ReportFaults(const Unusable& unusable, const TableFolder& folder) {
   return !told.empty();
 }
 
-// The values of the window's read-out fields, in the order of its list.
+// The read-outs, in the order of the catalogue.
 std::string Readouts(const Board& board, std::int64_t line, GoalOrientation goal, bool json,
                      const std::string& unusable, const TableSet& tables) {
   std::ostringstream out;
@@ -110,11 +108,10 @@ std::string Readouts(const Board& board, std::int64_t line, GoalOrientation goal
     out << "}\n";
     return std::move(out).str();
   }
-  for (const HeuristicInfo& h : kHeuristics) {
-    constexpr std::size_t kColumn = 26;
-    out << h.label << std::string(kColumn - std::min(kColumn - 1, h.label.size()), ' ')
+  constexpr std::size_t kColumn = 11;
+  for (const HeuristicInfo& h : kHeuristics)
+    out << h.name << std::string(kColumn - std::min(kColumn - 1, h.name.size()), ' ')
         << Readout(h.kind, board, goal, tables) << '\n';
-  }
   return std::move(out).str();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands.h"
-#include "moves.h"
+#include "move_text.h"
 #include "options.h"
 #include "output.h"
 #include "tessarion/board.h"

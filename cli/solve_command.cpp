@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "interrupt.h"
 #include "job.h"
-#include "moves.h"
+#include "move_text.h"
 #include "options.h"
 #include "output.h"
 #include "position_input.h"
@@ -110,9 +110,6 @@ void WriteLines(std::ostream& out, const SolveResult& result, const Board& board
   }
 }
 
-// The line of 170 dashes that frames a run in the log, as in the window's.
-const std::string kDashLine(170, '-');
-
 // The log lines the window's log gets before a solve, and the events set
 // for its log lines: to `log` in the log format, nowhere otherwise.
 void BeginSolve(StreamEvents& events, const Board& board, const SolveSettings& settings,
@@ -121,8 +118,7 @@ void BeginSolve(StreamEvents& events, const Board& board, const SolveSettings& s
   events.SetLog(logged ? &log : nullptr);
   events.SetBlankMovesFrom(logged && settings.blankMoves ? std::optional<Board>(board)
                                                          : std::nullopt);
-  events.Log("");
-  events.Log(kDashLine);
+  events.Note({LogKind::kSolveStarted});
 }
 
 // Writes the result of a solve to `out`, after the log lines of its events
@@ -139,7 +135,7 @@ void EndSolve(const TableSet& tables, const SolveResult& result, const Board& bo
   const bool solvable = result.outcome != Outcome::kUnsolvable;
   const bool withinCap = result.outcome != Outcome::kNoSolutionWithinCap;
   const bool log = settings.format == OutputFormat::kLog;
-  if (solvable && log) out << kDashLine << '\n';
+  if (solvable && log) WriteLogLines(out, {LogKind::kSolveEnded});
 
   if (settings.format == OutputFormat::kLine) {
     WriteLines(out, result, board, line, settings);
@@ -187,7 +183,8 @@ void EndSolve(const TableSet& tables, const SolveResult& result, const Board& bo
       out << ']';
     }
   }
-  out << ",\"nodes\":" << result.nodes << ",\"time_ms\":" << result.Milliseconds() << "}\n";
+  out << ",\"nodes\":" << result.nodes << ",\"expanded\":" << result.expanded
+      << ",\"time_ms\":" << result.Milliseconds() << "}\n";
 }
 
 // Solves one position with the job and writes its result to `out` (the log

@@ -5,10 +5,15 @@
 #include <string>
 
 #include "interrupt.h"
-#include "moves.h"
+#include "move_text.h"
 #include "status_line.h"
+#include "tessarion/log_text.h"
 
 namespace tessarion::cli {
+
+void WriteLogLines(std::ostream& out, const LogNote& note) {
+  for (const std::string& line : LogLines(note)) out << line << '\n';
+}
 
 void StreamEvents::Log(std::string_view line) {
   if (!log_) return;

@@ -44,4 +44,7 @@ class StreamEvents : public EventSink {
   std::chrono::steady_clock::time_point progressStart_;
 };
 
+// Writes the lines of `note` to `out`, each with its line end.
+void WriteLogLines(std::ostream& out, const LogNote& note);
+
 }  // namespace tessarion::cli

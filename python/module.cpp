@@ -131,8 +131,8 @@ SearchThreadShare& ModuleThreads() {
   return *threads;
 }
 
-// solve(): (outcome, solutions, nodes, nanoseconds, iterations or None,
-// message) with the message of the exception to raise for an outcome that
+// solve(): (outcome, solutions, nodes, expanded, nanoseconds, iterations or
+// None, message) with the message of the exception to raise for an outcome that
 // is not a result.
 py::tuple SolvePosition(const py::handle& position, const std::string& heuristic,
                         const std::string& goal, bool allSolutions, std::shared_ptr<Tables> tables,
@@ -160,7 +160,8 @@ py::tuple SolvePosition(const py::handle& position, const std::string& heuristic
   check.Rethrow();
   if (result.outcome == Outcome::kAborted) throw std::runtime_error("the search was aborted");
   return py::make_tuple(static_cast<int>(result.outcome), std::move(result.solutions), result.nodes,
-                        result.nanoseconds, withIterations ? py::cast(iterations) : py::none(),
+                        result.expanded, result.nanoseconds,
+                        withIterations ? py::cast(iterations) : py::none(),
                         StopMessage(result, tables));
 }
 
@@ -180,7 +181,7 @@ py::array_t<std::uint8_t> PaddedMoves(const std::vector<std::vector<int>>& rows)
   return array;
 }
 
-// solve_many(): (lengths, nodes, nanoseconds, outcomes, solution_counts,
+// solve_many(): (lengths, nodes, expanded, nanoseconds, outcomes, solution_counts,
 // moves or None, solutions or None, message), the message that of the first
 // outcome that is not a result, for the exception to raise.
 py::tuple SolveMany(const py::handle& positions, const std::string& heuristic,
@@ -201,16 +202,19 @@ py::tuple SolveMany(const py::handle& positions, const std::string& heuristic,
   const auto n = static_cast<py::ssize_t>(count);
   py::array_t<std::int32_t> lengthArray(n);
   py::array_t<std::uint64_t> nodeArray(n);
+  py::array_t<std::uint64_t> expandedArray(n);
   py::array_t<std::int64_t> nanosecondArray(n);
   py::array_t<std::uint8_t> outcomeArray(n);
   py::array_t<std::uint32_t> countArray(n);
   std::int32_t* lengths = lengthArray.mutable_data();
   std::uint64_t* nodes = nodeArray.mutable_data();
+  std::uint64_t* expanded = expandedArray.mutable_data();
   std::int64_t* nanoseconds = nanosecondArray.mutable_data();
   std::uint8_t* outcomes = outcomeArray.mutable_data();
   std::uint32_t* solutionCounts = countArray.mutable_data();
   std::fill_n(lengths, count, -1);
   std::fill_n(nodes, count, 0);
+  std::fill_n(expanded, count, 0);
   std::fill_n(nanoseconds, count, 0);
   std::fill_n(outcomes, count, kNotSolved);
   std::fill_n(solutionCounts, count, 0);
@@ -260,6 +264,7 @@ py::tuple SolveMany(const py::handle& positions, const std::string& heuristic,
     if (r.outcome == Outcome::kSolved || r.outcome == Outcome::kUnsolvable) {
       lengths[i] = r.length;
       nodes[i] = r.nodes;
+      expanded[i] = r.expanded;
       nanoseconds[i] = r.nanoseconds;
       solutionCounts[i] = static_cast<std::uint32_t>(r.solutions.size());
       if (moves) found[i] = r.solutions;
@@ -298,8 +303,8 @@ py::tuple SolveMany(const py::handle& positions, const std::string& heuristic,
       solutionList = all;
     }
   }
-  return py::make_tuple(lengthArray, nodeArray, nanosecondArray, outcomeArray, countArray,
-                        moveArray, solutionList, stopMessage);
+  return py::make_tuple(lengthArray, nodeArray, expandedArray, nanosecondArray, outcomeArray,
+                        countArray, moveArray, solutionList, stopMessage);
 }
 
 // ---- readout, readout_many, random_positions

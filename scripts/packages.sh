@@ -39,21 +39,27 @@ MESSAGE
     fi
     as_root=(sudo)
   fi
-  echo "Installing: ${missing[*]}"
-  # Quiet: apt's lines and dpkg's (which -qq leaves) go to a log that is
-  # shown when something fails.
-  local log status waited=0
+  # Progress as it goes: apt's summary (how much to download and to store),
+  # then a line at every tenth of the packages downloaded, unpacked and set
+  # up, with the seconds since the start. apt's and dpkg's own lines go to a
+  # log, shown when something fails. Another apt-get or dpkg (an unattended
+  # upgrade, a second build) may hold apt's locks: it is waited for, up to
+  # ten minutes, rather than taken for a failure.
+  echo "Installing with apt-get: ${missing[*]} (and what they need)"
+  local log status start=$SECONDS waited=0
   log=$(mktemp)
-  # Another apt-get or dpkg (an unattended upgrade, a second build) may hold
-  # apt's locks: wait for it, up to ten minutes, rather than fail.
+  local apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60)
   while :; do
     status=0
-    {
-      "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 \
-        update -qq &&
-        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 \
-          install -y -qq --no-install-recommends "${missing[@]}"
-    } >"$log" 2>&1 || status=$?
+    echo "  [$((SECONDS - start)) s] reading the package lists (apt-get update)"
+    "${apt[@]}" update -q >"$log" 2>&1 || status=$?
+    if ((status == 0)); then
+      {
+        "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}" 2>&1
+        echo "apt-get status $?"
+      } | tee -a "$log" | _install_progress "$start"
+      status=$(sed -n 's/^apt-get status //p' "$log" | tail -n 1)
+    fi
     if ((status == 0 || waited >= 600)) || ! grep -qE "Could not get lock|Unable to (acquire|lock)" "$log"; then
       break
     fi
@@ -64,9 +70,40 @@ MESSAGE
   if ((status != 0)); then
     tail -n 30 "$log" >&2
     echo "Installing ${missing[*]} failed (apt-get's last lines above)." >&2
+  else
+    echo "  [$((SECONDS - start)) s] installed"
   fi
   rm -f "$log"
   return "$status"
+}
+
+# Reads apt-get install -q from standard input and prints its progress (see
+# install_missing); START is the value of SECONDS when the work began.
+_install_progress() {
+  local start=$1 line total=0 phase upgraded installed
+  local -A count=() next=()
+  while IFS= read -r line; do
+    phase=
+    case $line in
+      "Need to get "* | "After this operation"*) echo "  [$((SECONDS - start)) s] $line" ;;
+      *" newly installed, "*)
+        # "N upgraded, M newly installed, ...": every one is downloaded,
+        # unpacked and set up.
+        read -r upgraded _ installed _ <<<"${line//,/}"
+        total=$((upgraded + installed))
+        echo "  [$((SECONDS - start)) s] $total packages to download and set up"
+        ;;
+      Get:*) phase=downloaded ;;
+      "Unpacking "*) phase=unpacked ;;
+      "Setting up "*) phase="set up" ;;
+    esac
+    [ -n "$phase" ] && ((total > 0)) || continue
+    count[$phase]=$((${count[$phase]:-0} + 1))
+    if ((count[$phase] * 10 >= ${next[$phase]:-0} * total)); then
+      echo "  [$((SECONDS - start)) s] $phase ${count[$phase]} of $total"
+      next[$phase]=$((count[$phase] * 10 / total + 1))
+    fi
+  done
 }
 
 # The compiler cache keys paths relative to the top folder, so that another

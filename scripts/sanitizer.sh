@@ -7,6 +7,9 @@
 #   NDEBUG, so that the engine's invariants are checked too; no benchmarks.
 #   The pattern-database tests read the table files of TESSARION_TABLE_CACHE
 #   (default build/table-cache, which scripts/test.sh fills).
+# release_build FOLDER TARGET...
+#   Brings the given targets of the Release build in FOLDER up to date,
+#   configuring it first as scripts/setup.sh does when it is not yet.
 # sanitizer_options FOLDER
 #   Exports the options for the programs started afterwards: the first error
 #   ends the process with a failure, leaks are checked at every exit, and
@@ -25,6 +28,16 @@ sanitizer_build() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" \
     -DTESSARION_SANITIZE=ON -DTESSARION_BUILD_BENCH=OFF \
     -DTESSARION_TABLE_CACHE="$(realpath "$cache")" "$@"
+}
+
+release_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DTESSARION_TABLE_CACHE="$(realpath "${TESSARION_TABLE_CACHE:-build/table-cache}")" >/dev/null
+  fi
+  cmake --build "$dir" --parallel "$(nproc)" --target "$@"
 }
 
 sanitizer_options() {

@@ -158,7 +158,7 @@ for i, b in enumerate(d):
 open(sys.argv[2], "wb").write(d)' "$work/p610.good" "$work/p610.bad"
 "$cli" random --count 3000 --seed "$seed" --moves 60 >"$work/positions"
 "$builder" solve --format line --heuristic wd555 --tables "$cache" "$work/positions" >"$work/right"
-pulses=0 stops=0 wrong=0
+pulses=0 stops=0 refusals=0 wrong=0
 end=$((SECONDS + pulse_seconds))
 while ((SECONDS < end)); do
   jobs=$((pulses % 2 + 1))
@@ -178,11 +178,14 @@ while ((SECONDS < end)); do
     fail "pulse $pulses (--jobs $jobs): a line differs: $(diff <(head -n "$printed" "$work/right") "$work/out" | head -n 3)"
   elif [ "$status" = 1 ] && grep -q "table file $tables/p610 changed" "$work/err"; then
     stops=$((stops + 1))
+  elif [ "$status" = 1 ] && [ "$printed" = 0 ] && grep -q "p610 (damaged)" "$work/err"; then
+    # The change landed while the tool was still checking the files: refused before any line.
+    refusals=$((refusals + 1))
   elif [ "$status" != 0 ] || [ "$printed" != 3000 ]; then
     fail "pulse $pulses (--jobs $jobs): status $status, $printed lines: $(head -c 300 "$work/err")"
   fi
 done
-echo "bytes changed and put back: $pulses batches, $stops stopped, $wrong with a wrong line"
+echo "bytes changed and put back: $pulses batches, $stops stopped, $refusals refused at the load check, $wrong with a wrong line"
 
 report_sanitizer_findings || failures=$((failures + 1))
 echo "soak: $failures failure(s)"

@@ -5,5 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build_dir=${TESSARION_BUILD_DIR:-build}
-cd "$build_dir"
-ctest --output-on-failure --parallel 2 --timeout 1800 "$@"
+status=0
+ctest --test-dir "$build_dir" --output-on-failure --parallel 2 --timeout 1800 \
+  --output-log "$build_dir/ctest-output.txt" "$@" || status=$?
+bash scripts/skipped-tests.sh "$build_dir" "$build_dir/ctest-output.txt"
+exit "$status"

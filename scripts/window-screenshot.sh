@@ -40,7 +40,7 @@ sleep 2
 grab() {
   /usr/bin/import -window root "$work/screen.png"
   mkdir -p "$out"
-  /usr/bin/convert "$work/screen.png" -crop 767x487+0+0 +repage "$out/$1"
+  /usr/bin/convert "$work/screen.png" -crop 767x511+0+0 +repage "$out/$1"
   echo "$out/$1"
 }
 
@@ -49,13 +49,13 @@ xdotool mousemove 243 239 click 1 # the blank cell: focus without a change
 sleep 0.3
 xdotool key ctrl+v
 sleep 0.5
-xdotool mousemove 578 249 click 1 # Solve!
+xdotool mousemove 578 273 click 1 # Solve!
 sleep 2
-xdotool mousemove 760 480
+xdotool mousemove 760 504
 sleep 0.3
 grab window.png
 
-xdotool mousemove 462 249 click 1 # Apply Solution
+xdotool mousemove 462 273 click 1 # Apply Solution
 sleep 2.1 # about a dozen moves, one on its way
-xdotool mousemove 760 480
+xdotool mousemove 760 504
 grab window-playback.png

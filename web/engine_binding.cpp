@@ -55,8 +55,8 @@ class WebEvents final : public EventSink {
   void Log(std::string_view line) override {
     if (const auto handler = Handler("onLog")) (*handler)(std::string(line));
   }
-  void DepthShown(int depth) override {
-    if (const auto handler = Handler("onDepth")) (*handler)(depth);
+  void IterationStarted(int bound) override {
+    if (const auto handler = Handler("onDepth")) (*handler)(bound);
   }
   void IterationFinished(int bound, std::uint64_t nodes) override {
     if (const auto handler = Handler("onIteration")) (*handler)(bound, double(nodes));
@@ -104,7 +104,7 @@ val Catalogue() {
     for (const TableId id : h.Tables()) tables.call<void>("push", TableValue(Table(id)));
     val info = val::object();
     info.set("name", std::string(h.name));
-    info.set("label", std::string(h.label));
+    info.set("label", std::string(h.title));
     info.set("tables", tables);
     heuristics.call<void>("push", info);
   }
@@ -201,7 +201,7 @@ val Loaded() {
 
 // Solves the position on at most `threads` threads (0: every core):
 // {outcome, length, solutions: [[tiles]], blankMoves: ["ULDR"], nodes,
-// milliseconds, nanoseconds}; or {error} for a position, goal or heuristic
+// expanded, milliseconds, nanoseconds}; or {error} for a position, goal or heuristic
 // it cannot take.
 val SolvePosition(const std::string& position, int goal, int heuristic, bool allSolutions,
                   int threads) {
@@ -239,6 +239,7 @@ val SolvePosition(const std::string& position, int goal, int heuristic, bool all
   answer.set("solutions", solutions);
   answer.set("blankMoves", blankMoves);
   answer.set("nodes", double(result.nodes));
+  answer.set("expanded", double(result.expanded));
   answer.set("milliseconds", double(result.Milliseconds()));
   answer.set("nanoseconds", double(result.nanoseconds));
   return answer;

@@ -9,8 +9,8 @@
 //
 // A position is an array of 16 numbers in reading order (0 the blank) or
 // text in any form the command-line tool reads. A goal is "upper-left" or
-// "lower-right" (0 or 1); a heuristic "manhattan", "wd", "wd555", "wd636"
-// or "pdb78" (0 to 4). The worker and its .wasm are found beside this file.
+// "lower-right" (0 or 1); a heuristic "manhattan", "wd", "wd555", "wd636",
+// "pdb78" or "mdlc" (0 to 5). The worker and its .wasm are found beside this file.
 //
 // Reading a position, random positions and whether a position reaches its
 // goal are answered on the caller's own thread by a small module of the
@@ -19,7 +19,7 @@
 import TessarionBoard from "./tessarion-board.js";
 
 const kGoals = ["upper-left", "lower-right"];
-const kHeuristics = ["manhattan", "wd", "wd555", "wd636", "pdb78"];
+const kHeuristics = ["manhattan", "wd", "wd555", "wd636", "pdb78", "mdlc"];
 
 let worker = null;
 let nextId = 1;
@@ -134,7 +134,7 @@ export async function randomPosition(goal = "lower-right") {
   return (await boardFunctions()).random(goalIndex(goal), seed);
 }
 
-// The lower bounds of the five heuristics for the position, -1 where a
+// The lower bounds of the heuristics for the position, -1 where a
 // heuristic's tables are not loaded; and whether it reaches the goal.
 export async function readouts(position, goal = "lower-right") {
   const result = await request("readouts", [positionText(position), goalIndex(goal)]);
@@ -167,7 +167,7 @@ export async function forgetStoredTables() {
 }
 
 // Solves the position with the heuristic, after loading (or building) its
-// tables. Resolves to {outcome, length, moves, blankMoves, nodes,
+// tables. Resolves to {outcome, length, moves, blankMoves, nodes, expanded,
 // milliseconds, nanoseconds, solutions, allBlankMoves}: outcome "solved", "unsolvable"
 // (length -1) or "aborted"; moves are the tiles to slide in the order of
 // play, blankMoves the same as moves of the blank (U, D, L, R).
@@ -199,6 +199,7 @@ export async function solve(position, options = {}) {
     moves: result.solutions[0] || [],
     blankMoves: result.blankMoves[0] || "",
     nodes: result.nodes,
+    expanded: result.expanded,
     milliseconds: result.milliseconds,
     nanoseconds: result.nanoseconds,
     solutions: result.solutions,
@@ -213,6 +214,7 @@ function emptyResult(outcome) {
     moves: [],
     blankMoves: "",
     nodes: 0,
+    expanded: 0,
     milliseconds: 0,
     nanoseconds: 0,
     solutions: [],

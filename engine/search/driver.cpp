@@ -6,9 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "search/heuristic_bounds.h"
 #include "search/iterations.h"
-#include "search/parallel_iteration.h"
 #include "search/report.h"
+#include "search/search_threads.h"
 #include "tables/walking_distance.h"
 #include "tessarion/table_entries.h"
 
@@ -19,18 +20,17 @@ namespace {
 using IterationFunction = void (*)(SolveSession&, const Board&, const Board&, bool);
 
 // The iteration of every heuristic of the catalogue, in its order.
-constexpr auto kIterations = []<std::size_t... K>(std::index_sequence<K...>) {
-  return std::array<IterationFunction, sizeof...(K)>{
-      &RunIterationFor<static_cast<HeuristicKind>(K)>...};
-}
-(std::make_index_sequence<kHeuristics.size()>{});
+constexpr auto kIterations =
+    ForEachKind([]<HeuristicKind kKind>() -> IterationFunction { return &RunIterationFor<kKind>; });
 
 void CheckKind(HeuristicKind kind, const TableSet& tables) {
   if (!IsHeuristicKind(kind))
     throw std::invalid_argument("heuristic " + std::to_string(static_cast<int>(kind)) +
                                 " does not exist");
   const HeuristicInfo& h = Heuristic(kind);
-  if (h.walkingDistance) EnsureWalkingDistanceTable();
+  // Built before the clock starts, so that the first solve's time is its
+  // search alone.
+  if (UsesWalkingDistance(kind)) WalkingDistanceTable();
   for (TableId id : h.Tables())
     if (TableEntries(tables, id) == nullptr)
       throw std::invalid_argument("the tables of " + std::string(h.name) + " are not there");
@@ -41,6 +41,7 @@ void FillResult(SolveSession& session, int returned) {
   const SearchStateRecord& s = session.state;
   SolveResult& r = session.result;
   r.nodes = s.NodeCount;
+  r.expanded = s.ExpandedCount;
   // A helper thread that saw a table changed stops the search as an abort
   // does; the look names the table.
   if (s.AbortFlag.load() != 0 && session.TableChangeSeen()) TablesAsChecked(session);
@@ -74,7 +75,6 @@ int RunIterations(SolveSession& session, const Board& internal) {
     s.Bound = 0;
     s.StopTime = s.StartTime;
     s.FoundFlag = 1;
-    events.DepthShown(0);
     ReportSolution(session, session.request->board, 0, session.request->goal);
     return 0;
   }
@@ -96,14 +96,17 @@ int RunIterations(SolveSession& session, const Board& internal) {
       return s.FoundDepth > 0 ? s.FoundDepth + 2 : kNoSolutionWithinCap;
     }
     const std::uint64_t before = s.NodeCount;
+    s.IterationExpanded = 0;
+    events.IterationStarted(s.Bound);
     iteration(session, internal, mirrored, lastIterationNodes >= session.threads->SplitNodes());
     lastIterationNodes = s.NodeCount - before;
-    events.DepthShown(s.Bound);
     // Bounds below the root's lower bound end at the root without a node:
-    // they are no iterations of the search, and are not told as such.
-    if (lastIterationNodes > 0) events.IterationFinished(s.Bound, s.NodeCount);
+    // they are not told as finished iterations of the search.
+    if (lastIterationNodes > 0) {
+      s.ExpandedCount += s.IterationExpanded;
+      events.IterationFinished(s.Bound, s.NodeCount);
+    }
     s.Bound += 2;
-    events.DepthShown(s.Bound);
     if (s.FoundFlag != 0 || s.AbortFlag.load() != 0) return s.Bound - 2;
   }
 }
@@ -123,6 +126,7 @@ int SolveBoard(SolveSession& session, const SolveRequest& request, const TableSe
   std::fill(std::begin(s.MoveStack), std::end(s.MoveStack), 0);
   s.FoundDepth = 0;
   s.NodeCount = 0;
+  s.ExpandedCount = 0;
   session.result = SolveResult{};
   session.tablesChanged = false;
   session.request = &request;

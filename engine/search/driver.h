@@ -13,8 +13,8 @@ namespace tessarion {
 inline constexpr int kNoSolutionWithinCap = -2;
 
 // Solves the request in the session with the tables of `tables`: one
-// depth-first iteration per bound, the bound growing by 2, every bound sent
-// as the depth shown. The events get the log lines, the solutions, the
+// depth-first iteration per bound, the bound growing by 2, every bound told
+// as an iteration started. The events get the log lines, the solutions, the
 // iterations and the pump ticks; the request's control (or the session's
 // AbortFlag) stops the run.
 // Returns -1 when the goal cannot be reached (nothing searched); 0 for the

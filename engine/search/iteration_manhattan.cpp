@@ -1,13 +1,9 @@
-#include "search/iterations.h"
-#include "search/manhattan.h"
-#include "search/parallel_iteration.h"
+// The node functions of the Manhattan distance.
+#include "search/iteration_for.h"
 
 namespace tessarion {
 
-template <>
-void RunIterationFor<HeuristicKind::kManhattan>(SolveSession& session, const Board& internal,
-                                                const Board& mirrored, bool split) {
-  RunIterationOf<ManhattanBound>(session, internal, mirrored, split);
-}
+template void RunIterationFor<HeuristicKind::kManhattan>(SolveSession&, const Board&, const Board&,
+                                                         bool);
 
 }  // namespace tessarion

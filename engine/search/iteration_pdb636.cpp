@@ -1,13 +1,9 @@
-#include "search/iterations.h"
-#include "search/parallel_iteration.h"
-#include "search/pattern_bound.h"
+// The node functions of the walking distance with the 6-3-6 tables.
+#include "search/iteration_for.h"
 
 namespace tessarion {
 
-template <>
-void RunIterationFor<HeuristicKind::kWdPdb636>(SolveSession& session, const Board& internal,
-                                               const Board& mirrored, bool split) {
-  RunIterationOf<Pdb636Bound>(session, internal, mirrored, split);
-}
+template void RunIterationFor<HeuristicKind::kWdPdb636>(SolveSession&, const Board&, const Board&,
+                                                        bool);
 
 }  // namespace tessarion

@@ -1,13 +1,9 @@
-#include "search/iterations.h"
-#include "search/parallel_iteration.h"
-#include "search/pattern_bound.h"
+// The node functions of the 7-8 tables.
+#include "search/iteration_for.h"
 
 namespace tessarion {
 
-template <>
-void RunIterationFor<HeuristicKind::kPdb78>(SolveSession& session, const Board& internal,
-                                            const Board& mirrored, bool split) {
-  RunIterationOf<Pdb78Bound>(session, internal, mirrored, split);
-}
+template void RunIterationFor<HeuristicKind::kPdb78>(SolveSession&, const Board&, const Board&,
+                                                     bool);
 
 }  // namespace tessarion

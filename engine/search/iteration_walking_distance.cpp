@@ -1,13 +1,9 @@
-#include "search/iterations.h"
-#include "search/parallel_iteration.h"
-#include "search/walking_distance_bound.h"
+// The node functions of the walking distance.
+#include "search/iteration_for.h"
 
 namespace tessarion {
 
-template <>
-void RunIterationFor<HeuristicKind::kWalkingDistance>(SolveSession& session, const Board& internal,
-                                                      const Board& mirrored, bool split) {
-  RunIterationOf<WalkingDistanceBound>(session, internal, mirrored, split);
-}
+template void RunIterationFor<HeuristicKind::kWalkingDistance>(SolveSession&, const Board&,
+                                                               const Board&, bool);
 
 }  // namespace tessarion

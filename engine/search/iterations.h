@@ -1,5 +1,7 @@
-// One IDA* iteration with the bound of each heuristic. Each is compiled in a
-// file of its own (iteration_*.cpp), so that a build shares them among the
+// One IDA* iteration with the bound of each heuristic (heuristic_bounds.h).
+// The node functions of each are compiled in a file of their own,
+// iteration_<name>.cpp, which instantiates RunIterationFor for its kind and
+// which the build finds by its name, so that a build shares them among the
 // cores; the driver finds them by the heuristic's place in the catalogue.
 #pragma once
 

@@ -1,23 +1,6 @@
-// The node loop of every search, written once.
+// The node loop of every search, written once: the loop with a bound H
+// (bound.h) is the search of H's heuristic.
 //
-// A search is this loop with a bound H: H says what a node carries down
-// (H::Node), what the running walk keeps beside it (H::Context: the boards,
-// changed in place and restored, and the tables), and how a child's value
-// comes from its parent's:
-//   H::PlanChild<blank, to, direction>(context, node, remaining, plan): the
-//     first look at the child that the move from `blank` to `to` makes;
-//     false when that already prunes it. May start fetching table entries.
-//   H::Child(context, node, plan, remaining, child): the child's values;
-//     false when they prune it.
-//   H::Move<blank, to>(context, plan) and H::Unmove: make the move on the
-//     boards and take it back. (Not a scope guard: a walk that an exception
-//     leaves is given up with its boards, and guards would cost every node
-//     a cleanup path.)
-//   H::kPlanAhead: plan every child before testing the first, so that the
-//     table entries of all children are fetched together.
-//   H::CheckCarried(context, node): checks builds compare the carried
-//     values with their computation from scratch.
-
 // The node functions take the blank's cell and the last direction as
 // template arguments: every node's moves are known at compile time and the
 // children are called directly (ExpandAt enters this web at run time).
@@ -25,13 +8,14 @@
 
 #include <type_traits>
 
+#include "search/bound.h"
 #include "search/moves.h"
 #include "search/walk.h"
 
 namespace tessarion {
 
 // What one thread's walk of one iteration works with.
-template <class H>
+template <Bound H>
 struct Walk {
   typename H::Context context;
   WalkState state;
@@ -43,7 +27,7 @@ struct Walk {
 template <class Node>
 using NodeArgument = std::conditional_t<sizeof(Node) <= 16, Node, const Node&>;
 
-template <class H>
+template <Bound H>
 struct Nodes {
   using Node = typename H::Node;
   using Plan = typename H::Plan;
@@ -95,7 +79,7 @@ struct Nodes {
 // Walks the subtree of a node with its blank on `blank`, reached by a move
 // in direction `last` (-1 at the root), `remaining` moves left; the walk's
 // context holds the node's boards.
-template <class H>
+template <Bound H>
 void WalkFrom(Walk<H>& walk, int blank, int last, int remaining, const typename H::Node& node) {
   ExpandAt<Nodes<H>>(blank, last, walk, remaining, NodeArgument<typename H::Node>(node));
 }

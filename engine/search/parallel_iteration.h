@@ -46,7 +46,7 @@ inline constexpr std::size_t kWantedSubtrees = 256;
 // The first levels of an iteration, down to the nodes with `cut` moves left,
 // which are recorded instead of walked. The children are worked out by the
 // bound's own functions, so the values are those of the walk.
-template <class H>
+template <Bound H>
 class TopTree {
  public:
   using Node = typename H::Node;
@@ -132,7 +132,7 @@ class TopTree {
 // Runs one iteration of the session's solve to its Bound from the internal
 // start board and its mirrored board with the bound H, shared among threads
 // when `split` and there are threads to share it.
-template <class H>
+template <Bound H>
 void RunIterationOf(SolveSession& session, const Board& internal, const Board& mirrored,
                     bool split) {
   using namespace parallel_detail;
@@ -152,6 +152,7 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
     BeginWholeIteration(walk.state, session);
     WalkFrom(walk, blank, -1, bound, root);
     EndWholeIteration(walk.state);
+    state.IterationExpanded = ExpandedNodes(walk.state);
     return;
   }
   struct Release {
@@ -175,6 +176,7 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
   shared.stopAtGoal = state.FoundDepth != 0 || session.Mode() == SolutionMode::kOne;
   struct Result {
     std::uint64_t nodes = 0;
+    std::uint64_t expanded = 0;
     std::vector<PathCells> goals;
   };
   const int count = static_cast<int>(top->items.size());
@@ -191,6 +193,7 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
       part.context = item.context;
       WalkFrom(part, item.blank, item.last, top->cut, item.node);
       results[static_cast<std::size_t>(i)].nodes = part.state.nodes - before;
+      results[static_cast<std::size_t>(i)].expanded = ExpandedNodes(part.state);
       results[static_cast<std::size_t>(i)].goals = std::move(part.state.goals);
     }
   };
@@ -199,25 +202,40 @@ void RunIterationOf(SolveSession& session, const Board& internal, const Board& m
   work(true);
   for (std::thread& thread : threads) thread.join();
 
-  // Step 3. The count and the reports of the whole walk; after an abort,
-  // the nodes entered until then.
+  // Step 3. The counts and the reports of the whole walk; after an abort,
+  // the nodes entered until then. The top tree's nodes above the cut, and
+  // its root, had their moves tried there; the subtrees' roots in their
+  // walks.
   const int first = shared.firstGoal.load();
   std::uint64_t allNodes = top->parent.size();
-  for (const Result& r : results) allNodes += r.nodes;
+  std::uint64_t allExpanded = 1 + top->parent.size() - top->items.size();
+  for (const Result& r : results) {
+    allNodes += r.nodes;
+    allExpanded += r.expanded;
+  }
   if (state.AbortFlag.load() != 0) {
     state.NodeCount += allNodes;
+    state.IterationExpanded = allExpanded;
     return;
   }
   if (shared.stopAtGoal && first < count) {
     const auto f = static_cast<std::size_t>(first);
     std::uint64_t nodes = static_cast<std::uint64_t>(top->itemNode[f]) + 1 +
                           EnteredAfter(top->parent, top->itemNode[f]);
-    for (std::size_t i = 0; i <= f; ++i) nodes += results[i].nodes;
+    // Before subtree f, the top tree entered itemNode[f] nodes, f of them
+    // subtrees; the nodes its ancestors enter after it see the stop.
+    std::uint64_t expanded = 1 + static_cast<std::uint64_t>(top->itemNode[f]) - f;
+    for (std::size_t i = 0; i <= f; ++i) {
+      nodes += results[i].nodes;
+      expanded += results[i].expanded;
+    }
     state.NodeCount += nodes;
+    state.IterationExpanded = expanded;
     CommitGoal(session, results[f].goals.front(), true);
     return;
   }
   state.NodeCount += allNodes;
+  state.IterationExpanded = allExpanded;
   for (const Result& r : results)
     for (const PathCells& goal : r.goals) CommitGoal(session, goal, shared.stopAtGoal);
 }

@@ -1,5 +1,5 @@
-// Additive pattern databases as bounds of the node loop (node_loop.h): the
-// walking distance with the 5-5-5 or 6-3-6 tables, and the 7-8 tables alone.
+// Additive pattern databases as bounds (bound.h): the walking distance with
+// the 5-5-5 or 6-3-6 tables, and the 7-8 tables alone.
 // Each looks the tables up for the board and for its mirrored board and
 // prunes by the larger sum. (Disjoint additive pattern databases: Korf and
 // Felner, 2002.)
@@ -21,8 +21,8 @@
 
 #include "search/moves.h"
 #include "search/walking_distance_bound.h"
-#include "tables/catalogue.h"
 #include "tables/indexing.h"
+#include "tables/table_groups.h"
 #include "tessarion/table_entries.h"
 #include "tessarion/tables.h"
 
@@ -42,7 +42,7 @@ struct Grouping {
   std::array<std::array<std::int32_t, 16>, 16> passed;
 };
 
-// The grouping of a heuristic of the catalogue.
+// The grouping of a heuristic of the catalogue, whose row has G tables.
 template <int G>
 constexpr Grouping<G> MakeGrouping(HeuristicKind kind) {
   Grouping<G> g{};
@@ -67,13 +67,18 @@ constexpr Grouping<G> MakeGrouping(HeuristicKind kind) {
   return g;
 }
 
-inline constexpr auto k555 = MakeGrouping<3>(HeuristicKind::kWdPdb555);
-inline constexpr auto k636 = MakeGrouping<3>(HeuristicKind::kWdPdb636);
-inline constexpr auto k78 = MakeGrouping<2>(HeuristicKind::kPdb78);
+// The grouping of the tables of a heuristic's catalogue row.
+template <HeuristicKind kKind>
+inline constexpr auto kGroupingOf = MakeGrouping<Heuristic(kKind).tableCount>(kKind);
 
-static_assert(k555.weight[1] == 32760 && k555.weight[5] == 1);
-static_assert(k636.weight[1] == 360360 && k636.weight[7] == 210 && k636.weight[15] == 1);
-static_assert(k78.weight[1] == 3603600 && k78.weight[8] == 32432400 && k78.weight[15] == 1);
+static_assert(kGroupingOf<HeuristicKind::kWdPdb555>.weight[1] == 32760 &&
+              kGroupingOf<HeuristicKind::kWdPdb555>.weight[5] == 1);
+static_assert(kGroupingOf<HeuristicKind::kWdPdb636>.weight[1] == 360360 &&
+              kGroupingOf<HeuristicKind::kWdPdb636>.weight[7] == 210 &&
+              kGroupingOf<HeuristicKind::kWdPdb636>.weight[15] == 1);
+static_assert(kGroupingOf<HeuristicKind::kPdb78>.weight[1] == 3603600 &&
+              kGroupingOf<HeuristicKind::kPdb78>.weight[8] == 32432400 &&
+              kGroupingOf<HeuristicKind::kPdb78>.weight[15] == 1);
 
 // Change of the rank of x's group when tile x moves from cell kFrom to the
 // blank on cell kTo of `board` (read before the move). Every cell strictly
@@ -107,9 +112,9 @@ struct GroupValues {
 // Stands for the walking distance in a bound without it.
 struct NoWalkingDistance {};
 
-template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
+template <bool kWithWalkingDistance, int G, const Grouping<G>& grouping>
 struct PatternBound {
-  using Carry = std::conditional_t<kWalkingDistance, WalkingDistanceStates, NoWalkingDistance>;
+  using Carry = std::conditional_t<kWithWalkingDistance, WalkingDistanceStates, NoWalkingDistance>;
 
   struct Context {
     Board board;
@@ -131,6 +136,7 @@ struct PatternBound {
     const std::int8_t* mirroredEntry;
   };
   static constexpr bool kPlanAhead = true;
+  static constexpr bool kWalkingDistance = kWithWalkingDistance;
 
   static Node Start(Context& context, const Board& internal, const Board& mirrored,
                     const TableSet& tables);
@@ -203,6 +209,14 @@ struct PatternBound {
 #pragma GCC diagnostic pop
 #endif
 
+  // The larger sum of the tables over the board and its mirror, and at
+  // least the walking distance where the bound has it: what Child compares.
+  static int Value(const Context& context, const Node& node) {
+    int value = std::max(node.groups.sum, node.groups.mirroredSum);
+    if constexpr (kWalkingDistance) value = std::max(value, context.links.Sum(node.wd));
+    return value;
+  }
+
   // The move on both boards, and back.
   template <int kBlank, int kTo>
   TESSARION_ALWAYS_INLINE static void Move(Context& context, const Plan& plan) {
@@ -218,15 +232,17 @@ struct PatternBound {
   static void CheckCarried(const Context& context, const Node& node);
 };
 
-template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
-auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const Board& internal,
-                                                        const Board& mirrored,
-                                                        const TableSet& tables) -> Node {
+template <bool kWithWalkingDistance, int G, const Grouping<G>& grouping>
+auto PatternBound<kWithWalkingDistance, G, grouping>::Start(Context& context, const Board& internal,
+                                                            const Board& mirrored,
+                                                            const TableSet& tables) -> Node {
   context.board = internal;
   context.mirrored = mirrored;
-  context.links = WalkingDistanceLinks::OfTable();
   Node node{};
-  if constexpr (kWalkingDistance) node.wd = context.links.Of(internal, mirrored);
+  if constexpr (kWalkingDistance) {
+    context.links = WalkingDistanceLinks::OfTable();
+    node.wd = context.links.Of(internal, mirrored);
+  }
   GroupValues<G>& v = node.groups;
   for (int k = 0; k < G; ++k) {
     const TileGroup g = grouping.groups[k];
@@ -245,8 +261,8 @@ auto PatternBound<kWalkingDistance, G, grouping>::Start(Context& context, const 
 // Checks builds: the carried ranks, values and walking-distance numbers of a
 // node against their computation from scratch. Out of line, so that the node
 // functions stay small.
-template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
-[[gnu::noinline]] void PatternBound<kWalkingDistance, G, grouping>::CheckCarried(
+template <bool kWithWalkingDistance, int G, const Grouping<G>& grouping>
+[[gnu::noinline]] void PatternBound<kWithWalkingDistance, G, grouping>::CheckCarried(
     const Context& context, const Node& node) {
   for (int k = 0; k < G; ++k) {
     const TileGroup g = grouping.groups[k];
@@ -262,8 +278,10 @@ template <bool kWalkingDistance, int G, const Grouping<G>& grouping>
     CheckWalkingDistanceStates(node.wd, context.board, context.mirrored);
 }
 
-using Pdb555Bound = PatternBound<true, 3, k555>;
-using Pdb636Bound = PatternBound<true, 3, k636>;
-using Pdb78Bound = PatternBound<false, 2, k78>;
+// The bound of the tables of a heuristic's catalogue row, with or without
+// the walking distance.
+template <HeuristicKind kKind, bool kWithWalkingDistance>
+using PatternBoundOf =
+    PatternBound<kWithWalkingDistance, Heuristic(kKind).tableCount, kGroupingOf<kKind>>;
 
 }  // namespace tessarion

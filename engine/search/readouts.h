@@ -1,5 +1,6 @@
-// The read-outs of one position behind Readout (tessarion/solve.h), each
-// on its own; none of them adds the walking distance.
+// The read-outs behind Readout (tessarion/solve.h) and
+// ReadoutWithEntriesAsTheyAre (tessarion/table_entries.h): the value of a
+// heuristic's bound at the root of a search of the position.
 #pragma once
 
 #include "model/snake_board.h"
@@ -8,12 +9,15 @@
 
 namespace tessarion {
 
-int ManhattanReadout(const Board& board, GoalOrientation goal);
-int WalkingDistanceReadout(const Board& board, GoalOrientation goal);
-// The larger sum of the heuristic's tables over the board and its mirror;
-// -1 when the tables it reads are not there (a tested table not loaded, or
-// any of them without memory).
-int PatternReadout(HeuristicKind kind, const Board& board, GoalOrientation goal,
-                   const TableSet& tables);
+// Throws std::invalid_argument for a board that is not a permutation of
+// 0..15 or a kind that does not exist.
+void CheckReadoutArguments(HeuristicKind kind, const Board& board);
+
+// The value of the kind's bound (heuristic_bounds.h) at the board in the
+// user's numbering for `goal`: the least number of moves the search starts
+// from. Every table of the kind must have memory; memory that holds no
+// table reads 0.
+int BoundValue(HeuristicKind kind, const Board& board, GoalOrientation goal,
+               const TableSet& tables);
 
 }  // namespace tessarion

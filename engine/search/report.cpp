@@ -1,13 +1,8 @@
 #include "search/report.h"
 
-#include <string>
+#include <vector>
 
 namespace tessarion {
-
-std::string_view DashLine() {
-  static const std::string line(170, '-');
-  return line;
-}
 
 void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation goal) {
   // Working board in snake order, with the user's numbers (goal 0) or
@@ -19,23 +14,18 @@ void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrient
     else
       w[SnakeOrder[i]] = static_cast<std::int8_t>((16 - board[15 - i]) % 16);
   }
-  std::string text;
   std::vector<int> moves(static_cast<std::size_t>(a));
   for (int k = a - 1; k >= 0; --k) {
     const int c = session.state.MoveStack[k];
     const int tile = goal == GoalOrientation::kUpperLeft ? w[c] : (16 - w[c]) % 16;
     session.solutionMoves[k] = tile;
     moves[static_cast<std::size_t>(a - 1 - k)] = tile;
-    text += std::to_string(tile);
-    text += " | ";
     const int z = BlankCell(w);
     w[z] = w[c];
     w[c] = 0;
   }
   EventSink& events = session.Events();
-  events.Log(DashLine());
-  events.Log(a == 1 ? std::string("1 move:") : std::to_string(a) + " moves:");
-  events.Log("| " + text);
+  events.Note({.kind = LogKind::kSolution, .moves = moves});
   session.solutionLength = a;
   session.result.solutions.push_back(std::move(moves));
   events.SolutionFound(session.result.solutions.back());
@@ -49,8 +39,7 @@ bool TablesAsChecked(SolveSession& session) {
       session.tablesChanged = true;
       session.result.changedTable = id;
       session.state.AbortFlag = 1;
-      session.Events().Log("file " + std::string(Table(id).file) +
-                           " changed while the search read it; the search is stopped");
+      session.Events().Note({LogKind::kTableChangedInSearch, id});
       return false;
     }
   return true;

@@ -1,21 +1,15 @@
 // The solution report and the goal-leaf rule that every search shares.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "model/snake_board.h"
 #include "search/search_state.h"
 
 namespace tessarion {
 
-// The line of 170 dashes that frames each solution in the log.
-std::string_view DashLine();
-
 // Turns the path on the session's MoveStack (length a >= 0) into the user's
 // tiles: writes the session's solution moves and length, adds the solution
-// to its result and three lines to the log (a dash line, "N moves:" or
-// "1 move:", and "| t1 | t2 | ... | tn | ") and the solution to its events.
+// to its result, and sends the solution as a note of the log
+// (LogKind::kSolution) and to SolutionFound.
 // `board` is the position the path starts from, in the user's numbering.
 void ReportSolution(SolveSession& session, const Board& board, int a, GoalOrientation goal);
 
@@ -28,8 +22,8 @@ void HandleGoal(SolveSession& session, bool stopAtFirst);
 
 // Whether the tables the search read are still the files that were checked.
 // When one changed in place (a shared table may then have given other
-// bounds), stops the solve, marks it, and logs "file pNN changed while the
-// search read it; the search is stopped" (once; false from then on). Asked
+// bounds), stops the solve, marks it, and notes it in the log
+// (LogKind::kTableChangedInSearch; once, false from then on). Asked
 // before anything is reported as the search's result, and at every pump
 // tick. The calling thread only.
 bool TablesAsChecked(SolveSession& session);

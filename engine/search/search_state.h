@@ -20,6 +20,11 @@ inline constexpr int kMoveStackSize = kBoundCap + 1;
 struct SearchStateRecord {
   // Nodes entered below the root, summed over all iterations of a solve.
   std::uint64_t NodeCount = 0;
+  // Nodes whose moves were tried, summed over the iterations that entered a
+  // node (SolveResult::expanded); IterationExpanded, those of the iteration
+  // that ran last.
+  std::uint64_t ExpandedCount = 0;
+  std::uint64_t IterationExpanded = 0;
   // 1 once the solutions of this solve are found.
   std::int32_t FoundFlag = 0;
   // 1 when the solve must stop: set from the request's control at the

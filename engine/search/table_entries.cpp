@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "search/driver.h"
+#include "search/readouts.h"
 #include "search/search_threads.h"
 
 namespace tessarion {
@@ -13,6 +14,14 @@ const std::int8_t* TableEntries(const TableSet& tables, TableId table) {
 }
 
 void ReserveTableEntries(TableSet& tables, TableId table) { tables.Reserve(table); }
+
+int ReadoutWithEntriesAsTheyAre(HeuristicKind kind, const Board& board, GoalOrientation goal,
+                                const TableSet& tables) {
+  CheckReadoutArguments(kind, board);
+  for (const TableId id : Heuristic(kind).Tables())
+    if (TableEntries(tables, id) == nullptr) return -1;
+  return BoundValue(kind, board, goal, tables);
+}
 
 SolveResult SolveWithEntriesAsTheyAre(const SolveRequest& request, const TableSet& tables,
                                       EventSink& events) {

@@ -25,6 +25,15 @@ void ScheduleCheck(WalkState& walk) {
 
 bool Aborted(const WalkState& walk) { return walk.session->CheckAbort(); }
 
+// Stops the walk; `enteredNodeStops` when the node just entered is the
+// first to see the stop (a check inside Enter), not when a goal leaf that
+// has passed it ends the walk.
+void StopWalk(WalkState& walk, bool enteredNodeStops) {
+  if (walk.stop != 0) return;
+  walk.stop = 1;
+  walk.callsBeforeStop = 1 + walk.nodes - walk.nodesAtStart - (enteredNodeStops ? 1 : 0);
+}
+
 }  // namespace
 
 void BeginWholeIteration(WalkState& walk, SolveSession& session) {
@@ -33,7 +42,14 @@ void BeginWholeIteration(WalkState& walk, SolveSession& session) {
   walk.pumps = true;
   walk.pumpBase = session.state.NodeCount;
   walk.nodes = 0;
-  walk.stop = session.state.FoundFlag != 0 || Aborted(walk);
+  walk.nodesAtStart = 0;
+  walk.goalLeaves = 0;
+  walk.stop = 0;
+  // Stopped before it began: not even the start is expanded.
+  if (session.state.FoundFlag != 0 || Aborted(walk)) {
+    walk.stop = 1;
+    walk.callsBeforeStop = 0;
+  }
   ScheduleCheck(walk);
 }
 
@@ -54,6 +70,8 @@ void BeginSubtreeWalk(WalkState& walk, SolveSession& session, SubtreeShared& sha
 void BeginSubtree(WalkState& walk, int subtree, const PathCells& path) {
   walk.subtree = subtree;
   walk.stop = 0;
+  walk.nodesAtStart = walk.nodes;
+  walk.goalLeaves = 0;
   walk.goals.clear();
   std::copy(path.begin(), path.end(), walk.moveStack);
 }
@@ -72,30 +90,37 @@ void CheckWalk(WalkState& walk) {
   if (session.TableChangeSeen()) session.state.AbortFlag.store(1, std::memory_order_relaxed);
   if (Aborted(walk) ||
       (walk.shared && walk.subtree > walk.shared->firstGoal.load(std::memory_order_relaxed)))
-    walk.stop = 1;
+    StopWalk(walk, true);
   ScheduleCheck(walk);
 }
 
 void WalkGoalLeaf(WalkState& walk, int blank) {
   walk.moveStack[0] = static_cast<std::int8_t>(blank);
+  ++walk.goalLeaves;
   if (walk.shared == nullptr) {
     // The whole iteration: report at once, with the solution mode selected
     // now.
     SolveSession& session = *walk.session;
     std::memcpy(session.state.MoveStack, walk.moveStack, sizeof walk.moveStack);
     HandleGoal(session, session.Mode() == SolutionMode::kOne);
-    walk.stop = session.state.FoundFlag != 0 || Aborted(walk);
+    if (session.state.FoundFlag != 0 || Aborted(walk)) StopWalk(walk, false);
     return;
   }
   PathCells path{};
   std::copy(std::begin(walk.moveStack), std::end(walk.moveStack), path.begin());
   walk.goals.push_back(path);
   if (!walk.shared->stopAtGoal) return;
-  walk.stop = 1;
+  StopWalk(walk, false);
   int first = walk.shared->firstGoal.load(std::memory_order_relaxed);
   while (walk.subtree < first &&
          !walk.shared->firstGoal.compare_exchange_weak(first, walk.subtree)) {
   }
+}
+
+std::uint64_t ExpandedNodes(const WalkState& walk) {
+  const std::uint64_t calls =
+      walk.stop != 0 ? walk.callsBeforeStop : 1 + walk.nodes - walk.nodesAtStart;
+  return calls - walk.goalLeaves;
 }
 
 }  // namespace tessarion

@@ -40,6 +40,12 @@ struct WalkState {
   std::int32_t stop = 0;
   // Nodes entered by this walk.
   std::uint64_t nodes = 0;
+  // For the count of expanded nodes, kept off the node loop: `nodes` when
+  // the walk (or its subtree) began, the goal leaves reached since, and the
+  // node functions' calls that passed the stop check, once `stop` is set.
+  std::uint64_t nodesAtStart = 0;
+  std::uint64_t goalLeaves = 0;
+  std::uint64_t callsBeforeStop = 0;
   // `nodes` at which Check runs next.
   std::uint64_t nextCheck = 0;
   std::int8_t moveStack[kMoveStackSize] = {};
@@ -61,6 +67,12 @@ struct WalkState {
 void BeginWholeIteration(WalkState& walk, SolveSession& session);
 // Adds the walk's nodes to the solve's NodeCount.
 void EndWholeIteration(const WalkState& walk);
+
+// The nodes whose moves the walk (or its subtree, since BeginSubtree) has
+// tried: the calls of the node functions that passed the stop check with
+// moves left, its start included. Worked out from what the slow paths
+// record, so the node loop pays nothing for it.
+std::uint64_t ExpandedNodes(const WalkState& walk);
 
 // The walk of subtrees of a shared iteration; `pumps` on the calling thread.
 void BeginSubtreeWalk(WalkState& walk, SolveSession& session, SubtreeShared& shared, bool pumps,

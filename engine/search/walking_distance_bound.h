@@ -1,5 +1,5 @@
-// The walking distance as a bound of the node loop (node_loop.h), and the
-// step of its state numbers that the pattern-database bounds share.
+// The walking distance as a bound (bound.h), and the step of its state
+// numbers that the pattern-database bounds share.
 //
 // A vertical move changes only the board's row state and a horizontal move
 // only the mirrored board's, so a child costs one link and one distance
@@ -36,8 +36,8 @@ struct WalkingDistanceLinks {
   const std::array<std::int16_t, 4>* downLinks;
 
   static WalkingDistanceLinks OfTable() {
-    return {WalkingDistanceTable.Distances, WalkingDistanceTable.UpLinks.data(),
-            WalkingDistanceTable.DownLinks.data()};
+    const WalkingDistanceTableRecord& t = WalkingDistanceTable();
+    return {t.Distances.data(), t.UpLinks.data(), t.DownLinks.data()};
   }
   WalkingDistanceCarry Of(const Board& internal, const Board& mirrored) const {
     WalkingDistanceCarry carry;
@@ -88,6 +88,7 @@ struct WalkingDistanceBound : BoardMoves {
     WalkingDistanceCarry child;
   };
   static constexpr bool kPlanAhead = false;
+  static constexpr bool kWalkingDistance = true;
 
   static Node Start(Context& context, const Board& internal, const Board& mirrored,
                     const TableSet& /*tables*/) {
@@ -95,6 +96,7 @@ struct WalkingDistanceBound : BoardMoves {
     context.links = WalkingDistanceLinks::OfTable();
     return context.links.Of(internal, mirrored);
   }
+  static int Value(const Context&, const Node& node) { return node.Sum(); }
 
   template <int kBlank, int kTo, int kDir>
   TESSARION_ALWAYS_INLINE static bool PlanChild(const Context& context, const Node& node,

@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/table_check.h"
 #include "tables/table_digest.h"
@@ -23,46 +22,61 @@ namespace tessarion {
 
 namespace {
 
-// A table file opened for reading, or why it was not.
-struct OpenedFile {
-  int fd = -1;
+// What came of the work on a table file, for its outcome: the state, and
+// why it is not ok, for the user. Each public function below makes its
+// table's outcome once, from its verdict.
+struct Verdict {
   TableState state = TableState::kOk;
-  std::uintmax_t bytes = 0;
-  std::string problem;  // the log line's words after "file NAME "
-  std::string reason;   // the outcome's message
+  std::string message;
 };
 
-// Opens a table file that is a regular file of `size` bytes. Never blocks:
-// a FIFO in a table file's place is refused, not waited on.
-OpenedFile OpenTableFile(const std::filesystem::path& folder, const std::string& name,
-                         std::size_t size) {
+// A table file opened for reading, or why it was not.
+struct OpenedFile {
+  Descriptor file;  // not valid when the file was not opened
+  Verdict verdict;  // why it was not
+  std::uintmax_t bytes = 0;
+  LogKind notUsed = LogKind::kFileCannotBeOpened;  // the log's note of why
+};
+
+// Opens the table's file when it is a regular file of the table's size.
+// Never blocks: a FIFO in a table file's place is refused, not waited on.
+OpenedFile OpenTableFile(const std::filesystem::path& folder, const TableInfo& table) {
   OpenedFile f;
-  f.fd = open(PathOf(folder, name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (f.fd < 0) {
-    f.state = errno == ENOENT ? TableState::kMissing : TableState::kUnreadable;
+  Descriptor file(open(PathOf(folder, table.file).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.Valid()) {
+    const bool missing = errno == ENOENT;
     const std::string error = std::strerror(errno);
-    f.problem = "cannot be opened (" + error + ")";
     // A missing file needs no reason.
-    if (f.state != TableState::kMissing) f.reason = error;
+    f.verdict =
+        missing ? Verdict{TableState::kMissing, {}} : Verdict{TableState::kUnreadable, error};
     return f;
   }
   struct stat info {};
-  if (fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    f.state = TableState::kNotRegular;
-    f.problem = "is not a regular file";
-  } else if (static_cast<std::size_t>(info.st_size) != size) {
-    f.state = TableState::kWrongSize;
+  if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    f.verdict.state = TableState::kNotRegular;
+    f.notUsed = LogKind::kFileNotRegular;
+  } else if (static_cast<std::size_t>(info.st_size) != table.bytes) {
     f.bytes = static_cast<std::uintmax_t>(info.st_size);
-    f.reason = std::to_string(info.st_size) + " bytes instead of " + std::to_string(size);
-    f.problem = "has the wrong size (" + f.reason + ")";
+    f.verdict = {TableState::kWrongSize,
+                 std::to_string(info.st_size) + " bytes instead of " + std::to_string(table.bytes)};
+    f.notUsed = LogKind::kFileWrongSize;
   } else {
-    f.bytes = size;
-    fcntl(f.fd, F_SETFL, fcntl(f.fd, F_GETFL) & ~O_NONBLOCK);
-    return f;
+    f.bytes = table.bytes;
+    fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    f.file = std::move(file);
   }
-  close(f.fd);
-  f.fd = -1;
   return f;
+}
+
+// Why a table file that could not be opened is not loaded (the log says so,
+// unless the file is missing).
+Verdict NotLoaded(const OpenedFile& file, const TableInfo& table, EventSink& events) {
+  if (file.verdict.state != TableState::kMissing)
+    events.Note({.kind = file.notUsed,
+                 .table = table.id,
+                 .detail = file.verdict.message,
+                 .number = static_cast<std::int64_t>(file.bytes)});
+  return file.verdict;
 }
 
 // Reads up to `count` bytes, retrying after signals; the bytes read, or -1
@@ -74,213 +88,228 @@ ssize_t ReadPiece(int fd, void* into, std::size_t count) {
   }
 }
 
-std::string ReadFailure(ssize_t got) { return got < 0 ? std::strerror(errno) : "it ended early"; }
-
-// Reads the `size` bytes of an opened table file piece by piece, each into
-// `into(done)` (room for a piece), gives every piece to `check` and calls
-// `after(done)` after it, which returns false to stop. Empty, kStopped, or
-// why the file could not be read.
+// Reads the bytes of an opened table file piece by piece, each into
+// `into(done)` (room for a piece), checks every piece and calls
+// `after(done)` after it, which returns false to stop: ok, aborted,
+// unreadable, or damaged with the check's fault.
 template <class Into, class After>
-std::string ReadCheckedPieces(int fd, std::size_t size, TableCheck& check, Into into, After after) {
-  std::size_t done = 0;
-  while (done < size) {
+Verdict ReadCheckedPieces(const Descriptor& file, const TableInfo& table, Into into, After after) {
+  TableCheck check(table.id);
+  for (std::size_t done = 0; done < table.bytes;) {
     std::int8_t* piece = into(done);
-    const ssize_t got = ReadPiece(fd, piece, std::min(kFilePiece, size - done));
-    if (got <= 0) return ReadFailure(got);
+    const ssize_t got = ReadPiece(file.Get(), piece, std::min(kFilePiece, table.bytes - done));
+    if (got < 0) return {TableState::kUnreadable, std::strerror(errno)};
+    if (got == 0) return {TableState::kUnreadable, "it ended early"};
     check.Piece(piece, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
-    if (!after(done)) return kStopped;
+    if (!after(done)) return {TableState::kAborted, {}};
   }
+  std::string fault = check.Fault();
+  return {fault.empty() ? TableState::kOk : TableState::kDamaged, std::move(fault)};
+}
+
+// What the file at `path` looks like without reading it, and its size when
+// it is a regular file.
+Verdict LookAt(const std::filesystem::path& path, std::size_t size, std::uintmax_t& bytes) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (error && error != std::errc::no_such_file_or_directory)
+    return {TableState::kUnreadable, error.message()};
+  if (!std::filesystem::exists(status)) return {TableState::kMissing, {}};
+  if (!std::filesystem::is_regular_file(status))
+    return {TableState::kNotRegular, "not a regular file"};
+  const auto found = std::filesystem::file_size(path, error);
+  if (error) return {TableState::kUnreadable, error.message()};
+  bytes = found;
+  if (found != size)
+    return {TableState::kWrongSize,
+            std::to_string(found) + " bytes instead of " + std::to_string(size)};
+  return {};
+}
+
+// Reads the opened file into `entries` (ReadTableFile), clearing them when
+// they are not loaded.
+Verdict ReadOpened(const OpenedFile& file, const TableInfo& table, std::int8_t* entries,
+                   EventSink& events, const std::atomic<bool>* abort) {
+  events.Note({LogKind::kReadingFile, table.id});
+  FilePump pump(events, table, TablePhase::kReading);
+  pump.After(0);
+  Verdict verdict = ReadCheckedPieces(
+      file.file, table, [&](std::size_t done) { return entries + done; },
+      [&](std::size_t done) {
+        pump.After(done);
+        return !Stopped(abort);
+      });
+  // A table that was not read whole, or does not check, is not loaded
+  // (treated as a file of the wrong size is), before anybody hears of it.
+  if (verdict.state != TableState::kOk) std::memset(entries, 0, table.bytes);
+  switch (verdict.state) {
+    case TableState::kOk: events.Note({LogKind::kFileRead}); break;
+    case TableState::kUnreadable:
+      events.Note({LogKind::kFileUnreadable, table.id, verdict.message});
+      break;
+    case TableState::kDamaged:
+      events.Note({LogKind::kFileDamaged, table.id, verdict.message});
+      break;
+    default: break;
+  }
+  return verdict;
+}
+
+// A mapping of a table file, unmapped with the object unless it was handed
+// on.
+class Mapping {
+ public:
+  Mapping(const std::int8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  ~Mapping() {
+    if (bytes_ != nullptr) UnmapTableFile(bytes_, size_);
+  }
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  const std::int8_t* Get() const { return bytes_; }
+  const std::int8_t* Release() { return std::exchange(bytes_, nullptr); }
+
+ private:
+  const std::int8_t* bytes_;
+  std::size_t size_;
+};
+
+// Maps and checks the opened file (MapCheckedTableFile); when the mapping is
+// kept, the file's descriptor moves into `mapped`.
+Verdict MapOpened(OpenedFile& file, const TableInfo& table, EventSink& events, MappedTable& mapped,
+                  const std::atomic<bool>* abort, Gather gather) {
+  const int fd = file.file.Get();
+  // The identity before the check: a write that lands while the check runs
+  // moves it, so the check cannot vouch for bytes it did not see.
+  FileIdentity before;
+  const bool known = FileIdentity::Of(fd, before);
+  // The caller reads a private copy instead, checked as it is read; the
+  // mapping and the file are let go.
+  const auto copyInstead = [&](TableHolding why) {
+    mapped.holding = why;
+    return Verdict{};
+  };
+  if (!known) return copyInstead(TableHolding::kNoLease);
+  if (!WritersPassThroughThisSystem(fd)) return copyInstead(TableHolding::kFileSystem);
+  // A file that somebody holds open for writing could change through a
+  // mapping without any time moving: it is copied, and the copy checked.
+  switch (WritersOf(fd)) {
+    case Writers::kNone: break;
+    case Writers::kSome: return copyInstead(TableHolding::kOpenForWriting);
+    case Writers::kUnknown: return copyInstead(TableHolding::kNoLease);
+  }
+  Mapping mapping(MapTableFile(fd, table.bytes), table.bytes);
+  const int mapError = errno;
+  if (mapping.Get() == nullptr) {
+    const std::string failure = std::strerror(mapError);
+    events.Note({LogKind::kReadingFile, table.id});
+    events.Note({LogKind::kFileUnreadable, table.id, failure});
+    return {mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable, failure};
+  }
+  if (gather == Gather::kInHugePages) {
+    GatherInHugePages(mapping.Get(), fd, table.bytes);
+    // Small pages would slow the searches down: a private copy.
+    if (HugePageShare(mapping.Get(), table.bytes) < kEnoughHugePages)
+      return copyInstead(TableHolding::kSmallPages);
+  }
+  events.Note({LogKind::kReadingFile, table.id});
+  bool stopped = false;
+  std::string fault = CheckMapping(mapping.Get(), table, events, abort, stopped);
+  if (stopped) return {TableState::kAborted, {}};
+  if (!fault.empty()) {
+    events.Note({LogKind::kFileDamaged, table.id, fault});
+    return {TableState::kDamaged, std::move(fault)};
+  }
+  // The lease from now on: nobody writes the file without this process
+  // hearing of it first. Taken after the check, so that a writer never
+  // waits for a check; the identity tells of any write before it.
+  const Writers writers = TakeReadLease(fd);
+  FileIdentity after;
+  if (writers == Writers::kUnknown) return copyInstead(TableHolding::kNoLease);
+  if (writers == Writers::kSome || !FileIdentity::Of(fd, after) || !(after == before)) {
+    // Written while it was checked, or open for writing now: what was
+    // checked may not be what it holds.
+    events.Note({LogKind::kFileChangedWhileRead, table.id});
+    return copyInstead(TableHolding::kChangedWhileRead);
+  }
+  events.Note({LogKind::kFileRead});
+  mapped.mapping = mapping.Release();
+  mapped.file = std::move(file.file);
+  mapped.identity = before;
   return {};
 }
 
 }  // namespace
 
-TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup group) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  std::error_code error;
-  const std::filesystem::path path = PathOf(folder, TableFile(group.first, group.last));
-  const auto status = std::filesystem::status(path, error);
-  if (error && error != std::errc::no_such_file_or_directory)
-    return Refused(group, TableState::kUnreadable, 0, error.message());
-  if (!std::filesystem::exists(status)) return Refused(group, TableState::kMissing, 0, {});
-  if (!std::filesystem::is_regular_file(status))
-    return Refused(group, TableState::kNotRegular, 0, "not a regular file");
-  const auto bytes = std::filesystem::file_size(path, error);
-  if (error) return Refused(group, TableState::kUnreadable, 0, error.message());
-  if (bytes != size)
-    return Refused(group, TableState::kWrongSize, bytes,
-                   std::to_string(bytes) + " bytes instead of " + std::to_string(size));
-  return Refused(group, TableState::kOk, bytes, {});
+TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes,
+                       std::string message) {
+  TableOutcome outcome;
+  outcome.table = table;
+  outcome.state = state;
+  outcome.fileBytes = fileBytes;
+  outcome.message = std::move(message);
+  return outcome;
 }
 
-TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
+TableOutcome InspectTableFile(const std::filesystem::path& folder, const TableInfo& table) {
+  std::uintmax_t bytes = 0;
+  Verdict verdict = LookAt(PathOf(folder, table.file), table.bytes, bytes);
+  return OutcomeOf(table.id, verdict.state, bytes, std::move(verdict.message));
+}
+
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, const TableInfo& table,
                              EventSink& events, const std::atomic<bool>* abort) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, TableFile(group.first, group.last), size);
-  if (file.fd < 0) return Refused(group, file.state, file.bytes, file.reason);
-  TableCheck check(group);
-  std::vector<std::int8_t> piece(std::min(kFilePiece, size));
-  FilePump pump(events, group, TablePhase::kVerifying, size);
-  pump.After(0);
-  const std::string failure = ReadCheckedPieces(
-      file.fd, size, check, [&](std::size_t) { return piece.data(); },
-      [&](std::size_t done) {
-        pump.After(done);
-        return !Stopped(abort);
-      });
-  close(file.fd);
-  if (failure == kStopped) return Refused(group, TableState::kAborted, file.bytes, {});
-  if (!failure.empty()) return Refused(group, TableState::kUnreadable, file.bytes, failure);
-  if (const std::string fault = check.Fault(); !fault.empty())
-    return Refused(group, TableState::kDamaged, file.bytes, fault);
-  return Refused(group, TableState::kOk, file.bytes, {});
+  const OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.verdict;
+  if (file.file.Valid()) {
+    std::vector<std::int8_t> piece(std::min(kFilePiece, table.bytes));
+    FilePump pump(events, table, TablePhase::kVerifying);
+    pump.After(0);
+    verdict = ReadCheckedPieces(
+        file.file, table, [&](std::size_t) { return piece.data(); },
+        [&](std::size_t done) {
+          pump.After(done);
+          return !Stopped(abort);
+        });
+  }
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
 }
 
-namespace {
-
-// Why an opened table file cannot be loaded, as the outcome (the log says
-// so, unless the file is missing); nothing when it can.
-std::optional<TableOutcome> NotLoadable(const OpenedFile& file, TileGroup group,
-                                        const std::string& name, EventSink& events) {
-  if (file.state == TableState::kMissing) return Refused(group, file.state, 0, {});
-  if (file.fd >= 0) return std::nullopt;
-  events.Log("file " + name + " " + file.problem + "; not used");
-  return Refused(group, file.state, file.bytes, file.reason);
+TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                           std::int8_t* entries, EventSink& events,
+                           const std::atomic<bool>* abort) {
+  const OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.file.Valid() ? ReadOpened(file, table, entries, events, abort)
+                                      : NotLoaded(file, table, events);
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
 }
 
-}  // namespace
-
-TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
-                           EventSink& events, const std::atomic<bool>* abort) {
-  const std::string name = TableFile(group.first, group.last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, name, size);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
-  events.Log("reading from file " + name);
-  FilePump pump(events, group, TablePhase::kReading, size);
-  pump.After(0);
-  TableCheck check(group);
-  const std::string failure = ReadCheckedPieces(
-      file.fd, size, check, [&](std::size_t done) { return table + done; },
-      [&](std::size_t done) {
-        pump.After(done);
-        return !Stopped(abort);
-      });
-  close(file.fd);
-  if (failure == kStopped) {
-    std::memset(table, 0, size);
-    return Refused(group, TableState::kAborted, file.bytes, {});
-  }
-  if (!failure.empty()) {
-    std::memset(table, 0, size);
-    events.Log("file " + name + " could not be read (" + failure + "); not used");
-    return Refused(group, TableState::kUnreadable, file.bytes, failure);
-  }
-  if (const std::string fault = check.Fault(); !fault.empty()) {
-    // Treated as a file of the wrong size is: not loaded.
-    std::memset(table, 0, size);
-    events.Log("file " + name + " is damaged (" + fault + "); not used");
-    return Refused(group, TableState::kDamaged, file.bytes, fault);
-  }
-  events.Log(" done");
-  return Refused(group, TableState::kOk, file.bytes, {});
-}
-
-TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const TableInfo& table,
                                  EventSink& events, MappedTable& mapped,
                                  const std::atomic<bool>* abort, Gather gather) {
   mapped = MappedTable{};
-  const std::string name = TableFile(group.first, group.last);
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
-  const OpenedFile file = OpenTableFile(folder, name, size);
-  if (std::optional<TableOutcome> refused = NotLoadable(file, group, name, events)) return *refused;
-  // The identity before the check: a write that lands while the check runs
-  // moves it, so the check cannot vouch for bytes it did not see.
-  FileIdentity before;
-  const bool known = FileIdentity::Of(file.fd, before);
-  const std::int8_t* mapping = nullptr;
-  // The caller reads a private copy instead, checked as it is read.
-  const auto copyInstead = [&](TableHolding why) {
-    UnmapTableFile(mapping, size);
-    close(file.fd);
-    mapped.holding = why;
-    return Refused(group, TableState::kOk, file.bytes, {});
-  };
-  if (!known) return copyInstead(TableHolding::kNoLease);
-  if (!WritersPassThroughThisSystem(file.fd)) return copyInstead(TableHolding::kFileSystem);
-  // A file that somebody holds open for writing could change through a
-  // mapping without any time moving: it is copied, and the copy checked.
-  switch (WritersOf(file.fd)) {
-    case Writers::kNone: break;
-    case Writers::kSome: return copyInstead(TableHolding::kOpenForWriting);
-    case Writers::kUnknown: return copyInstead(TableHolding::kNoLease);
-  }
-  mapping = MapTableFile(file.fd, size);
-  const int mapError = errno;
-  if (mapping == nullptr) {
-    close(file.fd);
-    const std::string failure = std::strerror(mapError);
-    events.Log("reading from file " + name);
-    events.Log("file " + name + " could not be read (" + failure + "); not used");
-    return Refused(group, mapError == ENOMEM ? TableState::kOutOfMemory : TableState::kUnreadable,
-                   file.bytes, failure);
-  }
-  if (gather == Gather::kInHugePages) {
-    GatherInHugePages(mapping, file.fd, size);
-    // Small pages would slow the searches down: a private copy.
-    if (HugePageShare(mapping, size) < kEnoughHugePages)
-      return copyInstead(TableHolding::kSmallPages);
-  }
-  events.Log("reading from file " + name);
-  const auto refuse = [&](TableState state, std::string fault) {
-    UnmapTableFile(mapping, size);
-    close(file.fd);
-    return Refused(group, state, file.bytes, std::move(fault));
-  };
-  bool stopped = false;
-  const std::string fault = CheckMapping(mapping, group, events, abort, stopped);
-  if (stopped) return refuse(TableState::kAborted, {});
-  if (!fault.empty()) {
-    events.Log("file " + name + " is damaged (" + fault + "); not used");
-    return refuse(TableState::kDamaged, fault);
-  }
-  // The lease from now on: nobody writes the file without this process
-  // hearing of it first. Taken after the check, so that a writer never
-  // waits for a check; the identity tells of any write before it.
-  const Writers writers = TakeReadLease(file.fd);
-  FileIdentity after;
-  if (writers == Writers::kUnknown) return copyInstead(TableHolding::kNoLease);
-  if (writers == Writers::kSome || !FileIdentity::Of(file.fd, after) || !(after == before)) {
-    // Written while it was checked, or open for writing now: what was
-    // checked may not be what it holds.
-    events.Log("file " + name + " changed while it was read; it is read again");
-    return copyInstead(TableHolding::kChangedWhileRead);
-  }
-  events.Log(" done");
-  mapped.mapping = mapping;
-  mapped.fd = file.fd;
-  mapped.identity = before;
-  return Refused(group, TableState::kOk, file.bytes, {});
+  OpenedFile file = OpenTableFile(folder, table);
+  Verdict verdict = file.file.Valid() ? MapOpened(file, table, events, mapped, abort, gather)
+                                      : NotLoaded(file, table, events);
+  return OutcomeOf(table.id, verdict.state, file.bytes, std::move(verdict.message));
 }
 
-std::string CheckMapping(const std::int8_t* mapping, TileGroup group, EventSink& events,
+std::string CheckMapping(const std::int8_t* mapping, const TableInfo& table, EventSink& events,
                          const std::atomic<bool>* abort, bool& stopped) {
-  const auto size = static_cast<std::size_t>(GroupTableSize(group.Size()));
   // The digest beside the range check; alone when no thread can be had.
-  TableCheck check(group, TableCheck::Digest::kGiven);
+  TableCheck check(table.id, TableCheck::Digest::kGiven);
   TableDigest digest{};
   std::thread digester;
   try {
-    digester = std::thread([&] { digest = DigestOf(mapping, size); });
+    digester = std::thread([&] { digest = DigestOf(mapping, table.bytes); });
   } catch (const std::system_error&) {
-    digest = DigestOf(mapping, size);
+    digest = DigestOf(mapping, table.bytes);
   }
-  FilePump pump(events, group, TablePhase::kReading, size);
+  FilePump pump(events, table, TablePhase::kReading);
   pump.After(0);
   stopped = false;
-  for (std::size_t done = 0; done < size && !stopped;) {
-    const std::size_t piece = std::min(kFilePiece, size - done);
+  for (std::size_t done = 0; done < table.bytes && !stopped;) {
+    const std::size_t piece = std::min(kFilePiece, table.bytes - done);
     check.Piece(mapping + done, piece);
     done += piece;
     pump.After(done);

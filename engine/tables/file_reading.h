@@ -1,5 +1,6 @@
 // Reading a table file: looking at it, reading it into memory or mapping it,
-// and checking what was read, as loading does.
+// and checking what was read, as loading does; and the outcome of a table,
+// which the saving and the table set make with the same function.
 #pragma once
 
 #include <atomic>
@@ -8,29 +9,37 @@
 #include <string>
 
 #include "tables/file_identity.h"
-#include "tables/indexing.h"
+#include "tables/file_steps.h"
+#include "tessarion/catalogue.h"
 #include "tessarion/events.h"
 #include "tessarion/tables.h"
 
 namespace tessarion {
 
-// The file of the group's table in `folder`, without reading it: ok (a
-// regular file of the right size), missing, wrong size, not a regular file
-// or unreadable.
-TableOutcome InspectTableFile(const std::filesystem::path& folder, TileGroup group);
+// The outcome of work on a table, ok or not: its state, the size of its
+// file when that is a regular file, and the reason for the user (empty when
+// there is nothing to say). Every outcome of the table files and the table
+// set is made here, with the id of the table it was asked for.
+TableOutcome OutcomeOf(TableId table, TableState state, std::uintmax_t fileBytes = 0,
+                       std::string message = {});
+
+// The table's file in `folder`, without reading it: ok (a regular file of
+// the right size), missing, wrong size, not a regular file or unreadable.
+TableOutcome InspectTableFile(const std::filesystem::path& folder, const TableInfo& table);
 
 // Reads the whole file and checks it as loading does: ok when it would be
 // used. Pumps events between the pieces it reads.
-TableOutcome VerifyTableFile(const std::filesystem::path& folder, TileGroup group,
+TableOutcome VerifyTableFile(const std::filesystem::path& folder, const TableInfo& table,
                              EventSink& events, const std::atomic<bool>* abort = nullptr);
 
-// Reads the group's table file into `table` (GroupTableSize bytes) when it
-// is a regular file of the right size whose contents check. Log lines:
+// Reads the table's file into `entries` (table.bytes of them) when it is a
+// regular file of the right size whose contents check. Log lines:
 // "reading from file pNN", " done"; or why the file is not used. A table
 // that was read and does not check is cleared (not loaded), as is one whose
 // reading `abort` stopped (outcome aborted).
-TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group, std::int8_t* table,
-                           EventSink& events, const std::atomic<bool>* abort = nullptr);
+TableOutcome ReadTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                           std::int8_t* entries, EventSink& events,
+                           const std::atomic<bool>* abort = nullptr);
 
 // The same without copying where that is safe and, with `gather`, fast:
 // maps the file read-only and shared (MapTableFile), with the same checks
@@ -41,10 +50,10 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 //
 // When the outcome is ok, either `mapped` holds the mapping (the caller
 // unmaps it with UnmapTableFile), the file, still open under a read lease
-// taken after the check (the caller closes it), and its identity as
-// checked; or `mapped.holding` says why the caller reads a private copy
-// instead (ReadTableFile), which is checked as it is read, and nothing is
-// logged beyond what the line says. That is asked when another process
+// taken after the check (its descriptor, which closes it when it goes),
+// and its identity as checked; or `mapped.holding` says why the caller
+// reads a private copy instead (ReadTableFile), which is checked as it is
+// read, and nothing is logged beyond what the line says. That is asked when another process
 // holds the file open for writing, or the system cannot tell or grant a
 // lease (WritersOf), or cannot promise that writers pass through it
 // (WritersPassThroughThisSystem); when the file changed while it was
@@ -54,12 +63,12 @@ TableOutcome ReadTableFile(const std::filesystem::path& folder, TileGroup group,
 enum class Gather : bool { kAsCached, kInHugePages };
 struct MappedTable {
   const std::int8_t* mapping = nullptr;
-  int fd = -1;
+  Descriptor file;
   FileIdentity identity;
   // kMapped when the mapping is kept; otherwise why it is not.
   TableHolding holding = TableHolding::kMapped;
 };
-TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup group,
+TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, const TableInfo& table,
                                  EventSink& events, MappedTable& mapped,
                                  const std::atomic<bool>* abort = nullptr,
                                  Gather gather = Gather::kAsCached);
@@ -68,7 +77,7 @@ TableOutcome MapCheckedTableFile(const std::filesystem::path& folder, TileGroup 
 // calling one pumping events and reporting the progress of reading):
 // empty when it is the table, otherwise the first fault. `stopped` tells
 // that `abort` stopped the check (the result is then empty).
-std::string CheckMapping(const std::int8_t* mapping, TileGroup group, EventSink& events,
+std::string CheckMapping(const std::int8_t* mapping, const TableInfo& table, EventSink& events,
                          const std::atomic<bool>* abort, bool& stopped);
 
 }  // namespace tessarion

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "tables/indexing.h"
 #include "tables/pattern_builder.h"
+#include "tessarion/catalogue.h"
 #include "tessarion/events.h"
 #include "tessarion/tables.h"
 
@@ -23,23 +23,24 @@ inline constexpr const char* kOutOfMemoryMessage =
     "You do not have enough memory to use this heuristics.\n"
     "You must have at least Windows 64 bit with 6 GB of RAM.";
 
-// Builds the group's table into `table` and saves it. Log lines: "generating
-// table pNN" (before the work memory is taken in the small form, after it in
-// the large form of the 7-8 pair), the level lines, then "saving file pNN"
-// and "done ", or "could not save file pNN (...); the table is kept in
-// memory only". A build that fails its check logs "FEHLER" (small form) or
-// "Error while generating table. Aborted" (large form) and leaves the table
-// cleared, as does an abort (nothing logged). No work memory: kOutOfMemory
-// with kOutOfMemoryMessage, nothing logged in the large form. `settings`
-// say how the build runs.
-TableOutcome BuildTableFile(const std::filesystem::path& folder, TileGroup group,
-                            std::int8_t* table, bool largeForm, EventSink& events,
+// Builds the table into `entries` (table.bytes of them) and saves it. Log
+// lines: "generating table pNN" (before the work memory is taken in the
+// small form, after it in the large form of the 7-8 pair, `largeForm`),
+// the level lines, then "saving file pNN" and "done ", or "could not save
+// file pNN (...); the table is kept in memory only". A build that fails its
+// check logs "FEHLER" (small form) or "Error while generating table.
+// Aborted" (large form) and leaves the table cleared, as does an abort
+// (nothing logged). No work memory: kOutOfMemory with kOutOfMemoryMessage,
+// nothing logged in the large form. `settings` say how the build runs.
+TableOutcome BuildTableFile(const std::filesystem::path& folder, const TableInfo& table,
+                            bool largeForm, std::int8_t* entries, EventSink& events,
                             const std::atomic<bool>* abort,
                             const PatternBuildSettings& settings = {});
 
 // The same without the save (no saving lines, saved false): the table is
 // only built and checked.
-TableOutcome BuildTable(TileGroup group, std::int8_t* table, bool largeForm, EventSink& events,
-                        const std::atomic<bool>* abort, const PatternBuildSettings& settings = {});
+TableOutcome BuildTable(const TableInfo& table, bool largeForm, std::int8_t* entries,
+                        EventSink& events, const std::atomic<bool>* abort,
+                        const PatternBuildSettings& settings = {});
 
 }  // namespace tessarion

@@ -1,7 +1,6 @@
 // Steps that the reading, the saving and the clean-up of table files share:
 // the pieces files are read and written in, with events pumped between
-// them, the outcomes of a table, and descriptors of the folder and its
-// files.
+// them, and descriptors of the folder and its files.
 #pragma once
 
 #include <fcntl.h>
@@ -11,15 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 
-#include "tables/catalogue.h"
-#include "tables/indexing.h"
+#include "tessarion/catalogue.h"
 #include "tessarion/events.h"
-#include "tessarion/tables.h"
 
 namespace tessarion {
 
@@ -27,17 +22,17 @@ namespace tessarion {
 // between them.
 inline constexpr std::size_t kFilePiece = std::size_t{4} << 20;
 
-// Pumps events between the pieces of a file, and reports the progress of
-// the work on a table of the catalogue.
+// Pumps events between the pieces of a table's file, and reports the
+// progress of the work on it.
 class FilePump {
  public:
-  FilePump(EventSink& events, TileGroup group, TablePhase phase, std::size_t total)
-      : events_(events), table_(TableIdOf(group)), phase_(phase), total_(total) {}
+  FilePump(EventSink& events, const TableInfo& table, TablePhase phase)
+      : events_(events), table_(table.id), phase_(phase), total_(table.bytes) {}
   void After(std::size_t done) {
     events_.Pump();
     const auto now = std::chrono::steady_clock::now();
-    if (table_ && (done == 0 || done == total_ || now - lastProgress_ >= kInterval)) {
-      events_.TableWork({*table_, phase_, double(done) / double(total_)});
+    if (done == 0 || done == total_ || now - lastProgress_ >= kInterval) {
+      events_.TableWork({table_, phase_, double(done) / double(total_)});
       lastProgress_ = now;
     }
   }
@@ -45,7 +40,7 @@ class FilePump {
  private:
   static constexpr auto kInterval = std::chrono::milliseconds(200);
   EventSink& events_;
-  std::optional<TableId> table_;
+  TableId table_;
   TablePhase phase_;
   std::size_t total_;
   std::chrono::steady_clock::time_point lastProgress_ = std::chrono::steady_clock::now();
@@ -59,30 +54,34 @@ inline bool Stopped(const std::atomic<bool>* abort) {
   return abort != nullptr && abort->load(std::memory_order_relaxed);
 }
 
-// The outcome of a table that is not there for `state`, with its reason.
-inline TableOutcome Refused(TileGroup group, TableState state, std::uintmax_t bytes,
-                            std::string message) {
-  TableOutcome outcome;
-  outcome.table = TableIdOf(group).value_or(TableId::k1to5);
-  outcome.state = state;
-  outcome.fileBytes = bytes;
-  outcome.message = std::move(message);
-  return outcome;
-}
-
-// A descriptor, closed with the object.
+// An open file descriptor, closed with the object (or by Close); -1 when
+// none is held. Movable, so that a descriptor can be handed to whoever
+// keeps the file open.
 class Descriptor {
  public:
+  Descriptor() = default;
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
+  ~Descriptor() { Close(); }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      Close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+
   int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
  private:
-  int fd_;
+  int fd_ = -1;
 };
 
 // Whether `name` in the folder is itself (not a link to it) the file open as

@@ -4,29 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "tables/catalogue.h"
-#include "tessarion/tables.h"
-
 namespace tessarion {
-
-std::string TableFile(int first, int last) {
-  std::string name = "p";
-  name += std::to_string(first);
-  name += std::to_string(last);
-  return name;
-}
 
 std::filesystem::path FolderPath(const std::filesystem::path& folder) {
   return folder.empty() ? "." : folder;
 }
 
-std::filesystem::path PathOf(const std::filesystem::path& folder, const std::string& name) {
+std::filesystem::path PathOf(const std::filesystem::path& folder, std::string_view name) {
   return folder.empty() ? std::filesystem::path(name) : folder / name;
 }
 
@@ -41,8 +29,8 @@ std::string PrepareTableFolder(const std::filesystem::path& tableFolder) {
   return {};
 }
 
-int OpenFolder(const std::filesystem::path& folder) {
-  return open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+Descriptor OpenFolder(const std::filesystem::path& folder) {
+  return Descriptor(open(FolderPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 }  // namespace tessarion

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "tables/catalogue.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion {
 
@@ -45,35 +45,34 @@ bool IsTemporaryName(const std::string& file) {
 // now has the number in its name. Opens the temporary file `name` when it is
 // such a leftover, a regular file and not a symlink, and returns the
 // descriptor holding the lock (exclusive when `exclusive`) with the file's
-// size in `bytes`; -1 otherwise.
-int OpenLeftover(int folder, const std::string& name, bool exclusive, std::uintmax_t& bytes) {
+// size in `bytes`; none otherwise.
+Descriptor OpenLeftover(int folder, const std::string& name, bool exclusive,
+                        std::uintmax_t& bytes) {
   struct stat info {};
   if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-    return -1;
-  const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!NameIsFile(folder, name, fd) || flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 ||
-      fstat(fd, &info) != 0) {
-    close(fd);
-    return -1;
-  }
+    return {};
+  Descriptor file(openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.Valid() || !NameIsFile(folder, name, file.Get()) ||
+      flock(file.Get(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 ||
+      fstat(file.Get(), &info) != 0)
+    return {};
   bytes = static_cast<std::uintmax_t>(info.st_size);
-  return fd;
+  return file;
 }
 
 // The leftovers in the folder, each locked (exclusively when `exclusive`)
 // while `each` gets its name and size.
 template <class Each>
 void ForEachLeftover(const std::filesystem::path& tableFolder, bool exclusive, Each each) {
-  const Descriptor folder(OpenFolder(tableFolder));
-  if (folder.Get() < 0) return;
+  const Descriptor folder = OpenFolder(tableFolder);
+  if (!folder.Valid()) return;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(FolderPath(tableFolder), error)) {
     const std::string name = entry.path().filename().string();
     std::uintmax_t bytes = 0;
     if (!IsTemporaryName(name)) continue;
-    const Descriptor file(OpenLeftover(folder.Get(), name, exclusive, bytes));
-    if (file.Get() >= 0) each(folder.Get(), file.Get(), name, bytes);
+    const Descriptor file = OpenLeftover(folder.Get(), name, exclusive, bytes);
+    if (file.Valid()) each(folder.Get(), file.Get(), name, bytes);
   }
 }
 

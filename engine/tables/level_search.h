@@ -678,8 +678,7 @@ bool Build(std::int8_t* table, TileGroup group, void* memory, const BuildContext
     }
     const std::int64_t found = sum(&ThreadWork::sharedPlacements);
     if (depth > 1)
-      context.events.Log("depth: " + std::to_string(depth - 1) +
-                         "   count:  " + std::to_string(found));
+      context.events.Note({.kind = LogKind::kBuildLevel, .number = depth - 1, .count = found});
     reached += found;
     if (reached >= size) break;
     // A level that finds no state, or placements past the largest entry,

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tables/catalogue.h"
+#include "tables/indexing.h"
 
 namespace tessarion {
 
@@ -33,18 +33,20 @@ bool AllWithin(const std::int8_t* entries, std::size_t count, std::uint8_t large
 
 }  // namespace
 
-TableCheck::TableCheck(TileGroup group, Digest digest)
-    : goal_(static_cast<std::size_t>(RankGroup(IdentityBoard(), group.first, group.last))),
-      largest_(static_cast<std::uint8_t>(LargestTableEntry(group))),
-      expected_(ExpectedDigest(group)),
-      ownDigest_(digest == Digest::kOwn) {}
+TableCheck::TableCheck(TableId table, Digest digest) : ownDigest_(digest == Digest::kOwn) {
+  const TableInfo& info = Table(table);
+  const FinishedTable& finished = FinishedTableOf(table);
+  goal_ = static_cast<std::size_t>(RankGroup(IdentityBoard(), info.first, info.last));
+  largest_ = static_cast<std::uint8_t>(finished.largestEntry);
+  expected_ = finished.digest;
+}
 
 std::string TableCheck::Fault() const {
-  if (!fault_.empty() || !expected_) return fault_;
+  if (!fault_.empty()) return fault_;
   const TableDigest digest = ownDigest_ ? digest_.Digest() : given_;
-  if (digest == *expected_) return {};
+  if (digest == expected_) return {};
   return "its bytes are not the table's: digest " + FormatDigest(digest) + ", not " +
-         FormatDigest(*expected_);
+         FormatDigest(expected_);
 }
 
 void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t end) {
@@ -59,7 +61,7 @@ void TableCheck::Scan(const std::int8_t* entries, std::size_t begin, std::size_t
 }
 
 void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
-  if (expected_ && ownDigest_) digest_.Piece(entries, count);
+  if (ownDigest_) digest_.Piece(entries, count);
   if (goal_ >= seen_ && goal_ < seen_ + count) {
     const std::size_t at = goal_ - seen_;
     Scan(entries, 0, at);
@@ -73,9 +75,9 @@ void TableCheck::Piece(const std::int8_t* entries, std::size_t count) {
   seen_ += count;
 }
 
-std::string CheckTable(const std::int8_t* table, TileGroup group) {
-  TableCheck check(group);
-  check.Piece(table, static_cast<std::size_t>(GroupTableSize(group.Size())));
+std::string CheckTable(const std::int8_t* entries, TableId table) {
+  TableCheck check(table);
+  check.Piece(entries, Table(table).bytes);
   return check.Fault();
 }
 

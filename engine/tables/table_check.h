@@ -12,11 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include "tables/indexing.h"
 #include "tables/table_digest.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion {
 
@@ -27,7 +26,7 @@ class TableCheck {
   // caller (on another thread, beside the range check), who hands it over
   // with GivenDigest before asking for the fault.
   enum class Digest { kOwn, kGiven };
-  explicit TableCheck(TileGroup group, Digest digest = Digest::kOwn);
+  explicit TableCheck(TableId table, Digest digest = Digest::kOwn);
   void GivenDigest(const TableDigest& digest) { given_ = digest; }
   // The next `count` entries of the table.
   void Piece(const std::int8_t* entries, std::size_t count);
@@ -40,17 +39,17 @@ class TableCheck {
  private:
   void Scan(const std::int8_t* entries, std::size_t begin, std::size_t end);
 
-  std::size_t goal_;
-  std::uint8_t largest_;
+  std::size_t goal_ = 0;
+  std::uint8_t largest_ = 0;
   std::size_t seen_ = 0;
   std::string fault_;
-  std::optional<TableDigest> expected_;
+  TableDigest expected_{};
   bool ownDigest_;
   DigestOfPieces digest_;
   TableDigest given_{};
 };
 
 // The whole table at once; empty when sound, otherwise the first fault.
-std::string CheckTable(const std::int8_t* table, TileGroup group);
+std::string CheckTable(const std::int8_t* entries, TableId table);
 
 }  // namespace tessarion

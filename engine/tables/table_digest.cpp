@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <optional>
 
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 
 namespace tessarion {
 
@@ -18,11 +19,6 @@ namespace {
 // What the finished tables are: the digest of each, computed from the
 // tables that the builder makes (the same bytes as the direct breadth-first
 // search of the tests), and its largest entry, measured on them.
-struct FinishedTable {
-  TableId table;
-  int largestEntry;
-  TableDigest digest;
-};
 constexpr FinishedTable kFinishedTables[] = {
     {TableId::k1to5, 22, {0x7fe7e16081e09494, 0x32e9ebc42519ba05}},
     {TableId::k6to10, 21, {0xb01b5f6a3b4b7245, 0x82bb3e7b2bd0c9b4}},
@@ -34,16 +30,10 @@ constexpr FinishedTable kFinishedTables[] = {
     {TableId::k8to15, 38, {0x78a6063210da03e9, 0x20a3670d32c72324}},
 };
 
-constexpr const FinishedTable* FinishedTableOf(TableId id) {
-  for (const FinishedTable& f : kFinishedTables)
-    if (f.table == id) return &f;
-  return nullptr;
-}
-
-// Every table of the catalogue has its row.
+// Every table of the catalogue has its row, in the catalogue's order.
 static_assert([] {
-  for (const TableInfo& t : kTables)
-    if (FinishedTableOf(t.id) == nullptr) return false;
+  for (std::size_t i = 0; i < kTables.size(); ++i)
+    if (kFinishedTables[i].table != kTables[i].id) return false;
   return std::size(kFinishedTables) == kTables.size();
 }());
 
@@ -56,13 +46,10 @@ std::string FormatDigest(const TableDigest& digest) {
   return text;
 }
 
-std::optional<TableDigest> ExpectedDigest(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->digest;
-  return std::nullopt;
-}
+const FinishedTable& FinishedTableOf(TableId table) { return kFinishedTables[IndexOf(table)]; }
 
 int LargestTableEntry(TileGroup group) {
-  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id)->largestEntry;
+  if (const std::optional<TableId> id = TableIdOf(group)) return FinishedTableOf(*id).largestEntry;
   return 126;
 }
 

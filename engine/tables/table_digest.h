@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "tables/indexing.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion {
 
@@ -28,13 +28,18 @@ struct TableDigest {
 // 32 hexadecimal digits.
 std::string FormatDigest(const TableDigest& digest);
 
-// The digest of the finished table of a group; none for a group that is not
-// one of the eight tables of the heuristics.
-std::optional<TableDigest> ExpectedDigest(TileGroup group);
+// What the finished table is, known in advance: its largest entry
+// (measured on it) and the digest of its bytes.
+struct FinishedTable {
+  TableId table;
+  int largestEntry;
+  TableDigest digest;
+};
+const FinishedTable& FinishedTableOf(TableId table);
 
-// The largest entry of the group's finished table: the measured value for
-// the eight tables of the heuristics, 126 (below the build's mark 127 of an
-// unreached placement) for any other group.
+// The largest entry of a group's finished table, for the builder, which
+// works on any tile group: the table's for the group of one of the eight,
+// 126 (below the build's mark 127 of an unreached placement) for any other.
 int LargestTableEntry(TileGroup group);
 
 // The digest of bytes that arrive piece by piece.

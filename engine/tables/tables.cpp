@@ -24,13 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "tables/catalogue.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
 #include "tables/file_steps.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
 #include "tables/pattern_builder.h"
+#include "tables/table_groups.h"
 #include "tables/table_memory.h"
 
 namespace tessarion {
@@ -47,7 +47,9 @@ constexpr auto kWatchInterval = std::chrono::milliseconds(50);
 struct Slot {
   std::int8_t* memory = nullptr;
   const std::int8_t* mapping = nullptr;
-  int fd = -1;
+  // The mapped file, open while the mapping (or the copy in its place) is
+  // held.
+  Descriptor file;
   // The file's identity when its bytes were last checked or compared.
   FileIdentity identity;
   // Where the bytes are and why; changed under the set's mutex only, read
@@ -97,17 +99,9 @@ struct TableSet::Slots {
 
 namespace {
 
-TableOutcome OutcomeOf(TableId id, TableState state, std::string message = {}) {
-  TableOutcome outcome;
-  outcome.table = id;
-  outcome.state = state;
-  outcome.message = std::move(message);
-  return outcome;
-}
-
 // No memory for the table itself.
 TableOutcome NoMemory(TableId id) {
-  return OutcomeOf(id, TableState::kOutOfMemory,
+  return OutcomeOf(id, TableState::kOutOfMemory, 0,
                    "not enough memory for table " + std::string(Table(id).file));
 }
 
@@ -117,10 +111,9 @@ void Unmap(Slot& slot, TableId id) {
     ReleaseTableMemory(const_cast<std::int8_t*>(slot.mapping), TableBytes(id));
   else
     UnmapTableFile(slot.mapping, TableBytes(id));
-  close(slot.fd);
+  slot.file.Close();
   slot.mapping = nullptr;
   slot.mappingCopied = false;
-  slot.fd = -1;
 }
 
 void FreeMemory(Slot& slot, TableId id) {
@@ -158,26 +151,26 @@ bool LookAgain(Slot& slot, TableId id) {
   FileIdentity now;
   switch (slot.Holding()) {
     case TableHolding::kMapped: {
-      if (LeaseHeld(slot.fd)) return true;
+      if (LeaseHeld(slot.file.Get())) return true;
       // A writer waits in its open, or the system took the lease away after
       // its lease-break time (this process stopped that long): every write
       // since the check would have moved the file's times, so an unmoved
       // identity means the mapping still holds the checked bytes.
-      if (!FileIdentity::Of(slot.fd, now) || !(now == slot.identity)) return changed();
+      if (!FileIdentity::Of(slot.file.Get(), now) || !(now == slot.identity)) return changed();
       if (!ReplaceMappingWithCopy(slot.mapping, TableBytes(id))) return changed();
       slot.mappingCopied = true;
       // Copied while a writer could already write, had the lease been taken
       // away: the identity tells whether one began before the copy ended.
-      if (!FileIdentity::Of(slot.fd, now) || !(now == slot.identity)) return changed();
-      LetLeaseGo(slot.fd);
+      if (!FileIdentity::Of(slot.file.Get(), now) || !(now == slot.identity)) return changed();
+      LetLeaseGo(slot.file.Get());
       slot.holding.store(TableHolding::kCopiedForWriter, std::memory_order_release);
       return true;
     }
     case TableHolding::kCopiedForWriter:
-      if (!FileIdentity::Of(slot.fd, now)) return changed();
+      if (!FileIdentity::Of(slot.file.Get(), now)) return changed();
       if (now == slot.identity) return true;
       // Touched, renamed, linked or written: the bytes decide.
-      if (!FileHolds(slot.fd, slot.mapping, TableBytes(id))) return changed();
+      if (!FileHolds(slot.file.Get(), slot.mapping, TableBytes(id))) return changed();
       slot.identity = now;
       return true;
     case TableHolding::kChanged: return false;
@@ -222,7 +215,7 @@ TableOutcome ReadInto(const std::filesystem::path& folder, TableId id, Slot& slo
                       EventSink& events, const std::atomic<bool>* abort, TableHolding why) {
   SlotMemory memory(slot, id);
   if (!memory.Acquire()) return NoMemory(id);
-  TableOutcome outcome = ReadTableFile(folder, GroupOf(id), slot.memory, events, abort);
+  TableOutcome outcome = ReadTableFile(folder, Table(id), slot.memory, events, abort);
   if (outcome.Ok()) {
     memory.Keep();
     slot.holding.store(why, std::memory_order_release);
@@ -241,7 +234,7 @@ TableOutcome TableSet::MapInto(TableId id, EventSink& events, const std::atomic<
   MappedTable mapped;
   const Gather gather = layout_ == TableLayout::kAuto ? Gather::kInHugePages : Gather::kAsCached;
   TableOutcome outcome =
-      MapCheckedTableFile(folder_.path, GroupOf(id), events, mapped, abort, gather);
+      MapCheckedTableFile(folder_.path, Table(id), events, mapped, abort, gather);
   if (!outcome.Ok()) return outcome;
   if (mapped.holding != TableHolding::kMapped)
     return ReadInto(folder_.path, id, slot, events, abort, mapped.holding);
@@ -250,7 +243,7 @@ TableOutcome TableSet::MapInto(TableId id, EventSink& events, const std::atomic<
     std::lock_guard lock(slots_->mutex);
     FreeMemory(slot, id);
     slot.mapping = mapped.mapping;
-    slot.fd = mapped.fd;
+    slot.file = std::move(mapped.file);
     slot.identity = mapped.identity;
     slot.holding.store(TableHolding::kMapped, std::memory_order_release);
   }
@@ -323,7 +316,7 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       outcomes.push_back(OutcomeOf(id, TableState::kOk));
       continue;
     }
-    if ((Table(id).large && largeFailed) || (abort && abort->load())) {
+    if ((BuiltInLargeForm(id) && largeFailed) || (abort && abort->load())) {
       // Building the other of the pair would only cost time.
       outcomes.push_back(OutcomeOf(id, TableState::kAborted));
       continue;
@@ -338,18 +331,17 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
       if (!memory.Acquire()) {
         outcome = NoMemory(id);
       } else {
-        const TileGroup group = GroupOf(id);
-        const bool large = Table(id).large;
         outcome = saving == TableSaving::kNone
-                      ? BuildTable(group, slot.memory, large, events, abort)
-                      : BuildTableFile(folder_.path, group, slot.memory, large, events, abort);
+                      ? BuildTable(Table(id), BuiltInLargeForm(id), slot.memory, events, abort)
+                      : BuildTableFile(folder_.path, Table(id), BuiltInLargeForm(id), slot.memory,
+                                       events, abort);
         if (outcome.Ok()) {
           memory.Keep();
           slot.holding.store(TableHolding::kBuilt, std::memory_order_release);
         }
       }
     }
-    if (!outcome.Ok() && Table(id).large) largeFailed = true;
+    if (!outcome.Ok() && BuiltInLargeForm(id)) largeFailed = true;
     outcomes.push_back(std::move(outcome));
   }
   return outcomes;
@@ -357,11 +349,11 @@ std::vector<TableOutcome> TableSet::Build(std::span<const TableId> tables, Event
 
 TableOutcome TableSet::Verify(TableId table, EventSink& events,
                               const std::atomic<bool>* abort) const {
-  return VerifyTableFile(folder_.path, GroupOf(table), events, abort);
+  return VerifyTableFile(folder_.path, Table(table), events, abort);
 }
 
 TableOutcome TableSet::Inspect(TableId table) const {
-  return InspectTableFile(folder_.path, GroupOf(table));
+  return InspectTableFile(folder_.path, Table(table));
 }
 
 bool TableSet::Loaded(TableId table) const {
@@ -374,7 +366,7 @@ bool TableSet::Unchanged(TableId table) const {
   switch (slot.Holding()) {
     case TableHolding::kMapped:
       // The lease held: nobody could write the file since its check.
-      if (LeaseHeld(slot.fd)) return true;
+      if (LeaseHeld(slot.file.Get())) return true;
       break;
     case TableHolding::kCopiedForWriter: break;
     case TableHolding::kChanged: return false;

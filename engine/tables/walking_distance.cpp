@@ -1,24 +1,14 @@
 #include "tables/walking_distance.h"
 
-#include <mutex>
+#include <cassert>
 #include <vector>
 
 namespace tessarion {
 
-WalkingDistanceTableRecord WalkingDistanceTable{};
-std::array<std::uint8_t, 256> ColumnCodeTable3{};
-std::array<std::uint8_t, 625> ColumnCodeTable4{};
-
 namespace {
 
-constexpr std::int32_t kHashCount = 20 * 35 * 35 * 35;  // 857500
-
-// State number of every hash, -1 when unseen: the build's visited set, kept
-// so that looking a board up is one read. It gives the same numbers as a
-// search of StateHashes from number 0.
-std::vector<std::int16_t> stateOfHash;
-
 constexpr WalkingDistanceState kSolvedState = {3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0, 0, 0, 4};
+static_assert(WalkingDistanceHash(kSolvedState) == 3099);
 
 int BlankRow(const WalkingDistanceState& s) {
   for (int r = 0; r < 4; ++r)
@@ -28,33 +18,6 @@ int BlankRow(const WalkingDistanceState& s) {
 
 }  // namespace
 
-void BuildColumnCodeTables() {
-  int ordinal = 0;
-  for (int a = 0; a <= 3; ++a)
-    for (int b = 0; b <= 3 - a; ++b)
-      for (int c = 0; c <= 3 - a - b; ++c) {
-        const int d = 3 - a - b - c;
-        ColumnCodeTable3[a * 64 + b * 16 + c * 4 + d] = static_cast<std::uint8_t>(ordinal++);
-      }
-  ordinal = 0;
-  for (int a = 0; a <= 4; ++a)
-    for (int b = 0; b <= 4 - a; ++b)
-      for (int c = 0; c <= 4 - a - b; ++c) {
-        const int d = 4 - a - b - c;
-        ColumnCodeTable4[a * 125 + b * 25 + c * 5 + d] = static_cast<std::uint8_t>(ordinal++);
-      }
-}
-
-std::int32_t WalkingDistanceHash(const WalkingDistanceState& s) {
-  auto code3 = [&](int g) {
-    return ColumnCodeTable3[s[g] * 64 + s[4 + g] * 16 + s[8 + g] * 4 + s[12 + g]];
-  };
-  auto code4 = [&](int g) {
-    return ColumnCodeTable4[s[g] * 125 + s[4 + g] * 25 + s[8 + g] * 5 + s[12 + g]];
-  };
-  return code3(0) + 20 * code4(1) + 700 * code4(2) + 24500 * code4(3);
-}
-
 WalkingDistanceState WalkingDistanceMatrix(const Board& board) {
   WalkingDistanceState s{};
   for (int c = 0; c < 16; ++c)
@@ -62,38 +25,33 @@ WalkingDistanceState WalkingDistanceMatrix(const Board& board) {
   return s;
 }
 
-void BuildWalkingDistanceTable(std::int8_t* distances, EventSink& events) {
-  WalkingDistanceTableRecord& t = WalkingDistanceTable;
-  t.Distances = distances;
-  stateOfHash.assign(kHashCount, -1);
+WalkingDistanceTableRecord::WalkingDistanceTableRecord() {
+  stateOfHash_.fill(-1);
   std::vector<WalkingDistanceState> states(kWalkingDistanceStates + 1);
-  for (auto& links : t.UpLinks) links.fill(-1);
-  for (auto& links : t.DownLinks) links.fill(-1);
+  for (auto& links : UpLinks) links.fill(-1);
+  for (auto& links : DownLinks) links.fill(-1);
 
   states[0] = kSolvedState;
   const std::int32_t solvedHash = WalkingDistanceHash(kSolvedState);
-  stateOfHash[solvedHash] = 0;
-  t.StateHashes[0] = solvedHash;
-  distances[0] = 0;
+  stateOfHash_[solvedHash] = 0;
+  StateHashes[0] = solvedHash;
+  Distances[0] = 0;
   int numbered = 1;
 
   // Numbers the state in the next free slot if it is new; returns its number.
   auto numberOf = [&](int depth) -> std::int16_t {
     const std::int32_t hash = WalkingDistanceHash(states[numbered]);
-    if (stateOfHash[hash] >= 0) return stateOfHash[hash];
+    if (stateOfHash_[hash] >= 0) return stateOfHash_[hash];
     const int n = numbered++;
-    stateOfHash[hash] = static_cast<std::int16_t>(n);
-    t.StateHashes[n] = hash;
-    distances[n] = static_cast<std::int8_t>(depth);
+    stateOfHash_[hash] = static_cast<std::int16_t>(n);
+    StateHashes[n] = hash;
+    Distances[n] = static_cast<std::int8_t>(depth);
     return static_cast<std::int16_t>(n);
   };
 
   int levelBegin = 0;
   for (int depth = 0; levelBegin < numbered; ++depth) {
     const int levelEnd = numbered;
-    // One event pump per level keeps the window live; the whole build takes
-    // a few milliseconds.
-    events.Pump();
     for (int i = levelBegin; i < levelEnd; ++i) {
       const int r = BlankRow(states[i]);
       if (r > 0) {
@@ -102,7 +60,7 @@ void BuildWalkingDistanceTable(std::int8_t* distances, EventSink& events) {
           states[numbered] = states[i];
           --states[numbered][(r - 1) * 4 + g];
           ++states[numbered][r * 4 + g];
-          t.UpLinks[i][g] = numberOf(depth + 1);
+          UpLinks[i][g] = numberOf(depth + 1);
         }
       }
       if (r < 3) {
@@ -111,32 +69,31 @@ void BuildWalkingDistanceTable(std::int8_t* distances, EventSink& events) {
           states[numbered] = states[i];
           --states[numbered][(r + 1) * 4 + g];
           ++states[numbered][r * 4 + g];
-          t.DownLinks[i][g] = numberOf(depth + 1);
+          DownLinks[i][g] = numberOf(depth + 1);
         }
       }
     }
     levelBegin = levelEnd;
   }
+  assert(numbered == kWalkingDistanceStates);
 }
 
-void EnsureWalkingDistanceTable(EventSink& events) {
-  static std::once_flag once;
-  static std::array<std::int8_t, kWalkingDistanceStates> distances;
-  std::call_once(once, [&] {
-    BuildColumnCodeTables();
-    BuildWalkingDistanceTable(distances.data(), events);
-  });
+int WalkingDistanceTableRecord::Index(const Board& board) const {
+  const std::int16_t n = stateOfHash_[WalkingDistanceHash(WalkingDistanceMatrix(board))];
+  // Every arrangement of fifteen tiles and a blank is one of the states.
+  assert(n >= 0);
+  return n;
 }
 
-int WalkingDistanceIndex(const Board& board) {
-  if (stateOfHash.empty()) return 0;
-  const std::int16_t n = stateOfHash[WalkingDistanceHash(WalkingDistanceMatrix(board))];
-  return n < 0 ? 0 : n;
+const WalkingDistanceTableRecord& WalkingDistanceTable() {
+  // Built in place: the record is two megabytes, too much for a stack.
+  static const WalkingDistanceTableRecord table;
+  return table;
 }
 
 int WalkingDistance(const Board& board) {
-  const std::int8_t* d = WalkingDistanceTable.Distances;
-  return d[WalkingDistanceIndex(board)] + d[WalkingDistanceIndex(MirrorBoard(board))];
+  const WalkingDistanceTableRecord& t = WalkingDistanceTable();
+  return t.Distances[t.Index(board)] + t.Distances[t.Index(MirrorBoard(board))];
 }
 
 }  // namespace tessarion

@@ -1,13 +1,13 @@
 // What the program knows of its tables and lower bounds, in one place: the
-// eight pattern databases with their tile groups, and the five heuristics
-// with their names, labels, tables and read-out rules. The engine, the
-// window, the command-line tool, the benchmarks and the tests all read it.
+// eight pattern databases with their tile groups, and the heuristics with
+// their names and tables. The engine, the window, the command-line tool,
+// the Python module, the page, the benchmarks and the tests all read it.
 //
 // Adding a heuristic: a row in kHeuristics (and its kind), its bound and
 // its iteration file in the engine's search, and the tests that pin its
 // results; if it reads new tables, also their rows in kTables and their
-// digests. Everything else takes it from here (docs/architecture.md lists
-// every file).
+// digests. A kind without a bound does not compile. Everything else takes it
+// from here (docs/architecture.md lists every file).
 #pragma once
 
 #include <array>
@@ -47,20 +47,17 @@ struct TableInfo {
   int last;
   // The bytes of the table (and of its file): one entry per placement.
   std::size_t bytes;
-  // The 7-8 pair: 550 MB together, built only when asked for, and the only
-  // tables a system may lack the memory for.
-  bool large;
 };
 
 inline constexpr std::array<TableInfo, 8> kTables = {{
-    {TableId::k1to5, "p15", 1, 5, PlacementCount(5), false},
-    {TableId::k6to10, "p610", 6, 10, PlacementCount(5), false},
-    {TableId::k11to15, "p1115", 11, 15, PlacementCount(5), false},
-    {TableId::k1to6, "p16", 1, 6, PlacementCount(6), false},
-    {TableId::k7to9, "p79", 7, 9, PlacementCount(3), false},
-    {TableId::k10to15, "p1015", 10, 15, PlacementCount(6), false},
-    {TableId::k1to7, "p17", 1, 7, PlacementCount(7), true},
-    {TableId::k8to15, "p815", 8, 15, PlacementCount(8), true},
+    {TableId::k1to5, "p15", 1, 5, PlacementCount(5)},
+    {TableId::k6to10, "p610", 6, 10, PlacementCount(5)},
+    {TableId::k11to15, "p1115", 11, 15, PlacementCount(5)},
+    {TableId::k1to6, "p16", 1, 6, PlacementCount(6)},
+    {TableId::k7to9, "p79", 7, 9, PlacementCount(3)},
+    {TableId::k10to15, "p1015", 10, 15, PlacementCount(6)},
+    {TableId::k1to7, "p17", 1, 7, PlacementCount(7)},
+    {TableId::k8to15, "p815", 8, 15, PlacementCount(8)},
 }};
 inline constexpr int kTableCount = static_cast<int>(kTables.size());
 
@@ -75,83 +72,52 @@ constexpr std::optional<TableId> TableFromFile(std::string_view file) {
   return std::nullopt;
 }
 
-// How the window's read-out of a heuristic is worked out.
-enum class ReadoutRule : std::uint8_t {
-  kManhattan,        // the Manhattan distance
-  kWalkingDistance,  // the walking distance
-  kPatternTables,    // the larger sum of the tables over the board and its mirror
-};
-
-// The lower bound of a solve, in the order of the window's list.
+// The lower bound of a solve, in the order of the catalogue.
 enum class HeuristicKind : int {
   kManhattan,
   kWalkingDistance,
   kWdPdb555,
   kWdPdb636,
   kPdb78,
+  kLinearConflict,
 };
 
 struct HeuristicInfo {
   HeuristicKind kind;
-  // The command-line name and the window's label.
+  // The name that the tool, the Python module and the page take ("wd636").
   std::string_view name;
-  std::string_view label;
-  // Whether the walking distance is part of the bound.
-  bool walkingDistance = false;
+  // What it is, in a few words, for lists.
+  std::string_view title;
   // The pattern databases, in the order of their tile groups.
   int tableCount = 0;
   std::array<TableId, 3> tables = {};
-  // The read-out: its rule, the tables whose presence it tests (a table
-  // outside this set that is allocated but not loaded reads as zeros), and
-  // whether it is shown as at least the walking distance.
-  ReadoutRule readout = ReadoutRule::kPatternTables;
-  int testedCount = 0;
-  std::array<TableId, 3> tested = {};
-  bool readoutAtLeastWalkingDistance = false;
 
   constexpr std::span<const TableId> Tables() const {
     return {tables.data(), static_cast<std::size_t>(tableCount)};
   }
-  constexpr std::span<const TableId> TestedTables() const {
-    return {tested.data(), static_cast<std::size_t>(testedCount)};
-  }
 };
 
-inline constexpr std::array<HeuristicInfo, 5> kHeuristics = {{
-    {.kind = HeuristicKind::kManhattan,
-     .name = "manhattan",
-     .label = "Manhattan Distance",
-     .readout = ReadoutRule::kManhattan},
-    {.kind = HeuristicKind::kWalkingDistance,
-     .name = "wd",
-     .label = "Walking Distance (WD)",
-     .walkingDistance = true,
-     .readout = ReadoutRule::kWalkingDistance},
+inline constexpr std::array<HeuristicInfo, 6> kHeuristics = {{
+    {.kind = HeuristicKind::kManhattan, .name = "manhattan", .title = "Manhattan distance"},
+    {.kind = HeuristicKind::kWalkingDistance, .name = "wd", .title = "Walking distance"},
     {.kind = HeuristicKind::kWdPdb555,
      .name = "wd555",
-     .label = "WD+555 Pattern Database",
-     .walkingDistance = true,
+     .title = "Walking distance + 5-5-5 pattern databases",
      .tableCount = 3,
-     .tables = {TableId::k1to5, TableId::k6to10, TableId::k11to15},
-     .testedCount = 2,
-     .tested = {TableId::k1to5, TableId::k6to10},
-     .readoutAtLeastWalkingDistance = true},
+     .tables = {TableId::k1to5, TableId::k6to10, TableId::k11to15}},
     {.kind = HeuristicKind::kWdPdb636,
      .name = "wd636",
-     .label = "WD+636 Pattern Database",
-     .walkingDistance = true,
+     .title = "Walking distance + 6-3-6 pattern databases",
      .tableCount = 3,
-     .tables = {TableId::k1to6, TableId::k7to9, TableId::k10to15},
-     .testedCount = 2,
-     .tested = {TableId::k1to6, TableId::k10to15},
-     .readoutAtLeastWalkingDistance = true},
+     .tables = {TableId::k1to6, TableId::k7to9, TableId::k10to15}},
     {.kind = HeuristicKind::kPdb78,
      .name = "pdb78",
-     .label = "78 Pattern Database",
+     .title = "7-8 pattern databases",
      .tableCount = 2,
-     .tables = {TableId::k1to7, TableId::k8to15},
-     .testedCount = 2,
-     .tested = {TableId::k1to7, TableId::k8to15}},
+     .tables = {TableId::k1to7, TableId::k8to15}},
+    {.kind = HeuristicKind::kLinearConflict,
+     .name = "mdlc",
+     .title = "Manhattan distance + linear conflicts"},
 }};
 inline constexpr int kHeuristicKindCount = static_cast<int>(kHeuristics.size());
 
@@ -182,7 +148,6 @@ constexpr bool RowsInOrder() {
   for (std::size_t i = 0; i < kHeuristics.size(); ++i) {
     const HeuristicInfo& h = kHeuristics[i];
     if (static_cast<std::size_t>(h.kind) != i) return false;
-    if ((h.readout == ReadoutRule::kPatternTables) != (h.tableCount > 0)) return false;
     // The groups of a heuristic split the tiles 1..15 between them.
     int tiles = 0;
     for (const TableId id : h.Tables())

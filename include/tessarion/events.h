@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,15 +33,61 @@ struct TableProgress {
   double fraction;
 };
 
+// What a note of the log tells. The comment of each kind names the fields
+// of LogNote it fills; LogLines (tessarion/log_text.h) gives its lines.
+enum class LogKind : std::uint8_t {
+  // A table file.
+  kFileCannotBeOpened,    // table; detail: the system's reason
+  kFileNotRegular,        // table
+  kFileWrongSize,         // table; number: the file's size in bytes
+  kFileUnreadable,        // table; detail: the system's reason
+  kFileDamaged,           // table; detail: the check's fault
+  kReadingFile,           // table
+  kFileRead,              // the reading just told of ended well
+  kFileChangedWhileRead,  // table: it is read again, as a private copy
+  // A table build.
+  kGeneratingTable,    // table
+  kBuildLevel,         // number: a distance; count: the placements at it
+  kTableDoesNotCheck,  // table; detail: the check's fault
+  kBuildFailed,        // a build in the small form failed
+  kLargeBuildFailed,   // a build in the large form (the 7-8 pair) failed
+  kSavingFile,         // table
+  kFileSaved,          // the saving just told of ended well
+  kFileNotSaved,       // table; detail: the system's reason
+  // A solve.
+  kSolution,              // moves: the solution's tiles, in the order of play
+  kTableChangedInSearch,  // table: the search stops
+  // The callers' own notes, in the same log.
+  kSolveStarted,   // before a solve
+  kSolveEnded,     // after a solve of a solvable position that ran to its end
+  kSolveAborted,   // the user stopped the solve
+  kBenchmarkTime,  // number: the milliseconds of a run of solves
+};
+
+// One note of the log, as data. The views hold during the call that hands
+// the note over, no longer.
+struct LogNote {
+  LogKind kind;
+  TableId table = TableId::k1to5;
+  std::string_view detail{};
+  std::int64_t number = 0;
+  std::int64_t count = 0;
+  std::span<const int> moves{};
+};
+
 class EventSink {
  public:
   virtual ~EventSink() = default;
 
+  // A note of the log. By default its lines (LogLines) go to Log one by
+  // one; a caller that wants the data rather than the text overrides this.
+  virtual void Note(const LogNote& note);
   // One line of the log, as the window shows it.
   virtual void Log(std::string_view line) { (void)line; }
-  // The text of the search-depth field: the bound of the iteration about to
-  // run, and after each iteration the bound it ran.
-  virtual void DepthShown(int depth) { (void)depth; }
+  // An iteration to `bound` begins: the first at the least bound with the
+  // parity of the solutions' lengths, each next one 2 higher. (Those below
+  // the root's lower bound end at once, and IterationFinished is not told.)
+  virtual void IterationStarted(int bound) { (void)bound; }
   // A solution has been reported: its tiles in the user's numbering, in the
   // order of play.
   virtual void SolutionFound(const std::vector<int>& tiles) { (void)tiles; }

@@ -95,6 +95,12 @@ struct SolveResult {
   // Nodes generated (the positions the search stepped to, the root not
   // counted).
   std::uint64_t nodes = 0;
+  // Nodes expanded: those whose moves the search tried, the root of each
+  // iteration included, over the iterations that generated a node (those
+  // IterationFinished tells). A node reached with no moves left (a goal
+  // leaf) and the nodes entered after the search was told to stop are
+  // generated, not expanded. The same on any number of threads.
+  std::uint64_t expanded = 0;
   // The time from the start of the iterations to the end of the search (0
   // unless solved).
   std::int64_t nanoseconds = 0;

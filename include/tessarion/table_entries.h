@@ -23,6 +23,12 @@ const std::int8_t* TableEntries(const TableSet& tables, TableId table);
 // once whether the system has it. Throws std::bad_alloc when it has not.
 void ReserveTableEntries(TableSet& tables, TableId table);
 
+// Readout (tessarion/solve.h) with the tables as their memory holds them:
+// memory that holds no table reads 0, a weaker bound. -1 when a table of
+// the heuristic has no memory. Throws std::invalid_argument as Readout does.
+int ReadoutWithEntriesAsTheyAre(HeuristicKind kind, const Board& board, GoalOrientation goal,
+                                const TableSet& tables);
+
 // Solve (tessarion/solve.h) with the tables as their memory holds them:
 // only memory is needed, and memory that holds no table reads 0, a weaker
 // bound that finds the same solutions with more nodes. Throws

@@ -13,6 +13,7 @@
 #include "tessarion/board.h"
 #include "tessarion/catalogue.h"
 #include "tessarion/events.h"
+#include "tessarion/log_text.h"
 #include "tessarion/solve.h"
 #include "tessarion/tables.h"
 #include "tessarion/version.h"

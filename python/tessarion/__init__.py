@@ -10,6 +10,7 @@ tessarion-cli:
   wd555       the walking distance with the 5-5-5 pattern databases
   wd636       the walking distance with the 6-3-6 pattern databases
   pdb78       the 7-8 pattern databases
+  mdlc        the Manhattan distance plus linear conflicts
 
 A position is 16 numbers 0 to 15 (0 is the blank) in reading order, rows
 from the top: a sequence of 16 ints, 4 rows of 4 (a (4, 4) array), or a

@@ -82,12 +82,13 @@ def _moves_of(solutions: Any) -> list[list[int]]:
 
 class Solution:
     """The result of solve(): outcome, solvable, length, moves, solutions,
-    nodes, nanoseconds (and milliseconds), iterations."""
+    nodes, expanded, nanoseconds (and milliseconds), iterations."""
 
-    __slots__ = ("_outcome", "_solutions", "_nodes", "_nanoseconds", "_iterations")
+    __slots__ = ("_outcome", "_solutions", "_nodes", "_expanded", "_nanoseconds", "_iterations")
     _outcome: int
     _solutions: list[list[int]]
     _nodes: int
+    _expanded: Optional[int]
     _nanoseconds: int
     _iterations: Optional[list[tuple[int, int]]]
 
@@ -95,18 +96,19 @@ class Solution:
         raise TypeError("tessarion.Solution objects are made by tessarion.solve()")
 
     @classmethod
-    def _made(cls, outcome: int, solutions: Any, nodes: Any, nanoseconds: Any,
+    def _made(cls, outcome: int, solutions: Any, nodes: Any, expanded: Any, nanoseconds: Any,
               iterations: Any) -> Solution:
         """A Solution of these parts, checked as a solve makes them."""
         if outcome not in (_SOLVED, _UNSOLVABLE):
             raise _invalid("Solution", "its outcome is neither solved nor unsolvable")
         moves = _moves_of(solutions)
         nodes, nanoseconds = int(nodes), int(nanoseconds)
-        if nodes < 0 or nanoseconds < 0:
+        expanded = None if expanded is None else int(expanded)
+        if nodes < 0 or nanoseconds < 0 or (expanded is not None and expanded < 0):
             raise _invalid("Solution", "a negative count of nodes or time")
         if outcome == _SOLVED and not moves:
             raise _invalid("Solution", "solved, but without a solution")
-        if outcome == _UNSOLVABLE and (moves or nodes or nanoseconds):
+        if outcome == _UNSOLVABLE and (moves or nodes or expanded or nanoseconds):
             raise _invalid("Solution", "unsolvable, but with solutions, nodes or time")
         counted: Optional[list[tuple[int, int]]] = None
         if iterations is not None:
@@ -119,8 +121,22 @@ class Solution:
         self._outcome = outcome
         self._solutions = moves
         self._nodes = nodes
+        self._expanded = expanded
         self._nanoseconds = nanoseconds
         self._iterations = counted
+        return self
+
+    @classmethod
+    def _of(cls, outcome: int, solutions: list[list[int]], nodes: int, expanded: int,
+            nanoseconds: int, iterations: Optional[list[tuple[int, int]]]) -> Solution:
+        """A Solution of what a solve returned, as it returned it."""
+        self = object.__new__(cls)
+        self._outcome = outcome
+        self._solutions = solutions
+        self._nodes = nodes
+        self._expanded = expanded
+        self._nanoseconds = nanoseconds
+        self._iterations = iterations
         return self
 
     def _part(self, name: str) -> Any:
@@ -167,6 +183,16 @@ class Solution:
         return int(self._part("_nodes"))
 
     @property
+    def expanded(self) -> Optional[int]:
+        """Nodes expanded: those whose moves the search tried, the start of
+        each iteration that generated nodes included; a goal reached with no
+        moves left and the nodes entered after the search stopped are
+        generated, not expanded. The same on any number of threads. None
+        for a Solution pickled by a version without the count."""
+        expanded = self._part("_expanded")
+        return None if expanded is None else int(expanded)
+
+    @property
     def nanoseconds(self) -> int:
         """Time of the search, from the start of its first iteration to its
         end, in nanoseconds (0 when unsolvable)."""
@@ -190,16 +216,18 @@ class Solution:
 
     def _state(self) -> tuple[Any, ...]:
         return (self._part("_outcome"), self.solutions, self.nodes, self.nanoseconds,
-                self.iterations)
+                self.iterations, self.expanded)
 
     @classmethod
     def _from_state(cls, state: Any) -> Solution:
-        if not isinstance(state, tuple) or len(state) != 5:
-            raise _invalid("Solution", "a state is a tuple of five")
-        outcome, solutions, nodes, nanoseconds, iterations = state
+        # Five parts: pickled before the count of expanded nodes.
+        if not isinstance(state, tuple) or len(state) not in (5, 6):
+            raise _invalid("Solution", "a state is a tuple of six")
+        outcome, solutions, nodes, nanoseconds, iterations = state[:5]
+        expanded = state[5] if len(state) == 6 else None
         if not isinstance(outcome, int):
             raise _invalid("Solution", "its outcome is not a number")
-        return cls._made(outcome, solutions, nodes, nanoseconds, iterations)
+        return cls._made(outcome, solutions, nodes, expanded, nanoseconds, iterations)
 
     def __reduce__(self) -> tuple[Any, ...]:
         return (Solution._from_state, (self._state(),))
@@ -243,20 +271,21 @@ def _column(values: Any, dtype: Any, name: str) -> npt.NDArray[Any]:
 
 class Batch:
     """The results of solve_many(), one entry per position: lengths, nodes,
-    nanoseconds (and milliseconds), outcomes, solution_counts; moves and
-    solutions when asked for.
+    expanded, nanoseconds (and milliseconds), outcomes, solution_counts;
+    moves and solutions when asked for.
 
     Batch(lengths, nodes, milliseconds, outcomes, solution_counts,
-    moves=None, solutions=None, nanoseconds=None) makes one from its arrays,
-    as when the parts of a batch come back from other processes; the arrays
-    are checked as a batch makes them (ValueError otherwise). Give
-    nanoseconds for the whole time; milliseconds alone stand for as many
-    whole milliseconds."""
+    moves=None, solutions=None, nanoseconds=None, expanded=None) makes one
+    from its arrays, as when the parts of a batch come back from other
+    processes; the arrays are checked as a batch makes them (ValueError
+    otherwise). Give nanoseconds for the whole time; milliseconds alone
+    stand for as many whole milliseconds."""
 
-    __slots__ = ("_lengths", "_nodes", "_nanoseconds", "_outcomes", "_counts", "_moves",
-                 "_solutions")
+    __slots__ = ("_lengths", "_nodes", "_expanded", "_nanoseconds", "_outcomes", "_counts",
+                 "_moves", "_solutions")
     _lengths: npt.NDArray[np.int32]
     _nodes: npt.NDArray[np.uint64]
+    _expanded: Optional[npt.NDArray[np.uint64]]
     _nanoseconds: npt.NDArray[np.int64]
     _outcomes: npt.NDArray[np.uint8]
     _counts: npt.NDArray[np.uint32]
@@ -267,7 +296,8 @@ class Batch:
                  milliseconds: Optional[npt.ArrayLike], outcomes: npt.ArrayLike,
                  solution_counts: npt.ArrayLike, moves: Optional[npt.ArrayLike] = None,
                  solutions: Optional[Sequence[npt.ArrayLike]] = None,
-                 nanoseconds: Optional[npt.ArrayLike] = None) -> None:
+                 nanoseconds: Optional[npt.ArrayLike] = None,
+                 expanded: Optional[npt.ArrayLike] = None) -> None:
         length_array = _column(lengths, np.int32, "lengths")
         n = len(length_array)
         if nanoseconds is None:
@@ -280,15 +310,21 @@ class Batch:
                     _column(milliseconds, np.int64, "milliseconds"), time // 1_000_000):
                 raise _invalid("Batch", "its milliseconds are not its nanoseconds")
         node_array = _column(nodes, np.uint64, "nodes")
+        expanded_array = None if expanded is None else _column(expanded, np.uint64, "expanded")
         outcome_array = _column(outcomes, np.uint8, "outcomes")
         count_array = _column(solution_counts, np.uint32, "solution_counts")
-        if any(len(column) != n for column in (node_array, time, outcome_array, count_array)):
+        columns = [node_array, time, outcome_array, count_array]
+        if expanded_array is not None:
+            columns.append(expanded_array)
+        if any(len(column) != n for column in columns):
             raise _invalid("Batch", "the arrays are not of one length")
-        self._set(length_array, node_array, time, outcome_array, count_array, moves, solutions)
+        self._set(length_array, node_array, expanded_array, time, outcome_array, count_array,
+                  moves, solutions)
 
     def _set(self, lengths: npt.NDArray[np.int32], nodes: npt.NDArray[np.uint64],
-             nanoseconds: npt.NDArray[np.int64], outcomes: npt.NDArray[np.uint8],
-             counts: npt.NDArray[np.uint32], moves: Any, solutions: Any) -> None:
+             expanded: Optional[npt.NDArray[np.uint64]], nanoseconds: npt.NDArray[np.int64],
+             outcomes: npt.NDArray[np.uint8], counts: npt.NDArray[np.uint32], moves: Any,
+             solutions: Any) -> None:
         n = len(lengths)
         if (outcomes >= len(OUTCOMES)).any():
             raise _invalid("Batch", "an outcome is not one of tessarion.OUTCOMES")
@@ -299,8 +335,10 @@ class Batch:
         if ((solved & (counts == 0)) | (~solved & (counts != 0))).any():
             raise _invalid("Batch", "a count of solutions does not fit its outcome")
         result = (outcomes == _SOLVED) | (outcomes == _UNSOLVABLE)
-        if ((~result & ((nodes != 0) | (nanoseconds != 0))).any()
-                or (nanoseconds < 0).any()):
+        work = (nodes != 0) | (nanoseconds != 0)
+        if expanded is not None:
+            work |= expanded != 0
+        if (~result & work).any() or (nanoseconds < 0).any():
             raise _invalid("Batch", "nodes or time where nothing was solved")
         longest = int(lengths.max(initial=0))
 
@@ -331,6 +369,7 @@ class Batch:
                     raise _invalid("Batch", "the first solution is not the moves")
         self._lengths = lengths
         self._nodes = nodes
+        self._expanded = expanded
         self._nanoseconds = nanoseconds
         self._outcomes = outcomes
         self._counts = counts
@@ -354,6 +393,13 @@ class Batch:
     def nodes(self) -> npt.NDArray[np.uint64]:
         """Nodes generated (uint64)."""
         return self._part("_nodes")  # type: ignore[no-any-return]
+
+    @property
+    def expanded(self) -> Optional[npt.NDArray[np.uint64]]:
+        """Nodes expanded (uint64), as Solution.expanded; None for a batch
+        made without them (a Batch(...) not given expanded=, or one pickled
+        by a version without the count)."""
+        return self._part("_expanded")  # type: ignore[no-any-return]
 
     @property
     def nanoseconds(self) -> npt.NDArray[np.int64]:
@@ -398,7 +444,8 @@ class Batch:
 
     def to_pandas(self) -> pandas.DataFrame:
         """The batch as a pandas DataFrame, a row per position in their
-        order: length, nodes, nanoseconds, milliseconds, outcome (the names
+        order: length, nodes, expanded (when the batch has it),
+        nanoseconds, milliseconds, outcome (the names
         of tessarion.OUTCOMES, a categorical), solution_count, and with
         moves a column moves (a tuple of tiles per row). Needs pandas
         (Debian: python3-pandas)."""
@@ -410,6 +457,7 @@ class Batch:
         columns: dict[str, Any] = {
             "length": self.lengths,
             "nodes": self.nodes,
+            **({} if self.expanded is None else {"expanded": self.expanded}),
             "nanoseconds": self.nanoseconds,
             "milliseconds": self.milliseconds,
             "outcome": pandas.Categorical.from_codes(self.outcomes, categories=list(OUTCOMES)),
@@ -422,15 +470,17 @@ class Batch:
 
     def _state(self) -> tuple[Any, ...]:
         return (self.lengths, self.nodes, self.nanoseconds, self.outcomes, self.solution_counts,
-                self.moves, self.solutions)
+                self.moves, self.solutions, self.expanded)
 
     @classmethod
     def _from_state(cls, state: Any) -> Batch:
-        if not isinstance(state, tuple) or len(state) != 7:
-            raise _invalid("Batch", "a state is a tuple of seven")
-        lengths, nodes, nanoseconds, outcomes, counts, moves, solutions = state
+        # Seven parts: pickled before the count of expanded nodes.
+        if not isinstance(state, tuple) or len(state) not in (7, 8):
+            raise _invalid("Batch", "a state is a tuple of eight")
+        lengths, nodes, nanoseconds, outcomes, counts, moves, solutions = state[:7]
+        expanded = state[7] if len(state) == 8 else None
         return cls(lengths, nodes, None, outcomes, counts, moves, solutions,
-                   nanoseconds=nanoseconds)
+                   nanoseconds=nanoseconds, expanded=expanded)
 
     def __reduce__(self) -> tuple[Any, ...]:
         return (Batch._from_state, (self._state(),))
@@ -450,24 +500,25 @@ class Batch:
 def solve(board: Position, heuristic: Heuristic = "wd", goal: Goal = "lower-right",
           all_solutions: bool = False, tables: Optional[Tables] = None,
           threads: SupportsIndex = 0, iterations: bool = False) -> Solution:
-    outcome, solutions, nodes, nanoseconds, counted, message = _tessarion._solve(
+    outcome, solutions, nodes, expanded, nanoseconds, counted, message = _tessarion._solve(
         board, heuristic, goal, all_solutions, tables, threads, iterations)
     if outcome == _CHANGED:
         raise TablesChanged(message)
     if outcome == _CAP:
         raise NoSolutionWithinCap(message)
-    return Solution._made(outcome, solutions, nodes, nanoseconds, counted)
+    return Solution._of(outcome, solutions, nodes, expanded, nanoseconds, counted)
 
 
 def solve_many(positions: Positions, heuristic: Heuristic = "wd", goal: Goal = "lower-right",
                tables: Optional[Tables] = None, jobs: SupportsIndex = 0, moves: bool = False,
                all_solutions: bool = False,
                progress: Optional[Callable[[int, int], object]] = None) -> Batch:
-    lengths, nodes, nanoseconds, outcomes, counts, move_array, solution_list, message = (
-        _tessarion._solve_many(positions, heuristic, goal, tables, jobs, moves, all_solutions,
-                               progress))
+    (lengths, nodes, expanded, nanoseconds, outcomes, counts, move_array, solution_list,
+     message) = _tessarion._solve_many(positions, heuristic, goal, tables, jobs, moves,
+                                       all_solutions, progress)
     batch = object.__new__(Batch)
-    batch._set(lengths, nodes, nanoseconds, outcomes, counts, move_array, solution_list)
+    batch._set(lengths, nodes, expanded, nanoseconds, outcomes, counts, move_array,
+               solution_list)
     if (outcomes == _CHANGED).any():
         raise TablesChanged(message, batch)
     if (outcomes == _CAP).any():
@@ -485,7 +536,8 @@ def _names(text: str) -> str:
 
 
 solve.__doc__ = _names("""Solves a position optimally; returns a Solution (length, moves,
-solutions, nodes, nanoseconds, milliseconds, outcome, solvable, iterations).
+solutions, nodes, expanded, nanoseconds, milliseconds, outcome, solvable,
+iterations).
 
 board: 16 numbers 0 to 15 (0 is the blank) in reading order, as a sequence,
     4 rows of 4 (a (4, 4) array) or a string ("1 2 3 4 11 9 10 7 6 13 0 8
@@ -510,8 +562,9 @@ NoSolutionWithinCap when the tables give bounds too high for any solution;
 KeyboardInterrupt on Ctrl-C.""")
 
 solve_many.__doc__ = _names("""Solves many positions side by side; returns a Batch of numpy arrays
-(lengths, nodes, nanoseconds, milliseconds, outcomes, solution_counts; moves
-and solutions when asked for) in the order of the positions.
+(lengths, nodes, expanded, nanoseconds, milliseconds, outcomes,
+solution_counts; moves and solutions when asked for) in the order of the
+positions.
 
 positions: an array of shape (N, 16), or (N, 4, 4), of whole numbers 0 to
     15, one position a row (as random_positions() makes them), of any

@@ -13,7 +13,7 @@ GOALS: tuple[str, ...]
 OUTCOMES: tuple[str, ...]
 BOUND_CAP: int
 
-Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78"]
+Heuristic = Literal["manhattan", "wd", "wd555", "wd636", "pdb78", "mdlc"]
 Goal = Literal["lower-right", "upper-left"]
 TableSetName = Literal["wd555", "wd636", "pdb78", "all"]
 Layout = Literal["private", "shared", "auto"]
@@ -69,12 +69,13 @@ class Tables:
 # The raw calls behind tessarion.solve() and tessarion.solve_many().
 def _solve(board: Position, heuristic: str, goal: str, all_solutions: bool,
            tables: Optional[Tables], threads: SupportsIndex,
-           iterations: bool) -> tuple[int, list[list[int]], int, int,
+           iterations: bool) -> tuple[int, list[list[int]], int, int, int,
                                       Optional[list[tuple[int, int]]], str]: ...
 def _solve_many(positions: Positions, heuristic: str, goal: str, tables: Optional[Tables],
                 jobs: SupportsIndex, moves: bool, all_solutions: bool,
                 progress: Optional[Callable[[int, int], object]]
-                ) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.uint64], npt.NDArray[np.int64],
+                ) -> tuple[npt.NDArray[np.int32], npt.NDArray[np.uint64], npt.NDArray[np.uint64],
+                           npt.NDArray[np.int64],
                            npt.NDArray[np.uint8], npt.NDArray[np.uint32],
                            Optional[npt.NDArray[np.uint8]],
                            Optional[list[npt.NDArray[np.uint8]]], str]: ...

@@ -99,9 +99,13 @@ def concatenate(batches: Sequence[_results.Batch]) -> _results.Batch:
     lists = [b.solutions for b in batches if b.solutions is not None]
     if batches and len(lists) == len(batches):
         solutions = [s for each in lists for s in each]
+    expanded = None
+    if all(b.expanded is not None for b in batches):
+        expanded = joined("expanded", np.uint64)
     return _results.Batch(joined("lengths", np.int32), joined("nodes", np.uint64), None,
                           joined("outcomes", np.uint8), joined("solution_counts", np.uint32),
-                          moves, solutions, nanoseconds=joined("nanoseconds", np.int64))
+                          moves, solutions, nanoseconds=joined("nanoseconds", np.int64),
+                          expanded=expanded)
 
 
 def check_versions(client: Any) -> None:
@@ -216,6 +220,8 @@ def _write_chunk(folder: pathlib.Path, index: int, start: int, batch: _results.B
     arrays = {"start": np.array([start]), "lengths": batch.lengths, "nodes": batch.nodes,
               "nanoseconds": batch.nanoseconds, "outcomes": batch.outcomes,
               "solution_counts": batch.solution_counts}
+    if batch.expanded is not None:
+        arrays["expanded"] = batch.expanded
     if batch.moves is not None:
         arrays["moves"] = batch.moves
     if batch.solutions is not None:
@@ -237,7 +243,8 @@ def _read_chunk(path: pathlib.Path) -> tuple[int, _results.Batch]:
         batch = _results.Batch(data["lengths"], data["nodes"], None, data["outcomes"],
                                data["solution_counts"],
                                data["moves"] if "moves" in data.files else None, solutions,
-                               nanoseconds=data["nanoseconds"])
+                               nanoseconds=data["nanoseconds"],
+                               expanded=data["expanded"] if "expanded" in data.files else None)
         return int(data["start"][0]), batch
 
 

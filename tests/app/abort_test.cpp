@@ -1,7 +1,9 @@
 // A long solve: what is disabled and refused (with a notice on the board)
-// while it runs, and "Abort" clicked through the solve's event handling.
+// while it runs, and "Abort" clicked, or Escape pressed, through the solve's
+// event handling.
 #include <memory>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -20,6 +22,7 @@ class TestAbort : public QObject {
  private Q_SLOTS:
   void initTestCase();
   void abortFromATimer();
+  void escapeAborts();
 
  private:
   std::unique_ptr<WindowUnderTest> window_;
@@ -121,6 +124,25 @@ void TestAbort::abortFromATimer() {
   QVERIFY(!form.SolveRunning());
   QCOMPARE(form.Board, solved);
   QVERIFY(window_->questions.errors.isEmpty());
+}
+
+void TestAbort::escapeAborts() {
+  // Escape aborts the search wherever the focus is, as "Abort" does.
+  TForm1& form = window_->form;
+  form.Heuristic->SetItemIndex(0);
+  QVERIFY(form.SetPositionText(QStringLiteral("0 12 9 13 15 11 10 14 3 7 2 5 4 8 6 1")));
+  form.Panel1->setFocus();
+  bool ran = false;
+  QTimer::singleShot(300, &form, [&] {
+    ran = form.SolveRunning();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  const QStringList log = ClickSolve(form);
+  QVERIFY(ran);
+  QCOMPARE(log.last(), QStringLiteral("aborted"));
+  QVERIFY(!form.SolveRunning());
+  QCOMPARE(form.ButtonSolve->text(), QStringLiteral("Solve!"));
+  QVERIFY(form.Time->text().isEmpty());
 }
 
 }  // namespace tessarion::app::testing

@@ -1,5 +1,6 @@
 // Choosing a pattern-database heuristic: the build questions answered No and
-// Yes, with the folder they name (or why it cannot keep the tables); every
+// Yes, with the folder they name (or why it cannot keep the tables, found by
+// trying it); the focus on the chosen item after a build, done or failed; every
 // item within reach of the arrow keys; the tables built into the working
 // folder with their log lines and progress (which names the table the log
 // names), the read-outs shown once the tables are there, and "Solve!"
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -55,6 +57,7 @@ class TestHeuristicChoice : public QObject {
   void declined_data();
   void declined();
   void keyboardReachesEveryItem();
+  void unwritableFolderSaid_data();
   void unwritableFolderSaid();
   void accepted();
   void builtTablesAskNoMore();
@@ -126,14 +129,16 @@ void TestHeuristicChoice::keyboardReachesEveryItem() {
   };
   QRadioButton* const item[] = {form.Heuristic->Button(0), form.Heuristic->Button(1),
                                 form.Heuristic->Button(2), form.Heuristic->Button(3),
-                                form.Heuristic->Button(4)};
+                                form.Heuristic->Button(4), form.Heuristic->Button(5)};
   const Key keys[] = {
       {Qt::Key_Down, {}, item[2], nullptr},
       {Qt::Key_Down, {}, item[3], nullptr},
       {Qt::Key_Space, {}, item[3], kAsk636},
       {Qt::Key_Down, {}, item[4], nullptr},
-      {Qt::Key_Down, {}, item[4], nullptr},
       {Qt::Key_Space, {}, item[4], kAsk78},
+      {Qt::Key_Down, {}, item[5], nullptr},
+      {Qt::Key_Down, {}, item[5], nullptr},
+      {Qt::Key_Up, {}, item[4], nullptr},
       {Qt::Key_Up, {}, item[3], nullptr},
       {Qt::Key_Up, {}, item[2], nullptr},
       {Qt::Key_Up, {}, item[1], nullptr},
@@ -157,16 +162,35 @@ void TestHeuristicChoice::keyboardReachesEveryItem() {
   }
 }
 
+void TestHeuristicChoice::unwritableFolderSaid_data() {
+  // The table folder, with "@" for the test's own folder, and how the
+  // question names it: "" where it promises to save there.
+  QTest::addColumn<QString>("folder");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("a file in the way") << "@/not-a-folder/tables"
+                                     << "@/not-a-folder is not a folder";
+  // The kernel's folder makes no folder, not even for root.
+  QTest::newRow("cannot be made") << "/proc/tessarion-tables/p"
+                                  << "/proc/tessarion-tables cannot be made (";
+  QTest::newRow("still to be made") << "@/new/tables"
+                                    << "";
+}
+
 void TestHeuristicChoice::unwritableFolderSaid() {
-  // A table folder that cannot be made (a file stands in its way): the
-  // question says before the build that the tables would not be kept.
+  // The question tries the folder before it promises to save there: one
+  // that cannot be made or written in is said before the build, as the
+  // correction of the design's "saved to your hard disk"; the try leaves
+  // nothing behind.
+  QFETCH(QString, folder);
+  QFETCH(QString, problem);
+  folder.replace(QLatin1Char('@'), window_->folder.Path());
+  problem.replace(QLatin1Char('@'), window_->folder.Path());
   TForm1& form = window_->form;
   ScriptedQuestions& questions = window_->questions;
   QFile blocker(window_->folder.Path() + QStringLiteral("/not-a-folder"));
   QVERIFY(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  form.Engine().SetTableFolder(
-      {(blocker.fileName() + QStringLiteral("/tables")).toStdString(), TableFolderSource::kGiven});
+  form.Engine().SetTableFolder({folder.toStdString(), TableFolderSource::kGiven});
   questions.questions.clear();
   questions.details.clear();
   questions.confirmAnswer = false;
@@ -174,16 +198,23 @@ void TestHeuristicChoice::unwritableFolderSaid() {
   form.Engine().SetTableFolder({});
   blocker.remove();
 
-  // Said once, as the correction of the design's "saved to your hard
-  // disk", with the folder at the start of its line.
   QCOMPARE(questions.questions, QStringList{kAsk636});
   const QString detail = questions.details.value(0);
-  QVERIFY2(detail.startsWith(QStringLiteral("On this computer: ")) &&
-               detail.contains(QStringLiteral(", but nothing can be saved:\n") +
-                               blocker.fileName() + QStringLiteral(" is not a folder\n")) &&
-               detail.contains(QStringLiteral("built again at every start")) &&
-               detail.count(QStringLiteral("saved")) == 1,
-           qPrintable(detail));
+  QVERIFY2(detail.startsWith(QStringLiteral("On this computer: ")), qPrintable(detail));
+  if (problem.isEmpty()) {
+    QVERIFY2(detail.contains(QStringLiteral(".\nThe tables are saved in the folder\n") + folder +
+                             QLatin1Char('\n')),
+             qPrintable(detail));
+  } else {
+    // Said once, with the folder at the start of its line.
+    QVERIFY2(detail.contains(QStringLiteral(", but nothing can be saved:\n") + problem) &&
+                 detail.contains(QStringLiteral("built again at every start")) &&
+                 detail.count(QStringLiteral("saved")) == 1,
+             qPrintable(detail));
+  }
+  QCOMPARE(QDir(window_->folder.Path())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList());
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
 }
 
@@ -252,9 +283,10 @@ void TestHeuristicChoice::accepted() {
   // The read-out of the start board shows at once.
   QCOMPARE(form.WD555Dist->text(), QStringLiteral("0"));
   QCOMPARE(form.WD663Dist->text(), QStringLiteral("-1"));
-  // The choice stays, with the focus on the walking distance's button.
+  // The choice stays, and the focus is on its item again (the build had
+  // sent it to the board), so that Space does not choose another.
   QCOMPARE(form.Heuristic->ItemIndex(), 2);
-  QVERIFY(form.Heuristic->Button(1)->hasFocus());
+  QVERIFY(form.Heuristic->Button(2)->hasFocus());
   QVERIFY(questions.errors.isEmpty());
 }
 
@@ -290,6 +322,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk636});
   QCOMPARE(questions.errors, QStringList{"There is not enough memory to do this."});
   QCOMPARE(form.Heuristic->ItemIndex(), 3);
+  QVERIFY(form.Heuristic->Button(3)->hasFocus());
   QVERIFY(!form.Engine().TableLoaded(TableId::k1to6));
   QVERIFY(form.ButtonSolve->isEnabled());
 
@@ -300,6 +333,7 @@ void TestHeuristicChoice::withoutMemory() {
   QCOMPARE(questions.questions, QStringList{kAsk78});
   QCOMPARE(questions.errors, QStringList{kNoMemoryFor78});
   QCOMPARE(form.Heuristic->ItemIndex(), 1);
+  QVERIFY(form.Heuristic->Button(4)->hasFocus());
   QVERIFY(form.Engine().TableAbsent(TableId::k1to7) && form.Engine().TableAbsent(TableId::k8to15));
   QVERIFY(!window_->folder.Has(QStringLiteral("p815")));
 

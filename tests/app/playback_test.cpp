@@ -1,6 +1,6 @@
 // "Apply Solution": the last solution played back on the board, one slide
 // after the other, ending on the goal; only on the board it was found for;
-// "Stop" while it plays, and the board waiting meanwhile; one step for Undo,
+// "Stop" or Escape while it plays, and the board waiting meanwhile; one step for Undo,
 // and the focus on the board after a playback from the keyboard.
 #include <memory>
 
@@ -34,6 +34,7 @@ class TestPlayback : public QObject {
   void playsToTheGoal_data();
   void playsToTheGoal();
   void doubleClick();
+  void stopAndGoOn_data();
   void stopAndGoOn();
   void boardWaitsDuringPlayback();
   void keyboardPlayback();
@@ -141,12 +142,25 @@ void TestPlayback::doubleClick() {
   QCOMPARE(form.Board, GoalBoard(kLowerRight));
 }
 
+void TestPlayback::stopAndGoOn_data() {
+  QTest::addColumn<bool>("escape");
+  QTest::newRow("Stop") << false;
+  QTest::newRow("Escape") << true;
+}
+
 void TestPlayback::stopAndGoOn() {
+  QFETCH(bool, escape);
   TForm1& form = window_->form;
   Solve(kTwentyMoves);
   QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
-  QTest::qWait(QTest::mouseDoubleClickInterval + 100);
-  QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
+  if (escape) {
+    // At once, on the board: Escape is no second click of a double-click.
+    form.Panel1->setFocus();
+    QTest::keyClick(form.Panel1, Qt::Key_Escape);
+  } else {
+    QTest::qWait(QTest::mouseDoubleClickInterval + 100);
+    QTest::mouseClick(form.ApplySolution, Qt::LeftButton);
+  }
 
   // The slide on its way ends; the board stays on the solution's way, and
   // "Apply Solution" plays the rest of it.

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -202,6 +203,8 @@ void TestPositionText::shortcutsShownInMenus() {
 }
 
 void TestPositionText::menuKeys_data() {
+  // Key 0: the request for a menu that the platform makes of the Menu key
+  // (X11 does), sent to the control with its middle as the place.
   QTest::addColumn<QString>("control");
   QTest::addColumn<int>("key");
   QTest::addColumn<int>("modifiers");
@@ -209,36 +212,49 @@ void TestPositionText::menuKeys_data() {
   QTest::newRow("board, Shift+F10")
       << "Panel1" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Undo";
   QTest::newRow("board, Menu key") << "Panel1" << int(Qt::Key_Menu) << 0 << "Undo";
+  QTest::newRow("board, the platform's request") << "Panel1" << 0 << 0 << "Undo";
   QTest::newRow("log, Shift+F10") << "Memo" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "Copy";
   QTest::newRow("log, Menu key") << "Memo" << int(Qt::Key_Menu) << 0 << "Copy";
 }
 
 void TestPositionText::menuKeys() {
   // The keys that open a context menu from the keyboard open the board's
-  // and the log's.
+  // and the log's; the board's at the blank, wherever it is.
   QFETCH(QString, control);
   QFETCH(int, key);
   QFETCH(int, modifiers);
   QFETCH(QString, firstCommand);
-  QWidget* widget = window_->form.findChild<QWidget*>(control);
+  TForm1& form = window_->form;
+  QVERIFY(form.SetPositionText(QStringLiteral("1 2 3 4 5 6 7 8 9 0 10 11 12 13 14 15")));
+  QVERIFY(WaitForSlide(form));
+  QWidget* widget = form.findChild<QWidget*>(control);
   QVERIFY(widget);
   widget->setFocus();
   QStringList shown;
+  QPoint shownAt;
   QTimer closer;
   closer.setInterval(20);
   connect(&closer, &QTimer::timeout, this, [&] {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
       for (QAction* action : menu->actions())
         if (!action->isSeparator()) shown << action->text();
+      shownAt = menu->pos();
       menu->close();
     }
   });
   closer.start();
-  QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  if (key == 0) {
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, widget->rect().center(),
+                              widget->mapToGlobal(widget->rect().center()));
+    QApplication::sendEvent(widget, &request);
+  } else {
+    QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  }
   QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 2000);
   closer.stop();
   QCOMPARE(shown.value(0), firstCommand);
   QVERIFY2(shown.contains(QStringLiteral("Paste position")), qPrintable(shown.join(u',')));
+  if (widget == form.Panel1) QCOMPARE(shownAt, form.Panel1->mapToGlobal(CellCenter(9)));
 }
 
 }  // namespace tessarion::app::testing

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -109,6 +110,11 @@ void TestQuit::yesEndsTheProcessAtOnce() {
   const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
   environment.insert(QStringLiteral("ASAN_OPTIONS"),
                      asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+  // Its working folder, which it cannot remove, lies in one of this
+  // process, removed at the end.
+  QTemporaryDir temporary;
+  QVERIFY(temporary.isValid());
+  environment.insert(QStringLiteral("TMPDIR"), temporary.path());
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kQuitDuringASolve)});
   QVERIFY(child.waitForFinished(60000));

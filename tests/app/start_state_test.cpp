@@ -30,6 +30,10 @@
 
 namespace tessarion::app::testing {
 
+// The controls under the list of heuristics stand a pitch lower for every
+// heuristic after the design's five.
+constexpr int kBelowTheList = 24 * (kHeuristicKindCount - 5);
+
 class TestStartState : public QObject {
   Q_OBJECT
 
@@ -78,7 +82,7 @@ void TestStartState::cleanupTestCase() {
 void TestStartState::window() {
   QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
   QCOMPARE(form_->windowTitle(), QStringLiteral("Tessarion 1.02"));
-  QCOMPARE(form_->size(), QSize(767, 487));
+  QCOMPARE(form_->size(), QSize(767, 487 + kBelowTheList));
   QVERIFY(QFontInfo(form_->font()).family().startsWith(QStringLiteral("DejaVu Sans")));
   QCOMPARE(form_->font().pointSize(), 8);
   QCOMPARE(form_->Timer1->interval(), 20);
@@ -110,20 +114,26 @@ void TestStartState::controls_data() {
       {"Label1", "QLabel", {536, 81, 84, 13}, "Elapsed time (ms)", true, true},
       {"Label3", "QLabel", {537, 107, 83, 13}, "Nodes generated", true, true},
       {"Panel1", "QFrame", {17, 13, 262, 261}, "", true, true},
-      {"Heuristic", "QGroupBox", {293, 11, 182, 132}, "Heuristic ", true, true},
-      {"Memo", "QPlainTextEdit", {17, 287, 740, 188}, "", true, true},
-      {"ButtonSolve", "QPushButton", {528, 225, 101, 49}, "Solve!", true, true},
-      {"Type", "QGroupBox", {293, 154, 222, 63}, "Goal State", true, true},
-      {"BRandom", "QPushButton", {293, 225, 101, 49}, "Random", true, true},
-      {"ApplySolution", "QPushButton", {409, 225, 106, 49}, "Apply Solution", false, true},
+      {"Heuristic", "QGroupBox", {293, 11, 182, 132 + kBelowTheList}, "Heuristic ", true, true},
+      {"Memo", "QPlainTextEdit", {17, 287 + kBelowTheList, 740, 188}, "", true, true},
+      {"ButtonSolve", "QPushButton", {528, 225 + kBelowTheList, 101, 49}, "Solve!", true, true},
+      {"Type", "QGroupBox", {293, 154 + kBelowTheList, 222, 63}, "Goal State", true, true},
+      {"BRandom", "QPushButton", {293, 225 + kBelowTheList, 101, 49}, "Random", true, true},
+      {"ApplySolution",
+       "QPushButton",
+       {409, 225 + kBelowTheList, 106, 49},
+       "Apply Solution",
+       false,
+       true},
       {"Time", "QLineEdit", {633, 78, 110, 21}, "", true, true},
       {"Nodes", "QLineEdit", {633, 103, 110, 21}, "", true, true},
-      {"SolNum", "QGroupBox", {642, 219, 101, 55}, "Compute", true, true},
+      {"SolNum", "QGroupBox", {642, 219 + kBelowTheList, 101, 55}, "Compute", true, true},
       {"ManhattanDist", "QLineEdit", {476, 21, 39, 21}, "0", true, true},
       {"WalkingDist", "QLineEdit", {476, 45, 39, 21}, "0", true, true},
       {"_78Dist", "QLineEdit", {476, 118, 39, 21}, "-1", true, true},
       {"WD663Dist", "QLineEdit", {476, 93, 39, 21}, "-1", true, true},
       {"WD555Dist", "QLineEdit", {476, 69, 39, 21}, "-1", true, true},
+      {"ReadOut5", "QLineEdit", {476, 142, 39, 21}, "0", true, true},
       {"Searchdepth", "QLineEdit", {633, 52, 110, 21}, "", true, true},
       {"Memo1", "QPlainTextEdit", {537, 33, 185, 89}, "", true, false},
       {"Button2", "QPushButton", {647, 145, 75, 25}, "Button2", true, false},
@@ -185,9 +195,9 @@ void TestStartState::radioGroups_data() {
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<int>("selected");
   QTest::newRow("Heuristic") << "Heuristic"
-                             << QStringList{"Manhattan Distance", "Walking Distance (WD)",
+                             << QStringList{"Manhattan Distance",      "Walking Distance (WD)",
                                             "WD+555 Pattern Database", "WD+636 Pattern Database",
-                                            "78 Pattern Database"}
+                                            "78 Pattern Database",     "MD + Linear Conflicts"}
                              << 1;
   QTest::newRow("Type") << "Type"
                         << QStringList{"Blank in upper left corner", "Blank in lower right corner"}
@@ -253,19 +263,20 @@ void TestStartState::tabOrder() {
     if (visited.isEmpty() || visited.last() != named->objectName()) visited << named->objectName();
     if (visited.size() > 1 && named == form_->Panel1) break;
   }
-  const QStringList expected{
-      "Panel1",        "Heuristic", "Memo",      "ButtonSolve", "Type",          "BRandom",
-      "ApplySolution", "Time",      "Nodes",     "SolNum",      "ManhattanDist", "WalkingDist",
-      "_78Dist",       "WD663Dist", "WD555Dist", "Searchdepth", "Memo1",         "Button2"};
+  const QStringList expected{"Panel1",      "Heuristic", "Memo",          "ButtonSolve",
+                             "Type",        "BRandom",   "ApplySolution", "Time",
+                             "Nodes",       "SolNum",    "ManhattanDist", "WalkingDist",
+                             "_78Dist",     "WD663Dist", "WD555Dist",     "ReadOut5",
+                             "Searchdepth", "Memo1",     "Button2"};
   QCOMPARE(visited.mid(0, expected.size()), expected);
 }
 
 void TestStartState::memoFollowsTheWindow() {
   form_->resize(900, 600);
-  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 873, 301));
-  form_->resize(767, 487);
-  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
-  QCOMPARE(form_->ButtonSolve->geometry(), QRect(528, 225, 101, 49));
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287 + kBelowTheList, 873, 301 - kBelowTheList));
+  form_->resize(767, 487 + kBelowTheList);
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287 + kBelowTheList, 740, 188));
+  QCOMPARE(form_->ButtonSolve->geometry(), QRect(528, 225 + kBelowTheList, 101, 49));
 }
 
 void TestStartState::minimumSize() {
@@ -273,7 +284,7 @@ void TestStartState::minimumSize() {
   // scrolls to every control, which keeps its place and size.
   form_->resize(400, 250);
   QCOMPARE(form_->size(), QSize(400, 250));
-  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287 + kBelowTheList, 740, 188));
   auto* scroll = form_->findChild<QScrollArea*>();
   QVERIFY(scroll);
   QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
@@ -288,10 +299,10 @@ void TestStartState::minimumSize() {
     QVERIFY2(scroll->viewport()->rect().contains(shown), control->objectName().toLatin1());
   }
   QVERIFY(form_->minimumWidth() <= 320 && form_->minimumHeight() <= 240);
-  form_->resize(767, 487);
+  form_->resize(767, 487 + kBelowTheList);
   QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
   QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible());
-  QCOMPARE(form_->Memo->geometry(), QRect(17, 287, 740, 188));
+  QCOMPARE(form_->Memo->geometry(), QRect(17, 287 + kBelowTheList, 740, 188));
 }
 
 void TestStartState::fonts() {
@@ -328,7 +339,7 @@ void TestStartState::logFollowsNewLines() {
   addLines(20);
   QCOMPARE(bar->value(), bar->maximum());
   form_->resize(900, 600);
-  form_->resize(767, 487);
+  form_->resize(767, 487 + kBelowTheList);
   addLines(5);
   QCOMPARE(bar->value(), bar->maximum());
 }
@@ -383,6 +394,8 @@ void TestStartState::toolTips_data() {
                              << "WD+636" << 0;
   QTest::newRow("_78Dist") << "_78Dist"
                            << "78 Pattern" << 0;
+  QTest::newRow("ReadOut5") << "ReadOut5"
+                            << "MD + Linear Conflicts" << 0;
   QTest::newRow("Panel1") << "Panel1"
                           << "arrow keys" << 0;
   QTest::newRow("ButtonSolve") << "ButtonSolve"

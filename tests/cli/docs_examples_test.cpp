@@ -210,7 +210,7 @@ void RunExamples(const Extracted& found) {
   const char* path = std::getenv("PATH");
   run.environment = {
       {"PATH",
-       fs::path(TESSARION_CLI).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
+       fs::path(CliProgram()).parent_path().string() + ":" + (path ? path : "/usr/bin:/bin")},
       {"HOME", home.string()},
       {"XDG_DATA_HOME", ""},
   };

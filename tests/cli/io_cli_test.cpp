@@ -91,7 +91,7 @@ TEST(Interrupts, EveryLongCommandEndsPromptlyWithTheSignalsStatus) {
   };
   const Case cases[] = {
       // Waiting for input that does not come.
-      {{"readout"}, SIGINT, "78 Pattern Database", 50, ""},
+      {{"readout"}, SIGINT, "\npdb78  ", 50, ""},
       {{"readout", "--json", "-"}, SIGHUP, "\"pdb78\"", 50, ""},
       {{"solve", "--json"}, SIGTERM, "\"length\":20", 50, "aborted\n"},
       // Long work; the build is stopped while it saves a table.

@@ -78,7 +78,7 @@ TEST(MappedTablesCliWithTables, ChangedBytesEndABatchAlikeOnAnyNumberOfJobs) {
         command + "--tables " + folder.path().string() + " > " + out;
     CliRun run;
     run.program = "/bin/sh";
-    run.environment = {{"P", twenty}, {"TOOL", TESSARION_CLI}};
+    run.environment = {{"P", twenty}, {"TOOL", CliProgram()}};
     run.killAfterMs = 60'000;
     std::ofstream(out).flush();
     const CliResult r = RunCli({"-c", script}, run);

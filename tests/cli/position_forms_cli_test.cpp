@@ -120,7 +120,7 @@ TEST(PositionFormsCli, TheRecordOfAGridHasItsFirstLine) {
   }
   const CliResult readout = RunCli({"readout", "-"}, kGrid);
   EXPECT_EQ(readout.status, 0) << readout.err;
-  EXPECT_EQ(Lines(readout.out)[0], "Manhattan Distance        1");
+  EXPECT_EQ(Lines(readout.out)[0], "manhattan  1");
 }
 
 // A grid typed at a terminal is solved once its fourth row is in, without

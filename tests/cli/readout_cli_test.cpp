@@ -42,14 +42,14 @@ std::vector<std::pair<const HeuristicInfo*, std::string>> InCatalogueOrder(const
   return shown;
 }
 
-// What `readout` prints: a line per heuristic, its label in a column of 26
+// What `readout` prints: a line per heuristic, its name in a column of 11
 // and its value.
 std::string Readouts(const Values& values, bool withoutTables = false) {
   std::string text;
   for (const auto& [h, value] : InCatalogueOrder(values, withoutTables)) {
-    std::string label(h->label);
-    label.resize(std::max<std::size_t>(label.size() + 1, 26), ' ');
-    text += label + value + "\n";
+    std::string name(h->name);
+    name.resize(std::max<std::size_t>(name.size() + 1, 11), ' ');
+    text += name + value + "\n";
   }
   return text;
 }
@@ -67,7 +67,7 @@ TEST(ReadoutCli, WithoutTablesThePatternDatabasesShowMinusOne) {
   const CliResult r = RunCli({"readout", "--tables", folder.path().string(), "--goal", "upper-left",
                               "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 0"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Readouts({{"manhattan", 24}, {"wd", 24}}, true));
+  EXPECT_EQ(r.out, Readouts({{"manhattan", 24}, {"wd", 24}, {"mdlc", 24}}, true));
 }
 
 // A table file that is in the folder but cannot be used is a fault: it is
@@ -78,7 +78,7 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
   std::ofstream(folder / "p610", std::ios::binary) << std::string(100, '\1');
   const CliResult r = RunCli({"readout", "--tables", folder.path().string(), kTwenty});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("WD+555 Pattern Database   -1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("wd555      -1\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "tessarion-cli readout: table p610 in '" + folder.path().string() +
                        "' (from --tables) cannot be used: wrong size (100 bytes instead of "
                        "524160)\n");
@@ -100,17 +100,19 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
     }
     reasons += '"';
   }
-  std::string ending = "\"";
-  ((ending += kHeuristics.back().name) += "\":-1,\"unusable\":{") += reasons + "}}";
-  for (const std::string& line : Lines(json.out)) EXPECT_TRUE(line.ends_with(ending)) << line;
+  for (const std::string& line : Lines(json.out)) {
+    EXPECT_TRUE(line.ends_with(",\"unusable\":{" + reasons + "}}")) << line;
+    for (const HeuristicInfo& h : kHeuristics)
+      EXPECT_EQ(h.tableCount > 0, line.find("\"" + std::string(h.name) + "\":-1,") != line.npos)
+          << h.name;
+  }
 }
 
 // No memory for the 7-8 tables: a fault where their files are there, and
 // no build can help a solve.
 TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
-#endif
+  if (CliSanitized())
+    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
   const ScratchFolder empty, folder;
   // Of the right size: p17 can be mapped and is found damaged (zeros), p815
   // cannot be had in the address space left.
@@ -123,7 +125,7 @@ TEST(ReadoutCli, NoMemoryForTablesThatAreThere) {
   EXPECT_EQ(without.err, "");
   const CliResult with = RunCli({"readout", "--tables", folder.path().string(), kTwenty}, run);
   EXPECT_EQ(with.status, 1);
-  EXPECT_NE(with.out.find("78 Pattern Database       -1\n"), std::string::npos) << with.out;
+  EXPECT_NE(with.out.find("pdb78      -1\n"), std::string::npos) << with.out;
   const std::string in = " in '" + folder.path().string() + "' (from --tables)";
   EXPECT_EQ(with.err, "tessarion-cli readout: table p17" + in +
                           " cannot be used: damaged (entry 0 holds 0)\n"
@@ -162,8 +164,12 @@ TEST(ReadoutCliWithTables, EveryHeuristic) {
 
   const CliResult r = RunCli({"readout", "--tables", TESSARION_TABLE_CACHE, kTwenty});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            Readouts({{"manhattan", 16}, {"wd", 18}, {"wd555", 20}, {"wd636", 20}, {"pdb78", 20}}));
+  EXPECT_EQ(r.out, Readouts({{"manhattan", 16},
+                             {"wd", 18},
+                             {"wd555", 20},
+                             {"wd636", 20},
+                             {"pdb78", 20},
+                             {"mdlc", 16}}));
 }
 
 }  // namespace

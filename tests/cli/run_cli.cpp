@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -99,6 +100,24 @@ bool Handles(pid_t pid, int signal) {
 
 }  // namespace
 
+const std::string& CliProgram() {
+  static const std::string program = [] {
+    const char* given = std::getenv("TESSARION_CLI");
+    return std::string(given && *given ? given : TESSARION_CLI);
+  }();
+  return program;
+}
+
+bool CliSanitized() {
+  // The instrumented code calls into the sanitizer's runtime by this name.
+  static const bool sanitized = [] {
+    std::ifstream file(CliProgram(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return bytes.find("__asan_init") != std::string::npos;
+  }();
+  return sanitized;
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
   const ScratchFolder files("run");
   const fs::path inPath = files.path() / "in", outPath = files.path() / "out",
@@ -157,7 +176,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliRun& run) {
     return terminalText;
   };
 
-  std::vector<std::string> argv = {run.program.empty() ? TESSARION_CLI : run.program};
+  std::vector<std::string> argv = {run.program.empty() ? CliProgram() : run.program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (std::string& a : argv) cargv.push_back(a.data());

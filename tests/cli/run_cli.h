@@ -68,6 +68,14 @@ inline constexpr int kCannotLimit = 126;
 // above the build is closed to others, as /root is).
 inline constexpr int kNobodyCannotRun = 125;
 
+// The tool the tests run: the one named by the environment variable
+// TESSARION_CLI when it is set (scripts/sanitize.sh names the sanitized
+// build's there), otherwise the one of this build.
+const std::string& CliProgram();
+// Whether that tool is built with AddressSanitizer, which needs far more
+// address space than a tight limit leaves and starts threads of its own.
+bool CliSanitized();
+
 CliResult RunCli(const std::vector<std::string>& args, const CliRun& run);
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "");
 

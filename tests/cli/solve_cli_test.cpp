@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "run_cli.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
 namespace {
@@ -57,7 +58,7 @@ TEST(SolveCli, JsonOneObjectPerPosition) {
       r.out, std::regex("\\{\"position\":\\[1,2,3,4,11,9,10,7,6,13,0,8,5,14,15,12\\],"
                         "\"goal\":\"lower-right\",\"heuristic\":\"manhattan\",\"solvable\":true,"
                         "\"length\":20,\"moves\":\\[15,14,13,9,11,6,5,13,14,15,10,11,6,5,9,10,"
-                        "11,7,8,12\\],\"nodes\":262,\"time_ms\":\\d+\\}\n")))
+                        "11,7,8,12\\],\"nodes\":262,\"expanded\":263,\"time_ms\":\\d+\\}\n")))
       << r.out;
 
   const CliResult all = RunCli({"solve", "--json", "--all", "--goal", "upper-left", kTwentySix});
@@ -174,8 +175,8 @@ TEST(SolveCli, PositionsFromAFileOrStandardInput) {
   inFolder.workingFolder = folder.path();
   const CliResult readout = RunCli({"readout", "positions.txt"}, inFolder);
   EXPECT_EQ(readout.status, 0) << readout.err;
-  EXPECT_EQ(Lines(readout.out).size(), 10u) << readout.out;
-  EXPECT_EQ(Lines(readout.out)[0], "Manhattan Distance        16");
+  EXPECT_EQ(Lines(readout.out).size(), 2 * kHeuristics.size()) << readout.out;
+  EXPECT_EQ(Lines(readout.out)[0], "manhattan  16");
 }
 
 TEST(SolveCli, BadArgumentsAndOptions) {
@@ -362,9 +363,7 @@ TEST(SolveCliJobs, AnInterruptStopsEveryJobAndPrintsWhatOneJobWould) {
 // thread alone, with the results they would have had, as a single solve
 // runs its search.
 TEST(SolveCliJobs, WithoutThreadsTheCallingThreadDoesTheWork) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers start threads and processes of their own";
-#endif
+  if (CliSanitized()) GTEST_SKIP() << "the sanitizers start threads and processes of their own";
   const std::string batch =
       RunCli({"random", "--count", "30", "--seed", "4", "--moves", "30"}).out + "1 2 3\n";
   const std::regex time("time(_ms\":|: )\\d+"), milliseconds("\\d+ ms");

@@ -168,7 +168,7 @@ TEST_F(TablesCliTest, FileFaultsAreNamedAlikeEverywhere) {
   // The read-out names every file that is there but cannot be used.
   const CliResult readout = RunCli({"readout", "--tables", dir.string(), kTwenty});
   EXPECT_EQ(readout.status, 1);
-  EXPECT_NE(readout.out.find("WD+636 Pattern Database   -1\n"), std::string::npos);
+  EXPECT_NE(readout.out.find("wd636      -1\n"), std::string::npos);
   const std::string in =
       "tessarion-cli readout: table %s in " + Quoted(dir) + " (from --tables) cannot be used: ";
   const auto named = [&](const std::string& table, const std::string& why) {
@@ -329,7 +329,7 @@ TEST_F(TablesCliTest, NoRoomMakesNothing) {
 // folder is called; where the name cannot be shown as it is, no command is
 // offered in its place.
 TEST_F(TablesCliTest, TheSuggestedBuildCommandRunsAsWritten) {
-  const std::string bin = fs::path(TESSARION_CLI).parent_path().string();
+  const std::string bin = fs::path(CliProgram()).parent_path().string();
   ASSERT_EQ(bin.find('\''), std::string::npos);
   const ScratchFolder built;
   ASSERT_EQ(RunCli({"tables", "build", "wd555", "--tables", built.path().string()}).status, 0);
@@ -422,9 +422,8 @@ TEST_F(TablesCliTest, BuildErrorsGoToStandardError) {
 }
 
 TEST(TablesCliMemory, BuildWithoutEnoughMemoryFailsCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
-#endif
+  if (CliSanitized())
+    GTEST_SKIP() << "the address sanitizer needs far more address space than the limit leaves";
   const ScratchFolder folder;
   // The system itself refuses: room for the 1-7 table (58 MB) but not for
   // its work memory (37 MB), nor for the 8-15 table; the program itself

@@ -268,7 +268,7 @@ TEST(RandomPositions, SeededStreamsRepeat) {
     PositionGenerator walks(7, goal);
     EXPECT_EQ(walks.NextWalk(0), GoalBoard(goal));
     const Board one = walks.NextWalk(1);
-    EXPECT_EQ(ManhattanReadout(one, goal), 1);
+    EXPECT_EQ(Readout(HeuristicKind::kManhattan, one, goal, DefaultTables()), 1);
     EXPECT_TRUE(IsSolvable(walks.NextWalk(31), goal));
   }
 }

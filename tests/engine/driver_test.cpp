@@ -31,29 +31,28 @@ TEST(SolutionReport, LinesMovesAndDepthTexts) {
   EXPECT_EQ(SolutionLength, 20);
   EXPECT_EQ(SolutionMoves[19], 15);
   EXPECT_EQ(SolutionMoves[0], 12);
-  EXPECT_EQ(host.depthTexts.front(), "2");
-  EXPECT_EQ(host.depthTexts.back(), "22");
+  EXPECT_EQ(host.started.front(), 2);
+  EXPECT_EQ(host.started.back(), 20);
 
   host.log.clear();
-  host.depthTexts.clear();
+  host.started.clear();
   ASSERT_EQ(SolveBoard(kOneMove, kLowerRight, HeuristicKind::kManhattan), 1);
   EXPECT_EQ(host.log[1], "1 move:");
   EXPECT_EQ(host.log[2], "| 15 | ");
-  EXPECT_EQ(host.depthTexts, (std::vector<std::string>{"1", "3"}));
+  EXPECT_EQ(host.started, std::vector<int>{1});
 }
 
 // The goal position is answered with a solution of no moves, in both modes,
 // without a search (a 12-move cycle around a corner is no optimal answer).
 TEST(SolutionReport, GoalPositionHasTheEmptySolution) {
-  testing::EnsureWalkingDistanceTable();
   RecordingEvents host;
   for (int mode = 0; mode < 2; ++mode) {
     host.log.clear();
-    host.depthTexts.clear();
+    host.started.clear();
     host.SetSolutionMode(mode);
     EXPECT_EQ(SolveBoard(GoalBoard(kLowerRight), kLowerRight, HeuristicKind::kWalkingDistance), 0);
     EXPECT_EQ(host.log, (std::vector<std::string>{std::string(170, '-'), "0 moves:", "| "}));
-    EXPECT_EQ(host.depthTexts, std::vector<std::string>{"0"});
+    EXPECT_TRUE(host.started.empty());
     EXPECT_EQ(SolutionLength, 0);
     const SolveResult& r = DefaultSession.result;
     EXPECT_EQ(r.finalBound, 0);
@@ -114,7 +113,7 @@ TEST(Driver, RefusesUnsolvablePositions) {
   EXPECT_EQ(SolveBoard(swapped, kLowerRight, HeuristicKind::kManhattan), -1);
   EXPECT_EQ(SearchState.NodeCount, 0u);
   EXPECT_TRUE(host.log.empty());
-  EXPECT_TRUE(host.depthTexts.empty());
+  EXPECT_TRUE(host.started.empty());
 }
 
 TEST(Driver, RejectsMalformedBoardsAndKinds) {
@@ -165,7 +164,7 @@ TEST(Driver, BoundCapEndsTheRunWithWhatWasReported) {
   EXPECT_EQ(SolveBoard(kTwoMoves, kLowerRight, HeuristicKind::kManhattan), 4)
       << "shown as 2 in all-solutions mode";
   EXPECT_EQ(host.log.size(), 3u);
-  EXPECT_EQ(host.depthTexts.back(), "8");
+  EXPECT_EQ(host.started, (std::vector<int>{2, 4, 6}));
 
   host.log.clear();
   host.SetSolutionMode(0);

@@ -27,7 +27,6 @@ using testing::RecordingEvents;
 // subtree, several solutions in all-solutions mode, later iterations. (The
 // heuristics with tables are compared in pattern_search_test.cpp.)
 TEST(ParallelSearch, HeuristicsWithoutTablesMatchTheDirectSearch) {
-  testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
   RecordingEvents host;
   for (const HeuristicInfo& h : kHeuristics) {
@@ -47,7 +46,6 @@ TEST(ParallelSearch, HeuristicsWithoutTablesMatchTheDirectSearch) {
 // threads that started, at worst the calling thread alone: same results,
 // and no end of the program ("terminate called ..." once).
 TEST(ParallelSearch, ThreadsThatCannotStartAreDoneWithout) {
-  testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
   RecordingEvents host;
   for (int failing : {1, 1000}) {
@@ -100,7 +98,6 @@ TEST(ParallelSearch, SearchThreadsAreSharedByTheSolvesGivenThem) {
 // counts and results, whatever the others do meanwhile (one of them is
 // aborted from its own pump), and the window's session is not touched.
 TEST(ParallelSearch, SessionsSideBySide) {
-  testing::EnsureWalkingDistanceTable();
   testing::SplitEveryIteration split;
   struct Job {
     Board board;

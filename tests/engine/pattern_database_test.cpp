@@ -9,14 +9,14 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <thread>
 
 #include "recording_events.h"
 #include "reference_pattern_database.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
-#include "tables/folder_rule.h"
 #include "tables/indexing.h"
 #include "tables/pattern_builder.h"
 #include "tables/table_memory.h"
@@ -33,8 +33,23 @@ constexpr const char* kMemoryMessage =
     "You do not have enough memory to use this heuristics.\n"
     "You must have at least Windows 64 bit with 6 GB of RAM.";
 
-std::vector<std::int8_t> TableOf(int first, int last, std::int8_t fill = 0) {
-  return std::vector<std::int8_t>(static_cast<std::size_t>(GroupTableSize(last - first + 1)), fill);
+std::vector<std::int8_t> TableOf(TileGroup group, std::int8_t fill = 0) {
+  return std::vector<std::int8_t>(static_cast<std::size_t>(GroupTableSize(group.Size())), fill);
+}
+std::vector<std::int8_t> TableOf(TableId table, std::int8_t fill = 0) {
+  return std::vector<std::int8_t>(Table(table).bytes, fill);
+}
+
+// Builds the group's table with the builder alone, which takes any group,
+// not only the catalogue's; the events go to `events`. Whether it finished.
+bool BuildGroup(std::vector<std::int8_t>& table, TileGroup group, EventSink& events,
+                const PatternBuildSettings& settings = {}) {
+  const std::size_t workBytes = PatternBuildWorkBytes(group.Size(), settings);
+  void* work = AllocateTableMemory(workBytes);
+  const bool built =
+      BuildPatternTable(table.data(), group, work, {events, std::nullopt, nullptr, settings});
+  ReleaseTableMemory(work, workBytes);
+  return built;
 }
 
 std::vector<std::string> LevelLines(const std::vector<std::string>& log) {
@@ -55,9 +70,8 @@ void WriteFile(const fs::path& path, std::size_t bytes, char fill) {
 
 // A build to compare with the design's own method.
 struct BuildCase {
-  int first, last;
-  int threads;  // 0: one per core
-  bool large;
+  TileGroup group;
+  int threads;         // 0: one per core
   int entryShift = 0;  // table entries in blocks of 2^entryShift ranks
 };
 
@@ -65,27 +79,27 @@ struct BuildCase {
 class PatternDatabaseTest : public testing::TableFolderTest {
  protected:
   // The fast build gives the same bytes and the same level lines as the
-  // design's own method, for either form and any number of threads.
+  // design's own method, with any number of threads.
   void ExpectSameAsTheDesignsMethod(const BuildCase& c) {
-    SCOPED_TRACE("group " + std::to_string(c.first) + ".." + std::to_string(c.last));
+    const auto [first, last] = c.group;
+    SCOPED_TRACE("group " + std::to_string(first) + ".." + std::to_string(last));
     // The design's method takes seconds for five tiles: once per group.
     struct Reference {
       std::vector<std::int8_t> table;
       std::vector<std::string> lines;
     };
     static std::map<std::pair<int, int>, Reference> references;
-    auto [known, added] = references.try_emplace({c.first, c.last});
+    auto [known, added] = references.try_emplace({first, last});
     if (added)
-      known->second.lines = testing::ReferencePatternDatabase(known->second.table, c.first, c.last);
+      known->second.lines = testing::ReferencePatternDatabase(known->second.table, first, last);
     const std::vector<std::int8_t>& expected = known->second.table;
     const std::vector<std::string>& expectedLines = known->second.lines;
 
-    fs::remove(TableFolderPath() / TableFile(c.first, c.last));
     host_.log.clear();
     buildSettings_.threads = c.threads;
     buildSettings_.entryBlockShift = c.entryShift;
-    auto table = TableOf(c.first, c.last);
-    EXPECT_TRUE(LoadOrBuild(table.data(), {c.first, c.last}, false, c.large).Ok());
+    auto table = TableOf(c.group);
+    EXPECT_TRUE(BuildGroup(table, c.group, host_, buildSettings_));
 
     EXPECT_EQ(table, expected);
     const auto lines = LevelLines(host_.log);
@@ -133,8 +147,8 @@ TEST(BlankRegion, MaskHoldsTheRegionCellsThatTouchAGroupTile) {
 }
 
 TEST_F(PatternDatabaseTest, P79LogLinesAndKnownEntries) {
-  auto table = TableOf(7, 9);
-  EXPECT_TRUE(LoadOrBuild(table.data(), {7, 9}).Ok());
+  auto table = TableOf(TableId::k7to9);
+  EXPECT_TRUE(LoadOrBuild(table.data(), TableId::k7to9).Ok());
   const std::vector<std::string> expected = {"generating table p79",    "depth: 1   count:  6",
                                              "depth: 2   count:  22",   "depth: 3   count:  71",
                                              "depth: 4   count:  173",  "depth: 5   count:  360",
@@ -152,9 +166,10 @@ TEST_F(PatternDatabaseTest, P79LogLinesAndKnownEntries) {
   EXPECT_GT(host_.pumps, 0);
 }
 
+// A group outside the catalogue: the builder takes any group.
 TEST_F(PatternDatabaseTest, Group1To3) {
-  auto table = TableOf(1, 3);
-  LoadOrBuild(table.data(), {1, 3});
+  auto table = TableOf(TileGroup{1, 3});
+  EXPECT_TRUE(BuildGroup(table, {1, 3}, host_));
   const auto levels = LevelLines(host_.log);
   ASSERT_EQ(levels.size(), 15u);
   EXPECT_EQ(levels.front(), "depth: 1   count:  4");
@@ -163,15 +178,15 @@ TEST_F(PatternDatabaseTest, Group1To3) {
 
 TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
   const BuildCase cases[] = {
-      {7, 9, 0, false},
-      {1, 3, 0, true},
-      {1, 5, 0, false},
-      {6, 10, 1, false},
-      {6, 10, 2, true},
-      {11, 15, 0, false},
+      {{7, 9}, 0},
+      {{1, 3}, 0},
+      {{1, 5}, 0},
+      {{6, 10}, 1},
+      {{6, 10}, 2},
+      {{11, 15}, 0},
       // The 7- and 8-tile builds write their entries in blocks.
-      {7, 9, 1, false, 6},
-      {1, 5, 2, true, 12},
+      {{7, 9}, 1, 6},
+      {{1, 5}, 2, 12},
   };
   for (const BuildCase& c : cases) ExpectSameAsTheDesignsMethod(c);
 }
@@ -181,27 +196,27 @@ TEST_F(PatternDatabaseTest, FastBuildMatchesTheDesignsMethod) {
 // builds the same tables.
 TEST_F(PatternDatabaseTest, PortableBuilderMatchesTheDesignsMethod) {
   buildSettings_.portableOnly = true;
-  for (const BuildCase& c : {BuildCase{7, 9, 0, false}, BuildCase{1, 5, 2, true, 12}})
+  for (const BuildCase& c : {BuildCase{{7, 9}, 0}, BuildCase{{1, 5}, 2, 12}})
     ExpectSameAsTheDesignsMethod(c);
 }
 
 // The design's method takes over half a minute per six-tile group; run with
 // --gtest_also_run_disabled_tests.
 TEST_F(PatternDatabaseTest, DISABLED_FastBuildMatchesTheDesignsMethodOnSixTiles) {
-  for (const BuildCase& c : {BuildCase{1, 6, 0, false}, BuildCase{10, 15, 0, true}})
+  for (const BuildCase& c : {BuildCase{{1, 6}, 0}, BuildCase{{10, 15}, 0}})
     ExpectSameAsTheDesignsMethod(c);
 }
 
 TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
-  auto built = TableOf(7, 9);
-  LoadOrBuild(built.data(), {7, 9});
+  auto built = TableOf(TableId::k7to9);
+  LoadOrBuild(built.data(), TableId::k7to9);
   for (bool loadOnly : {true, false}) {
     host_.log.clear();
-    auto small = TableOf(7, 9);
-    EXPECT_TRUE(LoadOrBuild(small.data(), {7, 9}, loadOnly).Ok());
+    auto small = TableOf(TableId::k7to9);
+    EXPECT_TRUE(LoadOrBuild(small.data(), TableId::k7to9, loadOnly).Ok());
     EXPECT_EQ(small, built);
-    auto large = TableOf(7, 9);
-    EXPECT_TRUE(LoadOrBuild(large.data(), {7, 9}, loadOnly, true).Ok());
+    auto large = TableOf(TableId::k7to9);
+    EXPECT_TRUE(LoadOrBuild(large.data(), TableId::k7to9, loadOnly, true).Ok());
     EXPECT_EQ(large, built);
     const std::vector<std::string> lines = {"reading from file p79", " done"};
     EXPECT_EQ(host_.log, (std::vector<std::string>{lines[0], lines[1], lines[0], lines[1]}));
@@ -209,15 +224,15 @@ TEST_F(PatternDatabaseTest, ReadingBackGivesTheBuiltTable) {
 }
 
 TEST_F(PatternDatabaseTest, LoadOnlyWithoutAFileDoesNothing) {
-  auto table = TableOf(7, 9, 42);
-  EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}, true).state, TableState::kMissing);
+  auto table = TableOf(TableId::k7to9, 42);
+  EXPECT_EQ(LoadOrBuild(table.data(), TableId::k7to9, true).state, TableState::kMissing);
   EXPECT_TRUE(host_.log.empty());
   EXPECT_TRUE(FolderEntries().empty());
-  EXPECT_EQ(table, TableOf(7, 9, 42));
+  EXPECT_EQ(table, TableOf(TableId::k7to9, 42));
 }
 
 TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
-  auto reference = TableOf(7, 9);
+  auto reference = TableOf(TableId::k7to9);
   testing::ReferencePatternDatabase(reference, 7, 9);
   for (const std::size_t bytes : {std::size_t{0}, std::size_t{100}, std::size_t{3359},
                                   std::size_t{3361}, std::size_t{10000}}) {
@@ -225,25 +240,25 @@ TEST_F(PatternDatabaseTest, FileOfTheWrongSizeIsNeverUsed) {
     const std::string wrongSize = "file p79 has the wrong size (" + std::to_string(bytes) +
                                   " bytes instead of 3360); not used";
     WriteFile(File("p79"), bytes, 1);
-    EXPECT_EQ(InspectState(7, 9), TableState::kWrongSize);
+    EXPECT_EQ(InspectState(TableId::k7to9), TableState::kWrongSize);
 
     // Load only: a line, and the table stays as it was.
     host_.log.clear();
-    auto table = TableOf(7, 9);
-    EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}, true).state, TableState::kWrongSize);
+    auto table = TableOf(TableId::k7to9);
+    EXPECT_EQ(LoadOrBuild(table.data(), TableId::k7to9, true).state, TableState::kWrongSize);
     EXPECT_EQ(host_.log, std::vector<std::string>{wrongSize});
-    EXPECT_EQ(table, TableOf(7, 9));
+    EXPECT_EQ(table, TableOf(TableId::k7to9));
 
     // Otherwise it is built and saved as for a missing file.
     host_.log.clear();
-    EXPECT_TRUE(LoadOrBuild(table.data(), {7, 9}).Ok());
+    EXPECT_TRUE(LoadOrBuild(table.data(), TableId::k7to9).Ok());
     ASSERT_GE(host_.log.size(), 2u);
     EXPECT_EQ(host_.log[0], wrongSize);
     EXPECT_EQ(host_.log[1], "generating table p79");
     EXPECT_EQ(host_.log.back(), "done ");
     EXPECT_EQ(table, reference);
     EXPECT_EQ(ReadFile(File("p79")), reference);
-    EXPECT_EQ(InspectState(7, 9), TableState::kOk);
+    EXPECT_EQ(InspectState(TableId::k7to9), TableState::kOk);
   }
 }
 
@@ -251,11 +266,11 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
   // A folder below a regular file cannot be created, even by root.
   WriteFile(File("plain"), 1, 0);
   tableFolder_ = File("plain") / "tables";
-  auto reference = TableOf(7, 9);
+  auto reference = TableOf(TableId::k7to9);
   testing::ReferencePatternDatabase(reference, 7, 9);
 
-  auto small = TableOf(7, 9);
-  const TableOutcome outcome = LoadOrBuild(small.data(), {7, 9});
+  auto small = TableOf(TableId::k7to9);
+  const TableOutcome outcome = LoadOrBuild(small.data(), TableId::k7to9);
   EXPECT_TRUE(outcome.Ok());
   EXPECT_TRUE(outcome.built);
   EXPECT_FALSE(outcome.saved);
@@ -267,14 +282,14 @@ TEST_F(PatternDatabaseTest, UnwritableFolderKeepsTheTableInMemory) {
                                   " cannot be created: Not a directory); the table is kept in "
                                   "memory only");
 
-  auto large = TableOf(7, 9);
-  EXPECT_TRUE(LoadOrBuild(large.data(), {7, 9}, false, true).Ok());
+  auto large = TableOf(TableId::k7to9);
+  EXPECT_TRUE(LoadOrBuild(large.data(), TableId::k7to9, false, true).Ok());
   EXPECT_EQ(large, reference);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(PatternDatabaseTest, BuildWithoutSavingLeavesTheFolderAsItWas) {
-  auto reference = TableOf(7, 9);
+  auto reference = TableOf(TableId::k7to9);
   testing::ReferencePatternDatabase(reference, 7, 9);
   // A file that cannot be used is built anew in memory and left as it is.
   WriteFile(File("p79"), 100, 1);
@@ -297,15 +312,15 @@ TEST_F(PatternDatabaseTest, BuildWithoutSavingLeavesTheFolderAsItWas) {
 
 TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
   buildSettings_.failCheck = true;
-  auto small = TableOf(7, 9);
-  EXPECT_EQ(LoadOrBuild(small.data(), {7, 9}).state, TableState::kBuildFailed);
+  auto small = TableOf(TableId::k7to9);
+  EXPECT_EQ(LoadOrBuild(small.data(), TableId::k7to9).state, TableState::kBuildFailed);
   EXPECT_EQ(host_.log.front(), "generating table p79");
   EXPECT_EQ(host_.log.back(), "FEHLER");
-  EXPECT_EQ(small, TableOf(7, 9));  // not loaded
+  EXPECT_EQ(small, TableOf(TableId::k7to9));  // not loaded
 
   host_.log.clear();
-  auto large = TableOf(7, 9);
-  EXPECT_EQ(LoadOrBuild(large.data(), {7, 9}, false, true).state, TableState::kBuildFailed);
+  auto large = TableOf(TableId::k7to9);
+  EXPECT_EQ(LoadOrBuild(large.data(), TableId::k7to9, false, true).state, TableState::kBuildFailed);
   EXPECT_EQ(host_.log.back(), "Error while generating table. Aborted");
   EXPECT_EQ(large[0], 0);
   EXPECT_TRUE(FolderEntries().empty());
@@ -313,30 +328,31 @@ TEST_F(PatternDatabaseTest, FailedConsistencyCheckSavesNothing) {
 
 TEST_F(PatternDatabaseTest, LackOfWorkMemory) {
   SetAllocationLimit(AllocatedTableBytes() + 1000);
-  auto table = TableOf(7, 9, 42);
-  const TableOutcome large = LoadOrBuild(table.data(), {7, 9}, false, true);
+  auto table = TableOf(TableId::k7to9, 42);
+  const TableOutcome large = LoadOrBuild(table.data(), TableId::k7to9, false, true);
   EXPECT_EQ(large.state, TableState::kOutOfMemory);
   EXPECT_EQ(large.message, kMemoryMessage);
   EXPECT_TRUE(host_.log.empty());
-  EXPECT_EQ(table, TableOf(7, 9, 42));
+  EXPECT_EQ(table, TableOf(TableId::k7to9, 42));
 
   // The small form says what it builds first.
-  EXPECT_EQ(LoadOrBuild(table.data(), {7, 9}).state, TableState::kOutOfMemory);
+  EXPECT_EQ(LoadOrBuild(table.data(), TableId::k7to9).state, TableState::kOutOfMemory);
   EXPECT_EQ(host_.log, std::vector<std::string>{"generating table p79"});
   EXPECT_TRUE(FolderEntries().empty());
 }
 
 TEST_F(PatternDatabaseTest, InspectTableFile) {
-  EXPECT_EQ(InspectState(1, 3), TableState::kMissing);
-  WriteFile(File("p13"), 3360, 1);
-  EXPECT_EQ(InspectState(1, 3), TableState::kOk);
-  WriteFile(File("p13"), 3359, 1);
-  EXPECT_EQ(InspectState(1, 3), TableState::kWrongSize);
-  fs::remove(File("p13"));
-  fs::create_directory(File("p13"));
-  EXPECT_EQ(InspectState(1, 3), TableState::kNotRegular);
-  EXPECT_EQ(TableFile(1, 3), "p13");
-  EXPECT_EQ(TableFile(11, 15), "p1115");
+  EXPECT_EQ(InspectState(TableId::k7to9), TableState::kMissing);
+  WriteFile(File("p79"), 3360, 1);
+  EXPECT_EQ(InspectState(TableId::k7to9), TableState::kOk);
+  WriteFile(File("p79"), 3359, 1);
+  EXPECT_EQ(InspectState(TableId::k7to9), TableState::kWrongSize);
+  fs::remove(File("p79"));
+  fs::create_directory(File("p79"));
+  EXPECT_EQ(InspectState(TableId::k7to9), TableState::kNotRegular);
+  // The files are named "p", the first tile and the last: p15, p1115, ...
+  for (const TableInfo& t : kTables)
+    EXPECT_EQ(t.file, "p" + std::to_string(t.first) + std::to_string(t.last));
 }
 
 // The events may go to the window's own thread: the helper threads of a
@@ -362,8 +378,9 @@ class ThreadCheckingEvents : public RecordingEvents {
 
 TEST_F(PatternDatabaseTest, EventsComeFromTheCallingThreadOnly) {
   ThreadCheckingEvents host;
-  auto table = TableOf(1, 6);
-  BuildTableFile(TableFolderPath(), {1, 6}, table.data(), false, host, nullptr, {.threads = 2});
+  auto table = TableOf(TableId::k1to6);
+  BuildTableFile(TableFolderPath(), Table(TableId::k1to6), false, table.data(), host, nullptr,
+                 {.threads = 2});
   EXPECT_EQ(host.foreign, 0);
   EXPECT_GT(host.pumps, 0);
   ASSERT_FALSE(host.progress.empty());

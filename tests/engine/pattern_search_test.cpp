@@ -75,6 +75,8 @@ TEST_F(PatternSearchTest, KnownNodeCounts) {
       {kTwentySix, 0, 1, HeuristicKind::kManhattan, 28, 10791, 2},
       {kTwentySix, 0, 1, HeuristicKind::kWalkingDistance, 28, 4527, 2},
       {kTwentySix, 0, 1, HeuristicKind::kPdb78, 28, 321, 2},
+      {kTwenty, 1, 0, HeuristicKind::kLinearConflict, 20, 117, 1},
+      {kTwentySix, 0, 1, HeuristicKind::kLinearConflict, 28, 3218, 2},
   };
   for (const HeuristicInfo& h : kHeuristics) {
     bool pinned = false;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "known_boards.h"
-#include "tables/catalogue.h"
+#include "tables/table_groups.h"
 #include "test_session.h"
 
 namespace tessarion {
@@ -42,7 +42,7 @@ class RecordingEvents : public EventSink {
   RecordingEvents& operator=(const RecordingEvents&) = delete;
 
   void Log(std::string_view line) override { log.emplace_back(line); }
-  void DepthShown(int depth) override { depthTexts.push_back(std::to_string(depth)); }
+  void IterationStarted(int bound) override { started.push_back(bound); }
   void SolutionFound(const std::vector<int>& tiles) override { solutions.push_back(tiles); }
   void IterationFinished(int bound, std::uint64_t) override { iterations.push_back(bound); }
   void TableWork(const TableProgress& p) override { progress.push_back(p); }
@@ -55,7 +55,7 @@ class RecordingEvents : public EventSink {
   void SetSolutionMode(int mode) { DefaultControl.solutions = static_cast<SolutionMode>(mode); }
 
   std::vector<std::string> log;
-  std::vector<std::string> depthTexts;
+  std::vector<int> started;
   std::vector<std::vector<int>> solutions;
   std::vector<int> iterations;
   std::vector<TableProgress> progress;

@@ -9,6 +9,7 @@
 
 #include "recording_events.h"
 
+#include "search/heuristic_bounds.h"
 #include "tables/walking_distance.h"
 #include "test_session.h"
 
@@ -23,6 +24,10 @@ int CellDistance(int i, int j) {
 
 // The request of the running direct solve.
 SolveRequest referenceRequest;
+// Nodes whose moves the running iteration tried, and the solve's total over
+// the iterations that entered a node.
+std::uint64_t iterationExpanded = 0;
+std::uint64_t referenceExpanded = 0;
 
 void Count() {
   SearchState.NodeCount += 1;
@@ -59,6 +64,7 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   for (int d = 0; d < 4; ++d) {
     if (last != -1 && (d + last) % 4 == 1) continue;
     const int n = NeighbourTable[blank][d];
@@ -78,6 +84,69 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
   }
 }
 
+// The tiles of one line that must leave it before the rest stand in order:
+// `goals` are the places in the line where its own tiles belong, in the
+// order they stand. Every subset is tried.
+int LineConflicts(const std::vector<int>& goals) {
+  const int n = static_cast<int>(goals.size());
+  int fewest = n;
+  for (int kept = 0; kept < (1 << n); ++kept) {
+    int last = -1, count = 0;
+    bool ordered = true;
+    for (int i = 0; i < n; ++i)
+      if (kept & (1 << i)) {
+        ordered &= goals[i] > last;
+        last = goals[i];
+        ++count;
+      }
+    if (ordered) fewest = std::min(fewest, n - count);
+  }
+  return fewest;
+}
+
+// The Manhattan distance plus two moves for every tile that must leave its
+// goal row or column so that the others of the line can pass, from the
+// board's screen picture.
+int ManhattanPlusConflicts(const Board& board) {
+  int screen[16];
+  for (int i = 0; i < 16; ++i) screen[SnakeOrder[i]] = board[i];
+  int h = 0;
+  for (int i = 0; i < 16; ++i)
+    if (board[i] != 0) h += CellDistance(i, board[i]);
+  for (int line = 0; line < 4; ++line) {
+    std::vector<int> inRow, inColumn;
+    for (int k = 0; k < 4; ++k) {
+      const int rowTile = screen[line * 4 + k], columnTile = screen[k * 4 + line];
+      if (rowTile != 0 && SnakeOrder[rowTile] / 4 == line) inRow.push_back(SnakeOrder[rowTile] % 4);
+      if (columnTile != 0 && SnakeOrder[columnTile] % 4 == line)
+        inColumn.push_back(SnakeOrder[columnTile] / 4);
+    }
+    h += 2 * (LineConflicts(inRow) + LineConflicts(inColumn));
+  }
+  return h;
+}
+
+void ReferenceLinearConflict(Board board, int blank, int last, int remaining) {
+  if (SearchState.FoundFlag != 0 || SearchState.AbortFlag != 0) return;
+  if (remaining == 0) {
+    GoalLeaf(blank);
+    return;
+  }
+  ++iterationExpanded;
+  for (int d = 0; d < 4; ++d) {
+    if (last != -1 && (d + last) % 4 == 1) continue;
+    const int n = NeighbourTable[blank][d];
+    if (n == -1) continue;
+    Board child = board;
+    child[blank] = board[n];
+    child[n] = 0;
+    if (ManhattanPlusConflicts(child) >= remaining) continue;
+    Count();
+    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+    ReferenceLinearConflict(child, n, d, remaining - 1);
+  }
+}
+
 void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state, int mirroredState,
                               int last, int remaining) {
   if (SearchState.FoundFlag != 0) return;
@@ -86,7 +155,8 @@ void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state,
     GoalLeaf(blank);
     return;
   }
-  const WalkingDistanceTableRecord& t = WalkingDistanceTable;
+  ++iterationExpanded;
+  const WalkingDistanceTableRecord& t = WalkingDistanceTable();
   const int m = MirrorMap[blank];
   for (int d = 0; d < 4; ++d) {
     if (last != -1 && (d + last) % 4 == 1) continue;
@@ -138,6 +208,7 @@ void ReferencePattern(Board board, Board mirrored, int blank, int last, int rema
     GoalLeaf(blank);
     return;
   }
+  ++iterationExpanded;
   const int m = MirrorMap[blank];
   for (int d = 0; d < 4; ++d) {
     const int n = NeighbourTable[blank][d];
@@ -148,11 +219,7 @@ void ReferencePattern(Board board, Board mirrored, int blank, int last, int rema
     childBoard[n] = 0;
     childMirrored[m] = mirrored[nm];
     childMirrored[nm] = 0;
-    if (grouping.walkingDistance &&
-        WalkingDistanceTable.Distances[WalkingDistanceIndex(childBoard)] +
-                WalkingDistanceTable.Distances[WalkingDistanceIndex(childMirrored)] >
-            remaining - 1)
-      continue;
+    if (grouping.walkingDistance && WalkingDistance(childBoard) > remaining - 1) continue;
     if (last != -1 && (d + last) % 4 == 1) continue;
     if (PatternSum(childBoard, grouping) >= remaining) continue;
     if (PatternSum(childMirrored, grouping) >= remaining) continue;
@@ -188,7 +255,6 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   if (InversionParity(internal) == 1) return -1;
   if (internal == IdentityBoard()) {
     s.FoundFlag = 1;
-    DefaultEvents().DepthShown(0);
     Report(0);
     return 0;
   }
@@ -197,30 +263,35 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
   // A heuristic with tables: the sum of its tables over its tile groups, as
   // its catalogue row gives them, with the walking distance when it has it.
   const HeuristicInfo& h = Heuristic(kind);
-  ReferenceGrouping grouping{{}, {}, h.walkingDistance};
+  ReferenceGrouping grouping{{}, {}, UsesWalkingDistance(kind)};
   for (const TableId id : h.Tables()) {
     grouping.groups.push_back({Table(id).first, Table(id).last});
     grouping.tables.push_back(id);
   }
   if (h.tableCount == 0 && kind != HeuristicKind::kManhattan &&
-      kind != HeuristicKind::kWalkingDistance) {
+      kind != HeuristicKind::kWalkingDistance && kind != HeuristicKind::kLinearConflict) {
     ADD_FAILURE() << "no direct search for " << h.name;
     return -2;
   }
+  referenceExpanded = 0;
   do {
+    const std::uint64_t before = s.NodeCount;
+    iterationExpanded = 0;
+    DefaultEvents().IterationStarted(s.Bound);
     if (h.tableCount > 0) {
       ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound, grouping);
     } else if (kind == HeuristicKind::kManhattan) {
       ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
+    } else if (kind == HeuristicKind::kLinearConflict) {
+      ReferenceLinearConflict(internal, BlankCell(internal), -1, s.Bound);
     } else {
       const Board mirrored = MirrorBoard(internal);
       ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
                                WalkingDistanceIndex(internal), WalkingDistanceIndex(mirrored), -1,
                                s.Bound);
     }
-    DefaultEvents().DepthShown(s.Bound);
+    if (s.NodeCount > before) referenceExpanded += iterationExpanded;
     s.Bound += 2;
-    DefaultEvents().DepthShown(s.Bound);
   } while (s.FoundFlag == 0 && s.AbortFlag == 0);
   return s.Bound - 2;
 }
@@ -241,13 +312,13 @@ void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const B
   host.log.clear();
   const int expected = ReferenceSolveBoard(board, orientation, kind);
   const std::uint64_t expectedNodes = SearchState.NodeCount;
+  const std::uint64_t expectedExpanded = referenceExpanded;
   const auto expectedLog = host.log;
   host.log.clear();
   EXPECT_EQ(SolveBoard(board, orientation, kind), expected);
   EXPECT_EQ(SearchState.NodeCount, expectedNodes);
+  EXPECT_EQ(SearchState.ExpandedCount, expectedExpanded);
   EXPECT_EQ(host.log, expectedLog);
 }
-
-void EnsureWalkingDistanceTable() { tessarion::EnsureWalkingDistanceTable(); }
 
 }  // namespace tessarion::testing

@@ -7,9 +7,6 @@
 
 namespace tessarion::testing {
 
-// Builds the walking-distance table once per test process.
-void EnsureWalkingDistanceTable();
-
 int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, HeuristicKind kind);
 
 class RecordingEvents;
@@ -38,7 +35,7 @@ class SplitEveryIteration : public SessionSearchThreads {
 
 // Solves the board with the engine and with the direct search, under the
 // window's solution mode set to `mode`, and expects the same
-// result, node count and log lines.
+// result, node counts (generated and expanded) and log lines.
 void ExpectSameAsDirectSearch(RecordingEvents& host, HeuristicKind kind, const Board& board,
                               GoalOrientation orientation, int mode);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,7 +13,7 @@
 
 #include "known_boards.h"
 #include "recording_events.h"
-#include "search/manhattan.h"
+#include "search/manhattan_bound.h"
 #include "search/search_state.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
@@ -69,19 +70,24 @@ TEST_F(StartUpTest, LoadsOnlyTheFilesThatExist) {
   EXPECT_FALSE(TableLoaded(TableId::k8to15));
   EXPECT_FALSE(TableAbsent(TableId::k8to15));
 
-  // 5-5-5 adds the zero-filled 11-15 table; the others are not usable.
+  // No set with tables is ready, so none has a read-out; with the entries
+  // as they are, 5-5-5 adds the zero-filled 11-15 table.
   const Board internal = ToInternalBoard(kTwenty, kLowerRight);
   const Board mirrored = MirrorBoard(internal);
   const auto partial = [](const Board& b) {
     return TableEntries(DefaultTables(), TableId::k1to5)[RankGroup(b, 1, 5)] +
            TableEntries(DefaultTables(), TableId::k6to10)[RankGroup(b, 6, 10)];
   };
-  EXPECT_EQ(Pdb555Readout(kTwenty, kLowerRight), std::max(partial(internal), partial(mirrored)));
-  EXPECT_GT(Pdb555Readout(kTwenty, kLowerRight), 0);
-  EXPECT_EQ(Pdb636Readout(kTwenty, kLowerRight), -1);
-  EXPECT_EQ(Pdb78Readout(kTwenty, kLowerRight), -1);
-  EXPECT_EQ(ManhattanReadout(kTwenty, kLowerRight), ManhattanDistance(internal));
-  EXPECT_EQ(WalkingDistanceReadout(kTwenty, kLowerRight), WalkingDistance(internal));
+  const TableSet& tables = DefaultTables();
+  EXPECT_EQ(ReadoutWithEntriesAsTheyAre(HeuristicKind::kWdPdb555, kTwenty, kLowerRight, tables),
+            std::max({WalkingDistance(internal), partial(internal), partial(mirrored)}));
+  for (const HeuristicKind kind :
+       {HeuristicKind::kWdPdb555, HeuristicKind::kWdPdb636, HeuristicKind::kPdb78})
+    EXPECT_EQ(Readout(kind, kTwenty, kLowerRight, tables), -1);
+  EXPECT_EQ(Readout(HeuristicKind::kManhattan, kTwenty, kLowerRight, tables),
+            ManhattanDistance(internal));
+  EXPECT_EQ(Readout(HeuristicKind::kWalkingDistance, kTwenty, kLowerRight, tables),
+            WalkingDistance(internal));
 
   // A second start-up does nothing.
   InitialiseTables();
@@ -98,7 +104,9 @@ TEST_F(StartUpTest, SevenEightTablesAbsentWhenTheirMemoryIsRefused) {
   EXPECT_TRUE(TableAbsent(TableId::k1to7));
   EXPECT_TRUE(TableAbsent(TableId::k8to15));
   EXPECT_FALSE(TableAbsent(TableId::k1to6));
-  EXPECT_EQ(Pdb78Readout(GoalBoard(kLowerRight), kLowerRight), -1);
+  EXPECT_EQ(ReadoutWithEntriesAsTheyAre(HeuristicKind::kPdb78, GoalBoard(kLowerRight), kLowerRight,
+                                        DefaultTables()),
+            -1);
   EXPECT_THROW(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kPdb78), std::invalid_argument);
   EXPECT_EQ(SolveBoard(kTwenty, kLowerRight, HeuristicKind::kWalkingDistance), 20)
       << "the rest works";

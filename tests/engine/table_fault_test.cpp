@@ -22,9 +22,8 @@
 #include <optional>
 
 #include "recording_events.h"
-#include "table_folder.h"
+#include "table_folder_fixture.h"
 #include "tables/file_saving.h"
-#include "tables/folder_rule.h"
 #include "tables/indexing.h"
 #include "tables/leftover_files.h"
 #include "tables/table_check.h"
@@ -37,12 +36,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingEvents;
 
-constexpr TileGroup kFourTiles{1, 4};  // 43680 entries: a save that spans pages
-constexpr TileGroup kP79{7, 9};
+constexpr TableId kP15 = TableId::k1to5;  // 524160 entries: a save that spans pages
+constexpr TableId kP79 = TableId::k7to9;
 
-std::vector<std::int8_t> TableOf(TileGroup group, std::int8_t fill = 0) {
-  return std::vector<std::int8_t>(static_cast<std::size_t>(GroupTableSize(group.Size())), fill);
+std::vector<std::int8_t> TableOf(TableId table, std::int8_t fill = 0) {
+  return std::vector<std::int8_t>(Table(table).bytes, fill);
 }
+
+std::string FileOf(TableId table) { return std::string(Table(table).file); }
 
 std::vector<std::int8_t> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -138,7 +139,7 @@ TEST_F(TableFaultTest, FullDiskLeavesTheOldFileOrNone) {
       {"16 KiB disk, no old file", true, false, false},
       {"16 KiB disk, old file", true, true, true},
   };
-  const std::string name = TableFile(kFourTiles.first, kFourTiles.last);
+  const std::string name = FileOf(kP15);
   const std::vector<std::int8_t> oldFile(100, 7);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,15 +150,15 @@ TEST_F(TableFaultTest, FullDiskLeavesTheOldFileOrNone) {
     if (c.oldFile) WriteFile(File(name), oldFile);
     host_.log.clear();
 
-    auto table = TableOf(kFourTiles);
+    auto table = TableOf(kP15);
     {
       std::unique_ptr<FileSizeLimit> limit;
       if (!c.smallDisk) limit = std::make_unique<FileSizeLimit>(8 << 10);
-      const TableOutcome outcome = LoadOrBuild(table.data(), kFourTiles, false, c.large);
+      const TableOutcome outcome = LoadOrBuild(table.data(), kP15, false, c.large);
       EXPECT_TRUE(outcome.Ok());
       EXPECT_FALSE(outcome.saved);
     }
-    EXPECT_EQ(CheckTable(table.data(), kFourTiles), "") << "the built table stays in memory";
+    EXPECT_EQ(CheckTable(table.data(), kP15), "") << "the built table stays in memory";
     ASSERT_GE(host_.log.size(), 2u);
     EXPECT_EQ(host_.log[host_.log.size() - 2], "saving file " + name);
     const std::string reason = c.smallDisk ? "No space left on device" : "File too large";
@@ -187,10 +188,10 @@ TEST_F(TableFaultTest, ReadOnlyFolder) {
   EXPECT_EQ(host_.log, (std::vector<std::string>{"reading from file p79", " done"}));
 
   host_.log.clear();
-  auto built = TableOf(kFourTiles);
-  LoadOrBuild(built.data(), kFourTiles);
-  EXPECT_EQ(CheckTable(built.data(), kFourTiles), "");
-  EXPECT_EQ(host_.log.back(), "could not save file p14 (folder " + TableFolderPath().string() +
+  auto built = TableOf(kP15);
+  LoadOrBuild(built.data(), kP15);
+  EXPECT_EQ(CheckTable(built.data(), kP15), "");
+  EXPECT_EQ(host_.log.back(), "could not save file p15 (folder " + TableFolderPath().string() +
                                   " cannot be written: Read-only file system); the table is kept "
                                   "in memory only");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"p79"});
@@ -200,13 +201,14 @@ TEST_F(TableFaultTest, ReadOnlyFolder) {
 // says so with the memory message, touches neither the table nor the disk,
 // and gives back what it took.
 TEST_F(TableFaultTest, NoWorkMemoryForTheSevenEightPair) {
-  for (const TileGroup g : {TileGroup{1, 7}, TileGroup{8, 15}}) {
-    SCOPED_TRACE(TableFile(g.first, g.last));
-    const auto bytes = static_cast<std::size_t>(GroupTableSize(g.Size()));
+  for (const TableId id : {TableId::k1to7, TableId::k8to15}) {
+    SCOPED_TRACE(FileOf(id));
+    const std::size_t bytes = Table(id).bytes;
     auto* table = static_cast<std::int8_t*>(AllocateTableMemory(bytes));
     const std::size_t held = AllocatedTableBytes();
     SetAllocationLimit(held + (std::size_t{1} << 20));
-    const TableOutcome outcome = BuildTableFile(TableFolderPath(), g, table, true, host_, nullptr);
+    const TableOutcome outcome =
+        BuildTableFile(TableFolderPath(), Table(id), BuiltInLargeForm(id), table, host_, nullptr);
     EXPECT_EQ(outcome.state, TableState::kOutOfMemory);
     EXPECT_EQ(outcome.message, kOutOfMemoryMessage);
     SetAllocationLimit(0);
@@ -244,7 +246,7 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
     garbage[c.entry] = c.value;
     WriteFile(File("p79"), garbage);
     EXPECT_EQ(CheckTable(garbage.data(), kP79), c.fault);
-    EXPECT_EQ(InspectState(7, 9), TableState::kOk) << "its size is right";
+    EXPECT_EQ(InspectState(kP79), TableState::kOk) << "its size is right";
     const std::string refused = "file p79 is damaged (" + c.fault + "); not used";
 
     host_.log.clear();
@@ -269,39 +271,39 @@ TEST_F(TableFaultTest, ImplausibleContentIsNotUsed) {
 // by the digest: the file is damaged, not used, and a build replaces it. On
 // a real 5-tile table and on the small p79.
 TEST_F(TableFaultTest, FlippedBitIsCaughtByTheDigest) {
-  for (const TileGroup group : {TileGroup{1, 5}, kP79}) {
-    const std::string name = TableFile(group.first, group.last);
+  for (const TableId id : {TableId::k1to5, kP79}) {
+    const std::string name = FileOf(id);
     SCOPED_TRACE(name);
-    auto good = TableOf(group);
-    LoadOrBuild(good.data(), group);
-    ASSERT_EQ(ExpectedDigest(group), DigestOf(good.data(), good.size()));
-    EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kOk);
+    auto good = TableOf(id);
+    LoadOrBuild(good.data(), id);
+    ASSERT_EQ(FinishedTableOf(id).digest, DigestOf(good.data(), good.size()));
+    EXPECT_EQ(VerifyFile(id).state, TableState::kOk);
 
     // A bit of the middle entry that keeps it within 1..largest.
     auto flipped = good;
     const std::size_t middle = flipped.size() / 2;
     for (int bit = 0; bit < 7; ++bit) {
       const int value = flipped[middle] ^ (1 << bit);
-      if (value >= 1 && value <= LargestTableEntry(group) && value != flipped[middle]) {
+      if (value >= 1 && value <= FinishedTableOf(id).largestEntry && value != flipped[middle]) {
         flipped[middle] = static_cast<std::int8_t>(value);
         break;
       }
     }
     ASSERT_NE(flipped, good);
     WriteFile(File(name), flipped);
-    EXPECT_EQ(InspectState(group.first, group.last), TableState::kOk) << "its size is right";
-    const TableOutcome report = VerifyFile(group.first, group.last);
+    EXPECT_EQ(InspectState(id), TableState::kOk) << "its size is right";
+    const TableOutcome report = VerifyFile(id);
     EXPECT_EQ(report.state, TableState::kDamaged);
     EXPECT_EQ(TableStateName(report.state), "damaged");
     EXPECT_TRUE(report.message.starts_with("its bytes are not the table's")) << report.message;
 
     host_.log.clear();
-    auto table = TableOf(group);
-    EXPECT_EQ(LoadOrBuild(table.data(), group, true).state, TableState::kDamaged);
+    auto table = TableOf(id);
+    EXPECT_EQ(LoadOrBuild(table.data(), id, true).state, TableState::kDamaged);
     EXPECT_EQ(host_.log.back(), "file " + name + " is damaged (" + report.message + "); not used");
-    EXPECT_EQ(table, TableOf(group)) << "not loaded";
+    EXPECT_EQ(table, TableOf(id)) << "not loaded";
 
-    EXPECT_TRUE(LoadOrBuild(table.data(), group).Ok());
+    EXPECT_TRUE(LoadOrBuild(table.data(), id).Ok());
     EXPECT_EQ(table, good);
     EXPECT_EQ(ReadFile(File(name)), good) << "rebuilt and saved";
   }
@@ -313,15 +315,15 @@ TEST_F(TableFaultTest, FilesThatAreNotRegularAreRefusedAtOnce) {
   ASSERT_EQ(mkfifo(File("p79").c_str(), 0600), 0);
   fs::create_directory(File("p16"));
   fs::create_symlink("/dev/zero", File("p15"));
-  for (const TileGroup group : {kP79, TileGroup{1, 6}, TileGroup{1, 5}}) {
-    SCOPED_TRACE(TableFile(group.first, group.last));
-    EXPECT_EQ(InspectState(group.first, group.last), TableState::kNotRegular);
-    EXPECT_EQ(VerifyFile(group.first, group.last).state, TableState::kNotRegular);
+  for (const TableId id : {kP79, TableId::k1to6, TableId::k1to5}) {
+    SCOPED_TRACE(FileOf(id));
+    EXPECT_EQ(InspectState(id), TableState::kNotRegular);
+    EXPECT_EQ(VerifyFile(id).state, TableState::kNotRegular);
     host_.log.clear();
-    auto table = TableOf(group);
-    EXPECT_EQ(LoadOrBuild(table.data(), group, true).state, TableState::kNotRegular);
-    EXPECT_EQ(host_.log, std::vector<std::string>{"file " + TableFile(group.first, group.last) +
-                                                  " is not a regular file; not used"});
+    auto table = TableOf(id);
+    EXPECT_EQ(LoadOrBuild(table.data(), id, true).state, TableState::kNotRegular);
+    EXPECT_EQ(host_.log,
+              std::vector<std::string>{"file " + FileOf(id) + " is not a regular file; not used"});
   }
 }
 
@@ -358,9 +360,9 @@ TEST_F(TableFaultTest, LeftoversOfInterruptedSavesAreFoundAndRemoved) {
   EXPECT_EQ(found[2].path.filename(), dead);
   EXPECT_EQ(found[2].bytes, 3360u);
 
-  auto table = TableOf(TileGroup{1, 3});
-  LoadOrBuild(table.data(), {1, 3});
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"p13", saving, link, "p79.x.tmp"}));
+  auto table = TableOf(kP79);
+  LoadOrBuild(table.data(), kP79);
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{saving, link, "p79", "p79.x.tmp"}));
   EXPECT_TRUE(FindLeftoverFiles(TableFolderPath()).empty());
   close(held);
   EXPECT_EQ(FindLeftoverFiles(TableFolderPath()).size(), 1u) << "the save has ended";
@@ -501,7 +503,7 @@ TEST(TableCheck, PiecesOfAnySizeGiveTheSameVerdict) {
   auto table = TableOf(kP79);
   fs::path folder = fs::temp_directory_path() / ("tessarion-check-" + std::to_string(getpid()));
   fs::create_directories(folder);
-  BuildTableFile(folder, kP79, table.data(), false, host, nullptr);
+  BuildTableFile(folder, Table(kP79), false, table.data(), host, nullptr);
   fs::remove_all(folder);
   ASSERT_EQ(CheckTable(table.data(), kP79), "");
 

@@ -5,7 +5,6 @@
 
 #include "model/random_board.h"
 #include "search/driver.h"
-#include "search/readouts.h"
 #include "tables/walking_distance.h"
 #include "tessarion/table_entries.h"
 
@@ -51,20 +50,20 @@ void InitialiseTables() {
   if (initialised) return;
   initialised = true;
   TableSet& tables = DefaultTables();
-  for (const TableInfo& t : kTables)
-    if (!t.large) ReserveTableEntries(tables, t.id);
+  for (const TableId id : kAllTables)
+    if (!BuiltInLargeForm(id)) ReserveTableEntries(tables, id);
   try {
-    for (const TableInfo& t : kTables)
-      if (t.large) ReserveTableEntries(tables, t.id);
+    for (const TableId id : kAllTables)
+      if (BuiltInLargeForm(id)) ReserveTableEntries(tables, id);
   } catch (const std::bad_alloc&) {
     ReleaseLargeTables();
   }
-  EnsureWalkingDistanceTable(DefaultEvents());
-  for (const TableInfo& t : kTables)
-    if (!t.large) tables.Load(t.id, DefaultEvents());
+  WalkingDistanceTable();
+  for (const TableId id : kAllTables)
+    if (!BuiltInLargeForm(id)) tables.Load(id, DefaultEvents());
   if (!TableAbsent(TableId::k1to7) && !TableAbsent(TableId::k8to15))
-    for (const TableInfo& t : kTables)
-      if (t.large) tables.Load(t.id, DefaultEvents());
+    for (const TableId id : kAllTables)
+      if (BuiltInLargeForm(id)) tables.Load(id, DefaultEvents());
 }
 
 void ResetTablesForTesting() {
@@ -79,18 +78,6 @@ bool TableLoaded(TableId id) { return DefaultTables().Loaded(id); }
 void ReleaseLargeTables() {
   DefaultTables().Release(TableId::k1to7);
   DefaultTables().Release(TableId::k8to15);
-}
-
-int Pdb555Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(HeuristicKind::kWdPdb555, board, orientation, DefaultTables());
-}
-
-int Pdb636Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(HeuristicKind::kWdPdb636, board, orientation, DefaultTables());
-}
-
-int Pdb78Readout(const Board& board, GoalOrientation orientation) {
-  return PatternReadout(HeuristicKind::kPdb78, board, orientation, DefaultTables());
 }
 
 void SeedRandom(std::uint32_t seed) { source = RandomSource(seed); }

@@ -11,15 +11,14 @@
 #include "model/random_board.h"
 #include "model/snake_board.h"
 #include "search/driver.h"
-#include "search/readouts.h"
 #include "search/report.h"
 #include "search/search_state.h"
 #include "search/search_threads.h"
-#include "tables/catalogue.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
 #include "tables/folder_rule.h"
 #include "tables/leftover_files.h"
+#include "tables/table_groups.h"
 #include "tessarion/table_entries.h"
 #include "tessarion/tessarion.h"
 
@@ -55,12 +54,6 @@ void ResetTablesForTesting();
 bool TableAbsent(TableId id);
 bool TableLoaded(TableId id);
 void ReleaseLargeTables();
-
-// The read-outs of the pattern databases with the default tables (-1 when
-// they cannot be used); none adds the walking distance.
-int Pdb555Readout(const Board& board, GoalOrientation orientation);
-int Pdb636Readout(const Board& board, GoalOrientation orientation);
-int Pdb78Readout(const Board& board, GoalOrientation orientation);
 
 // A generator with the classic 15-bit output for the tests' shuffles, and a
 // random board drawn from it (as PositionGenerator::Next draws).

@@ -17,8 +17,7 @@ using testing::RecordingEvents;
 
 class WalkingDistanceTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::EnsureWalkingDistanceTable(); }
-  const WalkingDistanceTableRecord& t = WalkingDistanceTable;
+  const WalkingDistanceTableRecord& t = WalkingDistanceTable();
 };
 
 TEST_F(WalkingDistanceTest, ColumnCodes) {

@@ -1,8 +1,10 @@
-// Fuzz target: a table file of any size and content, loaded with load only.
-// The first byte picks the group and the form of the load (read into memory
-// or mapped), the other bytes are the file. A file of the wrong size is never read: the table stays
-// as it was. A file of the right size is either loaded whole, and then passes the plausibility
-// check, or refused whole, the table left not loaded.
+// Fuzz target: a file of any size and content in the place of p79, the
+// smallest table (3360 entries, within reach of a fuzzer's inputs), loaded
+// with load only. The first byte picks the form of the load (read into
+// memory or mapped), the other bytes are the file. A file of the wrong size
+// is never read: the table stays as it was. A file of the right size is
+// either loaded whole, and then passes the check, or refused whole, the
+// table left not loaded.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +19,6 @@
 #include "fuzz_check.h"
 #include "recording_sink.h"
 #include "tables/file_reading.h"
-#include "tables/folder_rule.h"
-#include "tables/indexing.h"
 #include "tables/table_check.h"
 #include "tables/table_memory.h"
 
@@ -27,9 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Groups small enough for a fuzzer's inputs to hit their size: 16, 240 and
-// 3360 entries, one of them with a known largest entry.
-constexpr TileGroup kGroups[] = {{1, 1}, {14, 15}, {7, 9}, {1, 3}};
+constexpr TableId kTable = TableId::k7to9;
 constexpr std::int8_t kUntouched = 0x55;
 
 const fs::path& Folder() {
@@ -52,55 +50,56 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const TileGroup group = kGroups[data[0] % 4];
+  const TableInfo& table = Table(kTable);
   const bool mapped = (data[0] & 8) != 0;
-  const std::string name = TableFile(group.first, group.last);
-  const auto entries = static_cast<std::size_t>(GroupTableSize(group.Size()));
+  const std::string name(table.file);
+  const std::size_t entries = table.bytes;
   const auto* content = reinterpret_cast<const std::int8_t*>(data + 1);
   const std::size_t bytes = size - 1;
 
   std::ofstream(Folder() / name, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(content), static_cast<std::streamsize>(bytes));
-  FUZZ_CHECK(InspectTableFile(Folder(), group).state ==
+  FUZZ_CHECK(InspectTableFile(Folder(), table).state ==
              (bytes == entries ? TableState::kOk : TableState::kWrongSize));
 
   LogSink host;
-  std::vector<std::int8_t> table(entries, kUntouched);
+  std::vector<std::int8_t> loaded(entries, kUntouched);
   TableOutcome outcome;
   if (mapped) {
     MappedTable file;
-    outcome = MapCheckedTableFile(Folder(), group, host, file);
+    outcome = MapCheckedTableFile(Folder(), table, host, file);
     // Nobody else writes the file: it is mapped, not copied.
     FUZZ_CHECK(file.holding == TableHolding::kMapped);
     FUZZ_CHECK(outcome.Ok() == (file.mapping != nullptr));
+    FUZZ_CHECK(outcome.Ok() == file.file.Valid());
     if (file.mapping) {
-      std::copy(file.mapping, file.mapping + entries, table.begin());
+      std::copy(file.mapping, file.mapping + entries, loaded.begin());
       UnmapTableFile(file.mapping, entries);
-      close(file.fd);
     } else if (bytes == entries) {
-      std::fill(table.begin(), table.end(), 0);
+      std::fill(loaded.begin(), loaded.end(), 0);
     }
   } else {
-    outcome = ReadTableFile(Folder(), group, table.data(), host);
+    outcome = ReadTableFile(Folder(), table, loaded.data(), host);
   }
+  FUZZ_CHECK(outcome.table == kTable);
   fs::remove(Folder() / name);
 
   FUZZ_CHECK(!host.log.empty());
   if (bytes != entries) {
     // Never read, not even in part.
     FUZZ_CHECK(
-        std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == kUntouched; }));
+        std::all_of(loaded.begin(), loaded.end(), [](std::int8_t e) { return e == kUntouched; }));
     FUZZ_CHECK(host.log.size() == 1 && EndsWith(host.log[0], "; not used"));
     FUZZ_CHECK(outcome.state == TableState::kWrongSize);
     return 0;
   }
-  if (CheckTable(content, group).empty()) {
-    FUZZ_CHECK(std::equal(table.begin(), table.end(), content));
+  if (CheckTable(content, kTable).empty()) {
+    FUZZ_CHECK(std::equal(loaded.begin(), loaded.end(), content));
     FUZZ_CHECK(host.log == (std::vector<std::string>{"reading from file " + name, " done"}));
     FUZZ_CHECK(outcome.Ok());
   } else {
     // Refused whole: the table is left not loaded.
-    FUZZ_CHECK(std::all_of(table.begin(), table.end(), [](std::int8_t e) { return e == 0; }));
+    FUZZ_CHECK(std::all_of(loaded.begin(), loaded.end(), [](std::int8_t e) { return e == 0; }));
     FUZZ_CHECK(EndsWith(host.log.back(), "; not used"));
     FUZZ_CHECK(outcome.state == TableState::kDamaged);
   }

@@ -5,13 +5,7 @@
 # is built.
 cmake_minimum_required(VERSION 3.22)
 
-# First as scripts/run.sh leaves the build: only the programs built, from a
-# folder without the compressed man pages and changelog. They come with the
-# programs.
-file(GLOB made ${BUILD_DIR}/packaging/*.gz)
-if(made)
-  file(REMOVE ${made})
-endif()
+# First as scripts/run.sh leaves the build: only the programs built.
 set(programs tessarion-cli)
 if(WINDOW)
   list(APPEND programs tessarion)

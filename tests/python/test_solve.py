@@ -23,6 +23,7 @@ GOAL_LOWER_RIGHT = list(range(1, 16)) + [0]
 PINNED = [
     (TWENTY, {}, 20, 108, 1),
     (TWENTY, {"heuristic": "manhattan"}, 20, 262, 1),
+    (TWENTY, {"heuristic": "mdlc"}, 20, 117, 1),
     ([int(n) for n in TWENTY.split()], {"threads": 1}, 20, 108, 1),
     (np.array(TWENTY.split(), dtype=np.int64), {"threads": 2}, 20, 108, 1),
     (TWENTY_SIX, {"goal": "upper-left", "all_solutions": True}, 26, 4527, 2),
@@ -82,6 +83,7 @@ def test_solve_many_agrees_with_solve():
     assert batch.lengths.dtype == np.int32 and batch.nodes.dtype == np.uint64
     assert batch.lengths.tolist() == [r.length for r in one_by_one]
     assert batch.nodes.tolist() == [r.nodes for r in one_by_one]
+    assert batch.expanded.tolist() == [r.expanded for r in one_by_one]
     assert batch.lengths[2] == -1
     assert len(tessarion.solve_many(np.zeros((0, 16), dtype=np.uint8))) == 0
 
@@ -89,6 +91,8 @@ def test_solve_many_agrees_with_solve():
 def test_readout_of_the_heuristics_without_tables():
     assert tessarion.readout(TWENTY, "manhattan") == 16
     assert tessarion.readout(TWENTY, "wd") == 18
+    assert tessarion.readout(TWENTY, "mdlc") == 16
+    assert tessarion.readout("0 2 1 3 4 5 6 7 8 9 10 11 12 13 14 15", "mdlc", goal="upper-left") == 4
     assert tessarion.readout(GOAL_LOWER_RIGHT, "wd") == 0
 
 
@@ -284,13 +288,32 @@ def test_results_survive_pickling_and_copying_by_every_protocol():
         assert (again.nanoseconds, again.iterations) == (solution.nanoseconds,
                                                          solution.iterations)
         twice = pickle.loads(pickle.dumps(batch, protocol))
-        for name in ("lengths", "nodes", "nanoseconds", "milliseconds", "outcomes",
+        for name in ("lengths", "nodes", "expanded", "nanoseconds", "milliseconds", "outcomes",
                      "solution_counts", "moves"):
             assert (getattr(twice, name) == getattr(batch, name)).all()
             assert getattr(twice, name).dtype == getattr(batch, name).dtype
         assert [s.tolist() for s in twice.solutions] == [s.tolist() for s in batch.solutions]
     assert copy.deepcopy(solution) == solution
     assert (copy.copy(batch).lengths == batch.lengths).all()
+    # States pickled before the count of expanded nodes still load, without it.
+    old = tessarion.Solution._from_state(solution._state()[:5])
+    assert (old.nodes, old.expanded) == (solution.nodes, None)
+    old_batch = tessarion.Batch._from_state(batch._state()[:7])
+    assert old_batch.expanded is None and (old_batch.lengths == batch.lengths).all()
+
+
+def test_expanded_nodes_are_those_whose_moves_were_tried():
+    # The 20-move position with the walking distance: the start of the
+    # iterations 18 and 20 and each generated position with moves left,
+    # less the goal leaf and what the iteration 20 entered after it.
+    one = tessarion.solve(TWENTY, threads=1, iterations=True)
+    assert 0 < one.expanded <= one.nodes + len(one.iterations)
+    for threads in (2, 4):
+        assert tessarion.solve(TWENTY_SIX, goal="upper-left", heuristic="manhattan",
+                               threads=threads).expanded == tessarion.solve(
+            TWENTY_SIX, goal="upper-left", heuristic="manhattan", threads=1).expanded
+    assert tessarion.solve(GOAL_LOWER_RIGHT).expanded == 0
+    assert tessarion.solve([2, 1] + list(range(3, 16)) + [0]).expanded == 0
 
 
 # States that no solve makes: each is refused with ValueError, by unpickling
@@ -414,8 +437,8 @@ def test_batch_to_pandas(monkeypatch):
     batch = tessarion.solve_many([[int(n) for n in TWENTY.split()], GOAL_LOWER_RIGHT,
                                   [2, 1] + GOAL_LOWER_RIGHT[2:]], moves=True)
     frame = batch.to_pandas()
-    assert list(frame.columns) == ["length", "nodes", "nanoseconds", "milliseconds", "outcome",
-                                   "solution_count", "moves"]
+    assert list(frame.columns) == ["length", "nodes", "expanded", "nanoseconds", "milliseconds",
+                                   "outcome", "solution_count", "moves"]
     assert frame["length"].tolist() == [20, 0, -1]
     assert frame["outcome"].tolist() == ["solved", "solved", "unsolvable"]
     assert frame["moves"][0] == tuple(TWENTY_MOVES) and frame["moves"][2] == ()

@@ -1,4 +1,4 @@
-#include "moves.h"
+#include "move_text.h"
 
 #include <algorithm>
 #include <charconv>

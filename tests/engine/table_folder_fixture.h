@@ -14,8 +14,8 @@
 #include "recording_events.h"
 #include "tables/file_reading.h"
 #include "tables/file_saving.h"
-#include "tables/indexing.h"
 #include "tables/table_memory.h"
+#include "tessarion/catalogue.h"
 
 namespace tessarion::testing {
 
@@ -47,23 +47,24 @@ class TableFolderTest : public ::testing::Test {
   // The folder the tables are read from and saved to, and its files as the
   // engine sees them.
   std::filesystem::path TableFolderPath() const { return tableFolder_; }
-  TableState InspectState(int first, int last) const {
-    return InspectTableFile(tableFolder_, {first, last}).state;
+  TableState InspectState(TableId table) const {
+    return InspectTableFile(tableFolder_, Table(table)).state;
   }
-  TableOutcome VerifyFile(int first, int last) const {
-    return VerifyTableFile(tableFolder_, {first, last}, NoEvents());
+  TableOutcome VerifyFile(TableId table) const {
+    return VerifyTableFile(tableFolder_, Table(table), NoEvents());
   }
 
-  // Loads the group's table into `table` (GroupTableSize bytes) from its
-  // file, or, when the file cannot be used and not `loadOnly`, builds it and
-  // saves it, as a table set does; the log lines of the large form (the 7-8
-  // pair's) when `largeForm`. The events go to host_, the build runs with
-  // buildSettings_. The outcome of the last step.
-  TableOutcome LoadOrBuild(std::int8_t* table, TileGroup group, bool loadOnly = false,
+  // Loads the table into `entries` (its bytes) from its file, or, when the
+  // file cannot be used and not `loadOnly`, builds it and saves it, as a
+  // table set does; the log lines of the large form (the 7-8 pair's) when
+  // `largeForm`, whatever the table. The events go to host_, the build runs
+  // with buildSettings_. The outcome of the last step.
+  TableOutcome LoadOrBuild(std::int8_t* entries, TableId table, bool loadOnly = false,
                            bool largeForm = false) {
-    TableOutcome read = ReadTableFile(tableFolder_, group, table, host_);
+    TableOutcome read = ReadTableFile(tableFolder_, Table(table), entries, host_);
     if (read.Ok() || loadOnly) return read;
-    return BuildTableFile(tableFolder_, group, table, largeForm, host_, nullptr, buildSettings_);
+    return BuildTableFile(tableFolder_, Table(table), largeForm, entries, host_, nullptr,
+                          buildSettings_);
   }
 
   std::filesystem::path folder_;

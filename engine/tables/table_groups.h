@@ -1,5 +1,6 @@
-// The catalogue of tables and heuristics (tessarion/catalogue.h) with what
-// the engine adds to it: the tile group of a table and the tables in order.
+// The tables of the catalogue (tessarion/catalogue.h) with what the engine
+// adds to them: the tile group of a table, the tables in order, and which
+// are built in the large form.
 #pragma once
 
 #include <optional>
@@ -11,16 +12,26 @@
 namespace tessarion {
 
 // The tiles of a table.
-constexpr TileGroup GroupOf(TableId id) { return {Table(id).first, Table(id).last}; }
+constexpr TileGroup GroupOf(const TableInfo& table) { return {table.first, table.last}; }
+constexpr TileGroup GroupOf(TableId id) { return GroupOf(Table(id)); }
 
 // The bytes of a table.
 constexpr std::size_t TableBytes(TableId id) { return Table(id).bytes; }
 
-// The table of a tile group, when it is one of the eight.
+// The table of a tile group, when it is one of the eight (for the builder,
+// which works on any group).
 constexpr std::optional<TableId> TableIdOf(TileGroup group) {
   for (const TableInfo& t : kTables)
     if (GroupOf(t.id) == group) return t.id;
   return std::nullopt;
+}
+
+// The tables of the 7-8 heuristic, 550 MB together: built in the large form
+// (file_saving.h), and a build of one that fails leaves the other unbuilt.
+constexpr bool BuiltInLargeForm(TableId id) {
+  for (const TableId large : Heuristic(HeuristicKind::kPdb78).Tables())
+    if (large == id) return true;
+  return false;
 }
 
 // Every table, in the order of kTables.

@@ -1,4 +1,4 @@
-#include "search/manhattan.h"
+#include "search/manhattan_bound.h"
 
 #include <cassert>
 

@@ -1,4 +1,4 @@
-// The Manhattan distance as a bound of the node loop (node_loop.h).
+// The Manhattan distance as a bound (bound.h).
 //
 // The distance is carried down the tree: a move changes only the moving
 // tile's term, by one, so a child costs one table read instead of sixteen.
@@ -41,6 +41,7 @@ struct ManhattanBound : BoardMoves {
     int h;
   };
   static constexpr bool kPlanAhead = false;
+  static constexpr bool kWalkingDistance = false;
 
   // kDelta[blank][d][tile]: change of the distance when `tile` moves from the
   // neighbour of `blank` in direction d onto `blank`.
@@ -77,6 +78,7 @@ struct ManhattanBound : BoardMoves {
     child.h = plan.h;
     return true;
   }
+  static int Value(const Context&, const Node& node) { return node.h; }
   // Checks builds: the carried distance against its computation from scratch.
   static void CheckCarried(const Context& context, const Node& node);
 };
