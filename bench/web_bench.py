@@ -131,7 +131,9 @@ def status_field(pid, field):
 class MemoryWatch:
     """Samples, every 0.1 s while it runs, the resident memory (MB) of the
     page's renderer (the tab, with its workers) and of all the browser's
-    processes; keeps the largest of each."""
+    processes; keeps the largest of each. On stop the tab's figure also
+    takes the renderer's own high-water mark, which no sample can miss (a
+    reload may start a new renderer, so it is read before the next one)."""
 
     def __init__(self, browser_pid):
         self.browser_pid = browser_pid
@@ -159,6 +161,7 @@ class MemoryWatch:
     def stop(self):
         self.running = False
         self.thread.join()
+        self.tab = max(self.tab, renderer_peak(self.browser_pid)[0])
         return self.tab, self.browser
 
 
@@ -180,6 +183,11 @@ def renderer_peak(browser_pid):
 
 def browser(args):
     from page_test import CALL, Server, start_browser
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        sys.exit("web_bench.py: no Selenium for this interpreter: run it with Debian's "
+                 "/usr/bin/python3 (python3-selenium), or with --skip-browser")
 
     page = os.path.join(args.web_build, "web")
     server = Server(page, isolated=True)
