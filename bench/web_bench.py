@@ -132,12 +132,14 @@ class MemoryWatch:
     """Samples, every 0.1 s while it runs, the resident memory (MB) of the
     page's renderer (the tab, with its workers) and of all the browser's
     processes; keeps the largest of each. On stop the tab's figure also
-    takes the renderer's own high-water mark, which no sample can miss (a
-    reload may start a new renderer, so it is read before the next one)."""
+    takes the renderer's own high-water mark, which no sample can miss,
+    where it rose while the watch ran (a renderer kept from before carries
+    its earlier peaks)."""
 
     def __init__(self, browser_pid):
         self.browser_pid = browser_pid
         self.tab = self.browser = 0.0
+        self.mark = renderer_peak(browser_pid)[0]
         self.running = True
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -161,7 +163,9 @@ class MemoryWatch:
     def stop(self):
         self.running = False
         self.thread.join()
-        self.tab = max(self.tab, renderer_peak(self.browser_pid)[0])
+        mark = renderer_peak(self.browser_pid)[0]
+        if mark > self.mark:
+            self.tab = max(self.tab, mark)
         return self.tab, self.browser
 
 
@@ -254,11 +258,16 @@ def browser(args):
                   f"page {best_page:.2f} s built and stored ({best_page / best_native:.2f} times as long; "
                   f"peak of the tab {peak_page:.0f} MB, of all the browser's processes {peak_browser:.0f} MB)",
                   flush=True)
-        load()
-        seconds = call("(async () => { const t = performance.now();"
-                       " await tessarion.prepareTables('wd636');"
-                       " return (performance.now() - t) / 1000; })()")
-        print(f"wd636 tables read back after a reload and checked: {seconds:.2f} s")
+        for heuristic in ["wd636"] + (["pdb78"] if args.pdb78 else []):
+            load()
+            watch = MemoryWatch(browser_pid)
+            seconds = call("(async () => { const t = performance.now();"
+                           " const r = await tessarion.prepareTables(args[0]);"
+                           " if (!r.tables.every((t) => t.fromStorage)) throw new Error(JSON.stringify(r));"
+                           " return (performance.now() - t) / 1000; })()", heuristic)
+            tab, _ = watch.stop()
+            print(f"{heuristic} tables read back after a reload and checked: {seconds:.2f} s "
+                  f"(peak of the tab {tab:.0f} MB)", flush=True)
         renderer, total = renderer_peak(browser_pid)
         print(f"peak resident memory: the tab {renderer:.0f} MB, all of the browser's processes {total:.0f} MB")
     finally:
