@@ -14,7 +14,8 @@
    against the native tool's search bench on every core; the WD + 5-5-5 and
    WD + 6-3-6 tables (with --pdb78 also the 7-8 pair) built in the page
    against the native tool building them on every core; the tab's peak
-   memory (the renderer's high-water mark) and the tool's. Each pair is run
+   memory (the renderer's high-water mark) and the tool's; then each set
+   read back from the browser's storage after a reload. Each pair is run
    back to back, native then page, --rounds times (the best of each kept),
    so that both meet the same load.
 3. What a visitor downloads: the page's files, as they are and gzipped.
@@ -258,7 +259,8 @@ def browser(args):
                   f"page {best_page:.2f} s built and stored ({best_page / best_native:.2f} times as long; "
                   f"peak of the tab {peak_page:.0f} MB, of all the browser's processes {peak_browser:.0f} MB)",
                   flush=True)
-        for heuristic in ["wd636"] + (["pdb78"] if args.pdb78 else []):
+            # Each build starts from an empty storage: only this set's
+            # tables are stored now.
             load()
             watch = MemoryWatch(browser_pid)
             seconds = call("(async () => { const t = performance.now();"
