@@ -426,11 +426,11 @@ function largeTablesAgreed(info) {
   const threads = state.catalogue.threads;
   const time =
     threads > 1
-      ? `several minutes on this device's ${threads} cores`
-      : "a quarter of an hour or more (this page is not cross-origin isolated, so the build runs on one core)";
+      ? `about a minute or more on this device's ${threads} cores`
+      : "several minutes or more (this page is not cross-origin isolated, so the build runs on one core)";
   return confirm(
     `${info.label} needs ${megabytes(bytes)} of tables. Building them in this tab takes ${time} ` +
-      "and up to 3.5 GB of memory, and keeping them takes 576 MB of this browser's storage. Continue?",
+      "and about 1.3 GB of memory, and keeping them takes 576 MB of this browser's storage. Continue?",
   );
 }
 
