@@ -102,9 +102,12 @@ TEST(ReadoutCli, TablesThatCannotBeUsedAreNamed) {
   }
   for (const std::string& line : Lines(json.out)) {
     EXPECT_TRUE(line.ends_with(",\"unusable\":{" + reasons + "}}")) << line;
-    for (const HeuristicInfo& h : kHeuristics)
-      EXPECT_EQ(h.tableCount > 0, line.find("\"" + std::string(h.name) + "\":-1,") != line.npos)
-          << h.name;
+    for (const HeuristicInfo& h : kHeuristics) {
+      std::string field = "\"";
+      field += h.name;
+      field += "\":-1,";
+      EXPECT_EQ(h.tableCount > 0, line.find(field) != line.npos) << h.name;
+    }
   }
 }
 
