@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <system_error>
 
 #include "known_boards.h"
 #include "recording_events.h"
@@ -238,6 +240,68 @@ TEST_F(SharedTableTest, ChangedBytesStopTheSolve) {
   capped.boundCap = 10;
   EXPECT_EQ(Solve(capped, *copied).outcome, SolveResult::Outcome::kNoSolutionWithinCap);
   EXPECT_EQ(Solve(capped, *shared).outcome, SolveResult::Outcome::kTablesChanged);
+}
+
+// The descriptor this process holds the file open with (the set's own), or
+// -1.
+int DescriptorOf(const fs::path& path) {
+  const fs::path wanted = fs::canonical(path);
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error) == wanted)
+      return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// The system takes a lease away from a holder that does not answer within
+// its lease-break time (a process stopped that long), and a writer then goes
+// on at once. Here the lease is let go as the system would, and the file
+// written at once: the solve after it ends without a result from the
+// written bytes, whether or not they were put back. (The set's watcher may
+// have copied the checked bytes between the lease's end and the write: then
+// the copy answers, with the right length, or the difference stops it.)
+TEST_F(SharedTableTest, ALeaseTakenAwayNeverGivesAResultFromOtherBytes) {
+  const fs::path p610 = folder / "p610";
+  const std::size_t at = ReadByTheTwenty();
+  const char checked = ByteOf(p610, at);
+  for (const bool putBack : {false, true}) {
+    SCOPED_TRACE(putBack ? "written and put back" : "written and left");
+    {
+      const auto shared = Loaded(TableLayout::kShared);
+      ASSERT_EQ(shared->HoldingOf(TableId::k6to10), TableHolding::kMapped);
+      const int fd = DescriptorOf(p610);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::fcntl(fd, F_SETLEASE, F_UNLCK), 0);
+      WriteInPlace(p610, at, 40);
+      if (putBack) WriteInPlace(p610, at, checked);
+      const SolveResult r = Solve(kRequest, *shared);
+      if (putBack && r.outcome == SolveResult::Outcome::kSolved)
+        EXPECT_EQ(r.length, 20);
+      else
+        EXPECT_EQ(r.outcome, SolveResult::Outcome::kTablesChanged);
+    }
+    WriteInPlace(p610, at, checked);
+    AgeFile(p610);
+  }
+}
+
+// A file cut short once its lease was taken away loses the pages past its
+// new end: the first read there ends the program with the message its
+// handler was given, exit status 1, not a crash and not a result.
+TEST_F(SharedTableTest, AFileCutShortAfterItsLeaseWasTakenAwayEndsTheProgramWithItsMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EndWithMessageOnCutTableFile("table file p610 was cut short\n");
+        const auto shared = Loaded(TableLayout::kShared);
+        const int fd = DescriptorOf(folder / "p610");
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, F_UNLCK) != 0) std::_Exit(2);
+        fs::resize_file(folder / "p610", 0);
+        Solve(kRequest, *shared);
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(1), "table file p610 was cut short");
 }
 
 // A write through a writable mapping whose page was already written moves
