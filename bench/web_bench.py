@@ -147,16 +147,7 @@ class MemoryWatch:
 
     def run(self):
         while self.running:
-            tab = total = 0.0
-            for pid in process_tree(self.browser_pid):
-                rss = status_field(pid, "VmRSS")
-                total += rss
-                try:
-                    with open(f"/proc/{pid}/cmdline", "rb") as f:
-                        if b"--type=renderer" in f.read():
-                            tab = max(tab, rss)
-                except OSError:
-                    pass
+            tab, total = browser_memory(self.browser_pid, "VmRSS")
             self.tab = max(self.tab, tab)
             self.browser = max(self.browser, total)
             time.sleep(0.1)
@@ -170,20 +161,27 @@ class MemoryWatch:
         return self.tab, self.browser
 
 
-def renderer_peak(browser_pid):
-    """The high-water mark of resident memory (MB) of the page's renderer
-    (the tab, with its workers), and of the whole browser, summed."""
+def browser_memory(browser_pid, field):
+    """A memory figure (MB) of /proc/PID/status, `field`, of the page's
+    renderer (the tab, with its workers; the largest renderer), and of the
+    whole browser, summed."""
     renderer = total = 0.0
     for pid in process_tree(browser_pid):
-        peak = status_field(pid, "VmHWM")
-        total += peak
+        value = status_field(pid, field)
+        total += value
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 if b"--type=renderer" in f.read():
-                    renderer = max(renderer, peak)
+                    renderer = max(renderer, value)
         except OSError:
             pass
     return renderer, total
+
+
+def renderer_peak(browser_pid):
+    """The high-water mark of resident memory (MB) of the page's renderer
+    and of the whole browser, summed."""
+    return browser_memory(browser_pid, "VmHWM")
 
 
 def browser(args):

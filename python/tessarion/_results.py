@@ -117,17 +117,10 @@ class Solution:
                     or sum(count for _, count in counted) != nodes
                     or [b for b, _ in counted] != sorted({b for b, _ in counted})):
                 raise _invalid("Solution", "the iterations do not add up to the nodes")
-        self = object.__new__(cls)
-        self._outcome = outcome
-        self._solutions = moves
-        self._nodes = nodes
-        self._expanded = expanded
-        self._nanoseconds = nanoseconds
-        self._iterations = counted
-        return self
+        return cls._of(outcome, moves, nodes, expanded, nanoseconds, counted)
 
     @classmethod
-    def _of(cls, outcome: int, solutions: list[list[int]], nodes: int, expanded: int,
+    def _of(cls, outcome: int, solutions: list[list[int]], nodes: int, expanded: Optional[int],
             nanoseconds: int, iterations: Optional[list[tuple[int, int]]]) -> Solution:
         """A Solution of what a solve returned, as it returned it."""
         self = object.__new__(cls)

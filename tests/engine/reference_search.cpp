@@ -57,9 +57,20 @@ void GoalLeaf(int blank) {
   DefaultEvents().Pump();
 }
 
-void ReferenceManhattan(Board board, int blank, int last, int remaining) {
-  if (SearchState.FoundFlag != 0) return;
-  if (SearchState.AbortFlag != 0) return;
+// The Manhattan distance of a board, from scratch.
+int Manhattan(const Board& board) {
+  int h = 0;
+  for (int i = 0; i < 16; ++i)
+    if (board[i] != 0) h += CellDistance(i, board[i]);
+  return h;
+}
+
+// The search with a bound that is a function of the board alone, computed
+// from scratch at every child (the Manhattan distance, with or without the
+// linear conflicts).
+void ReferenceByValue(const Board& board, int blank, int last, int remaining,
+                      int (*value)(const Board&)) {
+  if (SearchState.FoundFlag != 0 || SearchState.AbortFlag != 0) return;
   if (remaining == 0) {
     GoalLeaf(blank);
     return;
@@ -69,18 +80,13 @@ void ReferenceManhattan(Board board, int blank, int last, int remaining) {
     if (last != -1 && (d + last) % 4 == 1) continue;
     const int n = NeighbourTable[blank][d];
     if (n == -1) continue;
-    board[blank] = board[n];
-    board[n] = 0;
-    int h = 0;
-    for (int i = 0; i < 16; ++i)
-      if (i != n) h += CellDistance(i, board[i]);
-    if (h < remaining) {
-      Count();
-      SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
-      ReferenceManhattan(board, n, d, remaining - 1);
-    }
-    board[n] = board[blank];
-    board[blank] = 0;
+    Board child = board;
+    child[blank] = board[n];
+    child[n] = 0;
+    if (value(child) >= remaining) continue;
+    Count();
+    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
+    ReferenceByValue(child, n, d, remaining - 1, value);
   }
 }
 
@@ -110,9 +116,7 @@ int LineConflicts(const std::vector<int>& goals) {
 int ManhattanPlusConflicts(const Board& board) {
   int screen[16];
   for (int i = 0; i < 16; ++i) screen[SnakeOrder[i]] = board[i];
-  int h = 0;
-  for (int i = 0; i < 16; ++i)
-    if (board[i] != 0) h += CellDistance(i, board[i]);
+  int h = Manhattan(board);
   for (int line = 0; line < 4; ++line) {
     std::vector<int> inRow, inColumn;
     for (int k = 0; k < 4; ++k) {
@@ -124,27 +128,6 @@ int ManhattanPlusConflicts(const Board& board) {
     h += 2 * (LineConflicts(inRow) + LineConflicts(inColumn));
   }
   return h;
-}
-
-void ReferenceLinearConflict(Board board, int blank, int last, int remaining) {
-  if (SearchState.FoundFlag != 0 || SearchState.AbortFlag != 0) return;
-  if (remaining == 0) {
-    GoalLeaf(blank);
-    return;
-  }
-  ++iterationExpanded;
-  for (int d = 0; d < 4; ++d) {
-    if (last != -1 && (d + last) % 4 == 1) continue;
-    const int n = NeighbourTable[blank][d];
-    if (n == -1) continue;
-    Board child = board;
-    child[blank] = board[n];
-    child[n] = 0;
-    if (ManhattanPlusConflicts(child) >= remaining) continue;
-    Count();
-    SearchState.MoveStack[remaining] = static_cast<std::int8_t>(blank);
-    ReferenceLinearConflict(child, n, d, remaining - 1);
-  }
 }
 
 void ReferenceWalkingDistance(Board board, Board mirrored, int blank, int state, int mirroredState,
@@ -281,9 +264,9 @@ int ReferenceSolveBoard(const Board& board, GoalOrientation orientation, Heurist
     if (h.tableCount > 0) {
       ReferencePattern(internal, MirrorBoard(internal), BlankCell(internal), -1, s.Bound, grouping);
     } else if (kind == HeuristicKind::kManhattan) {
-      ReferenceManhattan(internal, BlankCell(internal), -1, s.Bound);
+      ReferenceByValue(internal, BlankCell(internal), -1, s.Bound, Manhattan);
     } else if (kind == HeuristicKind::kLinearConflict) {
-      ReferenceLinearConflict(internal, BlankCell(internal), -1, s.Bound);
+      ReferenceByValue(internal, BlankCell(internal), -1, s.Bound, ManhattanPlusConflicts);
     } else {
       const Board mirrored = MirrorBoard(internal);
       ReferenceWalkingDistance(internal, mirrored, BlankCell(internal),
